@@ -69,8 +69,8 @@ Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t cate
 
 // The reporting convention in one call: store the code as the last error, format the text,
 // then report it. Always returns false so that failing paths can `return Fail(...)`.
-bool Fail(uint32_t code, uint32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool Fail(uint32_t code, uint32_t category, const char* format, ...);
 // For a failing system call: stores errno as the system error and errno + 100 as the code.
-bool FailErrno(int errnoValue, uint32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool FailErrno(int errnoValue, uint32_t category, const char* format, ...);
 
 }  // namespace Corvanta::Error

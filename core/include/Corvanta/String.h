@@ -32,7 +32,8 @@ const char* FindWordNoCase(const char* text, const char* pattern, size_t n);
 const char* Replace(const char* source, char* destination, size_t size, const char* pattern,
                     const char* replacement, bool caseSensitive, bool wholeWord);
 int VPrintf(char* destination, size_t size, const char* format, va_list args);
-int Printf(char* destination, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Not format-checked by the compiler: formats may use "%I64".
+int Printf(char* destination, size_t size, const char* format, ...);
 
 // Heap copy (core allocator) of a terminated string; null gives null. Free with Memory::Free.
 char* Duplicate(const char* s);

@@ -33,8 +33,6 @@ void SetHook(const char* name, Hook hook);
 void AddUse(const char* name);
 void DropUse(const char* name);  // use count - 1, then ShutdownUnused
 void ShutdownUnused();
-// Tests only: forget every module.
-void ResetForTests();
 
 class GlobalUse {
  public:

@@ -1,0 +1,74 @@
+// The installer program. Until the install path exists it reports what the core computes for a
+// file: its size, MD5 and SHA-1, and the time they took.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Corvanta/Crypto.h"
+#include "Corvanta/Time.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: corvanta-installer --demo [file]\n       corvanta-installer --digest <file>\n");
+  return 2;
+}
+
+int Digest(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "corvanta-installer: cannot open \"%s\": %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  Corvanta::Crypto::Md5Context md5;
+  Corvanta::Crypto::Sha1Context sha1;
+  Corvanta::Crypto::Md5Init(&md5);
+  Corvanta::Crypto::Sha1Init(&sha1);
+  uint64_t start = Corvanta::Time::GetElapsedUs();
+  uint64_t total = 0;
+  static unsigned char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::fprintf(stderr, "corvanta-installer: cannot read \"%s\": %s\n", path, std::strerror(errno));
+      close(fd);
+      return 1;
+    }
+    if (n == 0) break;
+    Corvanta::Crypto::Md5Update(&md5, buffer, size_t(n));
+    Corvanta::Crypto::Sha1Update(&sha1, buffer, size_t(n));
+    total += uint64_t(n);
+  }
+  close(fd);
+  uint8_t md5Digest[16], sha1Digest[20];
+  Corvanta::Crypto::Md5Final(&md5, md5Digest);
+  Corvanta::Crypto::Sha1Final(&sha1, sha1Digest);
+  uint64_t micros = Corvanta::Time::GetElapsedUs() - start;
+  char md5Hex[33], sha1Hex[41];
+  Corvanta::Crypto::DigestToHex(md5Digest, 16, md5Hex);
+  Corvanta::Crypto::DigestToHex(sha1Digest, 20, sha1Hex);
+
+  Corvanta::Time::Calendar now{};
+  Corvanta::Time::ToCalendar(Corvanta::Time::GetTimestamp(), &now);
+  std::printf("file    %s\nsize    %llu bytes\nmd5     %s\nsha1    %s\nhashed  in %.3f ms\nutc     %04d-%02d-%02d %02d:%02d:%02d\n",
+              path, (unsigned long long)total, md5Hex, sha1Hex, double(micros) / 1000.0, now.year, now.month, now.day,
+              now.hour, now.minute, now.second);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
+    // Until the demo product exists, the demo hashes the program itself.
+    std::string path = argc >= 3 ? argv[2] : "/proc/self/exe";
+    return Digest(path.c_str());
+  }
+  return Usage();
+}
