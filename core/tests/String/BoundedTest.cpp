@@ -160,7 +160,7 @@ TEST(StringBounded, Replace) {
 
 TEST(StringBounded, Printf) {
   char out[64];
-  EXPECT_EQ(S::Printf(out, sizeof out, "%I64u|%I64d|%I64x", UINT64_MAX, INT64_MIN, uint64_t(0xDEADBEEFCAFEull)), 52);
+  EXPECT_EQ(S::Printf(out, sizeof out, "%I64u|%I64d|%I64x", UINT64_MAX, INT64_MIN, uint64_t(0xDEADBEEFCAFEull)), 54);
   EXPECT_STREQ(out, "18446744073709551615|-9223372036854775808|deadbeefcafe");
   Guarded small(4);
   EXPECT_EQ(S::Printf(small.data(), 4, "%I64u", uint64_t(123456)), 6);
