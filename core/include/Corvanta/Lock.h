@@ -66,6 +66,7 @@ class Event {
   bool WaitMs(uint32_t ms);
   void Destroy();
   uint32_t Identifier() const { return identifier; }
+  bool Valid() const { return descriptor >= 0; }
 
  private:
   int descriptor = -1;  // eventfd

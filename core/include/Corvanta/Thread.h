@@ -22,6 +22,8 @@ bool Join(Handle* record);
 // Drops one reference; always true.
 bool Release(Handle* record);
 bool IsRunning(Handle* record);
+// Lets a record created held (kCreateHeld) run; false when it was not held.
+bool Resume(Handle* record);
 uintptr_t GetResult(Handle* record);
 const char* GetName(Handle* record);
 // Physical processor count, cached.
@@ -43,9 +45,13 @@ class Pool {
  private:
   Pool() = default;
   static Worker* GetWorker(Pool* pool, int64_t stackSize);
+  static Worker* StartWorker(Pool* pool, int64_t stackSize);
   static void StopWorker(Worker* worker);
   static uintptr_t WorkerMain(uintptr_t worker);
 
+  // Set when destruction begins; from then on no worker is handed out. Kept apart from the
+  // initial count so that a pool created with no initial workers still works.
+  bool destroying = false;
   uint32_t initialWorkers = 0;
   uint32_t maximumWorkers = 0;
   pthread_mutex_t mutex;
@@ -58,6 +64,13 @@ class Group {
   struct Member;
   static uint32_t Init(Group* group);
   static void Destroy(Group* group);
+  // Starts a service thread whose entry receives the member; it runs while MemberRunning holds
+  // and sleeps in MemberWait. Destroy clears the run flag, wakes and joins it.
+  static bool AddMember(Group* group, Entry entry, const char* name);
+  static bool MemberRunning(uintptr_t member);
+  // True when woken within ms milliseconds.
+  static bool MemberWait(uintptr_t member, uint32_t ms);
+  static void MemberWake(uintptr_t member);
 
  private:
   pthread_mutex_t mutex;
