@@ -38,12 +38,12 @@ void* Calloc(size_t count, size_t size) {
 
 void* Realloc(void* block, size_t size) {
   if (!block) return Alloc(size, 0);
+  // The observer hears of the old block before realloc, when its address is still valid; a failed
+  // realloc leaves the old block alive, so it is announced again.
   AllocationObserver* o = observer.load(std::memory_order_acquire);
+  if (o) o->OnFree(block);
   void* moved = std::realloc(block, size ? size : 1);
-  if (moved && o) {
-    o->OnFree(block);
-    o->OnAlloc(moved, size);
-  }
+  if (o) o->OnAlloc(moved ? moved : block, size);
   return moved;
 }
 
