@@ -1,0 +1,92 @@
+// Internals of the POSIX layer shared by its source files (and its tests).
+#pragma once
+#include <sys/stat.h>
+#include <cstddef>
+
+#include "Corvanta/File.h"
+#include "Corvanta/FilePosix.h"
+#include "Corvanta/String.h"
+
+namespace Corvanta::File::Posix {
+
+// Longest path the system accepts (terminator included); longer paths are refused, never cut.
+constexpr size_t kMaxPath = 4096;
+
+// A private copy of a request path with '\' turned into '/'.
+class Path {
+ public:
+  explicit Path(const char* path);
+  Path(const Path&) = delete;
+  Path& operator=(const Path&) = delete;
+  // True for a usable path; otherwise stores a code and a record naming the operation and false.
+  bool Check(const char* operation) const;
+  bool IsNull() const { return isNull; }
+  const char* c_str() const { return buffer.c_str(); }
+  char* get() { return buffer.get(); }
+  size_t Length() const { return length; }
+
+ private:
+  String::PathBuffer buffer;
+  size_t length;
+  bool isNull;
+};
+
+// The handlers, one per operation (op = slot x 4).
+uint8_t SparseQuery(Layer*, Request*);
+uint8_t SetWorkingDirectory(Layer*, Request*);
+uint8_t Close(Layer*, Request*);
+uint8_t Unassigned(Layer*, Request*);
+uint8_t GetWorkingDirectory(Layer*, Request*);
+uint8_t ProcessDirFast(Layer*, Request*);
+uint8_t FileType(Layer*, Request*);
+uint8_t Flush(Layer*, Request*);
+uint8_t Information(Layer*, Request*);
+uint8_t FreeSpace(Layer*, Request*);
+uint8_t GetPosition(Layer*, Request*);
+uint8_t RootLength(Layer*, Request*);
+uint8_t IsAbsolute(Layer*, Request*);
+uint8_t IsLocked(Layer*, Request*);
+uint8_t AbsolutePath(Layer*, Request*);
+uint8_t CreateDirectory(Layer*, Request*);
+uint8_t Move(Layer*, Request*);
+uint8_t Copy(Layer*, Request*);
+uint8_t Open(Layer*, Request*);
+uint8_t Read(Layer*, Request*);
+uint8_t ReadAt(Layer*, Request*);
+uint8_t RemoveDirectory(Layer*, Request*);
+uint8_t DataCache(Layer*, Request*);
+uint8_t SetEndOfFile(Layer*, Request*);
+uint8_t SetInformation(Layer*, Request*);
+uint8_t SetPosition(Layer*, Request*);
+uint8_t SetSparse(Layer*, Request*);
+uint8_t ZeroRange(Layer*, Request*);
+uint8_t Delete(Layer*, Request*);
+uint8_t Write(Layer*, Request*);
+uint8_t WriteAt(Layer*, Request*);
+uint8_t Shutdown(Layer*, Request*);
+
+// Sizes, times and type of `info` from a stat result.
+void FillInfoFromStat(Info* info, const struct ::stat& st);
+
+// How an enumeration treats one directory entry.
+enum class EntryKind { kFile, kDirectory, kSkip, kError };
+// dirType is the entry's d_type. An entry of unknown type is looked at with lstat, so a link is
+// never taken for what it points to; a link is a file when doNotFollowLinks is set, otherwise the
+// type of its resolved target. kError leaves errno set.
+EntryKind ClassifyEntry(unsigned char dirType, const char* fullPath, bool doNotFollowLinks);
+
+// The root length rule on a converted path ('/' separators).
+uint32_t ComputeRootLength(const char* path);
+
+// Copies a file to a temporary name in the destination's folder and renames it into place, so a
+// failure never leaves a partial destination. modeFrom, when non-negative, is given to the copy.
+bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom);
+
+// The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000).
+void PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* params);
+
+// Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
+void SetForceCrossDeviceForTests(bool on);
+bool ForceCrossDeviceForTests();
+
+}  // namespace Corvanta::File::Posix

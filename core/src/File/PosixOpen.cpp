@@ -1,0 +1,156 @@
+// Open (op 72) and close (op 8) of the POSIX layer.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/Memory.h"
+#include "Corvanta/Time.h"
+#include "File/Posix.h"
+
+namespace Corvanta::File::Posix {
+namespace {
+constexpr uint32_t kReadBits = kModeRead | kModeReadNoLock;
+constexpr uint32_t kWriteBits = kModeWrite | kModeWriteRefresh;
+
+int OpenFlags(uint32_t mode) {
+  bool reading = mode & kReadBits, writing = mode & kWriteBits;
+  int flags = reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
+  flags |= O_CLOEXEC;  // descriptors never leak into launched programs
+  if (mode & kModeExclusive) flags |= O_EXCL;
+  if (mode & kModeTruncate) flags |= O_TRUNC;
+  if (!(mode & kModeExisting)) flags |= O_CREAT;
+  if (mode & kModeCreate) flags |= O_CREAT | O_TRUNC;
+  return flags;
+}
+
+void CloseQuietly(int fd) {
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+char* CopyText(const char* text, size_t length) {
+  char* copy = static_cast<char*>(Memory::Alloc(length + 1, 0, __FILE__, __LINE__, "PosixHandle path"));
+  if (copy) {
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+  }
+  return copy;
+}
+}  // namespace
+
+void FillInfoFromStat(Info* info, const struct stat& st) {
+  info->size = info->storedSize = uint64_t(st.st_size);
+  int64_t ns = (int64_t(st.st_mtim.tv_sec) - Time::kEpoch2000) * Time::kNsPerSecond;
+  info->time0 = info->modificationTime = ns;
+  info->type = S_ISDIR(st.st_mode) ? kTypeDirectory : kTypeFile;
+}
+
+uint8_t Open(Layer*, Request* request) {
+  Path path(request->path);
+  if (!path.Check("Posix Open")) return 0;
+  uint32_t mode = request->mode;
+
+  if (request->preallocation && (mode & (kModePreallocateFast | kModePreallocateSlow))) {
+    PreOpenPreallocate(path.c_str(), mode, request->preallocation);
+    uint32_t status = request->preallocation->status;
+    if (status == 1 || status == kPreallocateCancelled) return 0;
+    mode &= ~(kModePreallocateFast | kModePreallocateSlow);
+  }
+
+  if (!(mode & (kReadBits | kWriteBits)))
+    return Error::Fail(Error::kBadArgument, Error::kCategoryFile, "Posix Open - Bad file mode - %s", path.c_str());
+
+  // A handle that is reused for another open gives up its old descriptor first (it may hold the
+  // lock that this open is about to take).
+  PosixHandle* reuse = AsPosix(request->handle);
+  if (reuse && reuse->fd >= 0) {
+    ::close(reuse->fd);  // the old file is being abandoned; nothing of it is flushed here
+    reuse->fd = -1;
+    reuse->infoValid = 0;
+  }
+
+  int fd;
+  do fd = ::open(path.c_str(), OpenFlags(mode), 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int e = errno;
+    Error::SetSystemError(e);
+    return Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "Posix Open (%d) - %s", e, path.c_str());
+  }
+
+  if (AdvisoryLockOnOpen() && (mode & kModeWrite) && !(mode & kModeReadNoLock)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      CloseQuietly(fd);
+      return Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "Posix Open");
+    }
+  }
+  if ((mode & kModeAppend) && ::lseek(fd, 0, SEEK_END) < 0) {
+    int e = errno;
+    CloseQuietly(fd);
+    return Error::FailErrno(e, Error::kCategoryFile, "Posix Open (%d) - seek to end - %s", e, path.c_str());
+  }
+  struct stat st;
+  int statResult = ::fstat(fd, &st);
+  if (statResult != 0 || S_ISDIR(st.st_mode)) {
+    int e = statResult != 0 ? errno : EISDIR;
+    CloseQuietly(fd);
+    Error::SetSystemError(e);
+    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
+                       path.c_str());
+  }
+  if (mode & kModeNoCache) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if ((mode & kModeDeleteOnOpen) && ::unlink(path.c_str()) != 0) {
+    int e = errno;
+    CloseQuietly(fd);
+    return Error::FailErrno(e, Error::kCategoryFile, "Posix Open (%d) - delete on open - %s", e, path.c_str());
+  }
+
+  char* pathCopy = CopyText(path.c_str(), path.Length());
+  PosixHandle* handle = reuse;
+  if (!handle) {
+    void* block = Memory::Alloc(sizeof(PosixHandle), Memory::kZeroFill, __FILE__, __LINE__, "PosixHandle");
+    if (block) handle = new (block) PosixHandle{};
+  }
+  if (!handle || !pathCopy) {
+    if (!reuse && handle) Memory::Free(handle);
+    Memory::Free(pathCopy);
+    CloseQuietly(fd);
+    return Error::FailErrno(ENOMEM, Error::kCategoryFile, "Posix Open (%d) - %s", ENOMEM, path.c_str());
+  }
+  Memory::Free(handle->path);
+  handle->path = pathCopy;
+  handle->fd = fd;
+  handle->mode = mode;
+  handle->info = Info{};
+  handle->info.name = handle->path;
+  FillInfoFromStat(&handle->info, st);
+  handle->infoValid = 1;
+  request->handle = handle;
+  return 1;
+}
+
+uint8_t Close(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (!handle) return 1;
+  int result = 0, e = 0;
+  if (handle->fd >= 0) {
+    result = ::close(handle->fd);
+    e = errno;
+  }
+  // The descriptor is gone even when close reports an error (EINTR included): never retry it.
+  // Any other error (a write-back failure) is the caller's error.
+  bool failed = result != 0 && e != EINTR;
+  if (failed) Error::FailErrno(e, Error::kCategoryFile, "Posix Close (%d) - %s", e, handle->path ? handle->path : "");
+  Memory::Free(handle->path);
+  handle->~PosixHandle();
+  Memory::Free(handle);
+  return !failed;
+}
+
+}  // namespace Corvanta::File::Posix

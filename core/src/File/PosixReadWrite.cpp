@@ -1,0 +1,152 @@
+// Reads and writes of the POSIX layer (ops 76, 80, 116, 120).
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "Corvanta/Error.h"
+#include "File/Posix.h"
+
+namespace Corvanta::File::Posix {
+namespace {
+bool BadHandle(const PosixHandle* handle, const char* operation) {
+  if (handle && handle->fd >= 0) return false;
+  Error::Fail(Error::kBadArgument, Error::kCategoryFile, "%s - Invalid handle", operation);
+  return true;
+}
+
+// A negative offset reads at the current position.
+uint8_t ReadRoutine(Request* request, int64_t offset) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (request->count == 0) return 1;
+  if (BadHandle(handle, "Posix Read")) return 0;
+  char* buffer = static_cast<char*>(request->buffer);
+  uint32_t remaining = request->count, done = 0;
+  while (remaining) {
+    ssize_t n = offset >= 0 ? ::pread(handle->fd, buffer + done, remaining, offset)
+                            : ::read(handle->fd, buffer + done, remaining);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      request->count = done;
+      return Error::FailErrno(e, Error::kCategoryFile, "Posix Read (%d) - %s", e, handle->path);
+    }
+    if (n == 0) {
+      int e = errno;
+      Error::SetSystemError(e);
+      Error::Fail(Error::kEndOfFile, Error::kCategoryFile, "Posix Read (%d) - End of File - %s", e, handle->path);
+      request->count = done;
+      return 1;
+    }
+    done += uint32_t(n);
+    remaining -= uint32_t(n);
+    if (offset >= 0) offset += n;
+  }
+  request->count = done;
+  return 1;
+}
+
+uint8_t WriteRoutine(Request* request, int64_t offset) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (request->count == 0) return 1;
+  if (BadHandle(handle, "Posix Write")) return 0;
+  handle->infoValid = 0;
+  const char* buffer = static_cast<const char*>(request->buffer);
+  const int64_t start = offset;
+  uint32_t remaining = request->count, done = 0;
+  bool ok = true;
+  while (remaining) {
+    ssize_t n = offset >= 0 ? ::pwrite(handle->fd, buffer + done, remaining, offset)
+                            : ::write(handle->fd, buffer + done, remaining);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = errno;
+      if (n == 0) {
+        Error::SetSystemError(e);
+        Error::Fail(Error::kWroteNothing, Error::kCategoryFile, "Posix Write (%d) - %s", e, handle->path);
+      } else {
+        Error::FailErrno(e, Error::kCategoryFile, "Posix Write (%d) - %s", e, handle->path);
+      }
+      ok = false;
+      break;
+    }
+    done += uint32_t(n);
+    remaining -= uint32_t(n);
+    if (offset >= 0) offset += n;
+  }
+  request->count = done;
+  // With the data cache off, written pages are dropped once they are on their way to the disk.
+  if ((handle->mode & kModeNoCache) && done)
+    ::posix_fadvise(handle->fd, start >= 0 ? start : 0, start >= 0 ? done : 0, POSIX_FADV_DONTNEED);
+  return ok;
+}
+}  // namespace
+
+uint8_t Read(Layer*, Request* request) { return ReadRoutine(request, -1); }
+uint8_t ReadAt(Layer*, Request* request) { return ReadRoutine(request, request->offset); }
+uint8_t Write(Layer*, Request* request) { return WriteRoutine(request, -1); }
+uint8_t WriteAt(Layer*, Request* request) { return WriteRoutine(request, request->offset); }
+
+uint8_t Flush(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (BadHandle(handle, "Posix Flush")) return 0;
+  if (::fsync(handle->fd) != 0) {
+    int e = errno;
+    return Error::FailErrno(e, Error::kCategoryFile, "Posix Flush (%d) - %s", e, handle->path);
+  }
+  return 1;
+}
+
+uint8_t GetPosition(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (BadHandle(handle, "Posix GetPosition")) return 0;
+  off_t position = ::lseek(handle->fd, 0, SEEK_CUR);
+  if (position < 0) return Error::Fail(Error::kBadArgument, Error::kCategoryFile, "Posix GetPosition (%d) - %s", errno, handle->path);
+  request->offset = position;
+  return 1;
+}
+
+uint8_t SetPosition(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (BadHandle(handle, "Posix SetPosition")) return 0;
+  int whence = request->whence == 0 ? SEEK_SET : request->whence == 1 ? SEEK_CUR : SEEK_END;
+  if (::lseek(handle->fd, request->offset, whence) < 0) {
+    int e = errno;
+    Error::SetSystemError(e);
+    return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile,
+                       "Posix SetPosition (%d) - %s", e, handle->path);
+  }
+  return 1;
+}
+
+uint8_t SetEndOfFile(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (BadHandle(handle, "Posix SetEndOfFile")) return 0;
+  int64_t position = 0;
+  if (!File::SetPosition(handle, request->offset, request->whence) || !File::GetPos(handle, &position)) return 0;
+  handle->infoValid = 0;
+  int result;
+  do result = ::ftruncate(handle->fd, position);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    int e = errno;
+    Error::SetSystemError(e);
+    return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile,
+                       "Posix SetEndOfFile (%d) - %s", e, handle->path);
+  }
+  return 1;
+}
+
+uint8_t DataCache(Layer*, Request* request) {
+  PosixHandle* handle = AsPosix(request->handle);
+  if (BadHandle(handle, "Posix DataCache")) return 0;
+  if (!File::Flush(handle)) return 0;
+  if (request->mode & kModeNoCache) {
+    handle->mode |= kModeNoCache;
+    ::posix_fadvise(handle->fd, 0, 0, POSIX_FADV_DONTNEED);
+  } else {
+    handle->mode &= ~kModeNoCache;
+  }
+  return 1;
+}
+
+}  // namespace Corvanta::File::Posix

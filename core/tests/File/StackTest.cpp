@@ -1,0 +1,191 @@
+// The request stack: bootstrap, dispatch through layers, push, find, pop and shutdown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/File.h"
+#include "Corvanta/Test/TempDir.h"
+#include "File/FileTestSupport.h"
+
+namespace Corvanta::File {
+namespace {
+using FileTest::StackTables;
+
+// A layer that answers only the file-type request and records what it saw.
+std::atomic<int> typeRequests{0};
+uint8_t AnswerTypeAsDirectory(Layer*, Request* request) {
+  typeRequests.fetch_add(1);
+  request->info = &request->infoStorage;
+  request->info->type = kTypeDirectory;
+  return 1;
+}
+constexpr LayerTable kTypeOnlyTable = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, AnswerTypeAsDirectory}};
+
+// A layer that counts information requests and passes them down.
+std::atomic<int> passedDown{0};
+uint8_t CountAndPassDown(Layer* self, Request* request) {
+  passedDown.fetch_add(1);
+  return PassDown(self, request);
+}
+LayerTable MakeInfoCounter() {
+  LayerTable table{};
+  table.slots[kOpInfo / 4] = CountAndPassDown;
+  return table;
+}
+const LayerTable kInfoCounterTable = MakeInfoCounter();
+
+class StackTest : public Corvanta::Test::TempDirTest {
+ protected:
+  void SetUp() override { Shutdown(); }
+  void TearDown() override { Shutdown(); }
+};
+
+TEST_F(StackTest, FirstRequestOfAnyKindInstallsPosixOverNull) {
+  // Before any request the head is the bootstrap node.
+  EXPECT_EQ(StackTables(), std::vector<const LayerTable*>{BootstrapLayerTable()});
+  EXPECT_TRUE(IsAbsolutePath("/x"));  // answered by the POSIX layer
+  EXPECT_EQ(StackTables(), (std::vector<const LayerTable*>{PosixLayerTable(), NullLayerTable()}));
+  EXPECT_EQ(GetFileType(temp.c_str()), kTypeDirectory);
+  EXPECT_EQ(StackTables().size(), 2u);
+}
+
+TEST_F(StackTest, UnassignedOperationReachesPosixWhichAnswersNineAndNullLayerAnswersFalse) {
+  Request request{};
+  request.op = kOpUnassigned;
+  Error::SetLastError(0);
+  EXPECT_FALSE(Dispatch(GetStack(), &request));
+  EXPECT_EQ(Error::GetLastError(), Error::kNotSupported);
+
+  // A stack of only the null layer: every slot false, shutdown true, last error untouched.
+  Layer* nullOnly = nullptr;
+  ASSERT_TRUE(PushLayer(&nullOnly, NullLayerTable()));
+  Error::SetLastError(1234);
+  request.op = kOpFileType;
+  EXPECT_FALSE(Dispatch(&nullOnly, &request));
+  request.op = kOpShutdown;
+  EXPECT_TRUE(Dispatch(&nullOnly, &request));
+  EXPECT_EQ(Error::GetLastError(), 1234u);
+
+  // A slot no layer implements: false, no code changed.
+  Layer* typeOnly = nullptr;
+  ASSERT_TRUE(PushLayer(&typeOnly, &kTypeOnlyTable));
+  request.op = kOpDelete;
+  EXPECT_FALSE(Dispatch(&typeOnly, &request));
+  EXPECT_EQ(Error::GetLastError(), 1234u);
+  request.op = 3;  // not a multiple of 4
+  EXPECT_FALSE(Dispatch(GetStack(), &request));
+  ReleaseLayer(typeOnly);
+  ReleaseLayer(nullOnly);
+}
+
+TEST_F(StackTest, LayerAnswersItsSubsetAndEverythingElseReachesPosix) {
+  std::string file = temp.WriteFile("f", "data");
+  ASSERT_TRUE(PushLayer(GetStack(), &kTypeOnlyTable));
+  typeRequests = 0;
+  EXPECT_EQ(GetFileType(file.c_str()), kTypeDirectory);  // the layer's answer wins
+  EXPECT_EQ(typeRequests.load(), 1);
+  Info info{};
+  EXPECT_TRUE(GetPathInfo(file.c_str(), &info));  // passes through to the POSIX layer
+  EXPECT_EQ(info.size, 4u);
+  EXPECT_TRUE(Delete(file.c_str()));
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(file));
+
+  Layer* found = nullptr;
+  FindLayer(&found, GetStack(), &kTypeOnlyTable);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->table, &kTypeOnlyTable);
+  ReleaseLayer(found);
+  FindLayer(&found, GetStack(), &kInfoCounterTable);
+  EXPECT_EQ(found, nullptr);
+
+  EXPECT_TRUE(PopLayer(&kTypeOnlyTable));
+  EXPECT_EQ(StackTables(), (std::vector<const LayerTable*>{PosixLayerTable(), NullLayerTable()}));
+}
+
+TEST_F(StackTest, PassingDownLetsTheLowerLayerAnswer) {
+  std::string file = temp.WriteFile("f", "12345");
+  ASSERT_TRUE(PushLayer(GetStack(), &kInfoCounterTable));
+  ASSERT_TRUE(PushLayer(GetStack(), &kTypeOnlyTable));
+  passedDown = 0;
+  Info info{};
+  EXPECT_TRUE(GetPathInfo(file.c_str(), &info));
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_EQ(passedDown.load(), 1);
+  // Only the topmost layer can be popped.
+  EXPECT_FALSE(PopLayer(&kInfoCounterTable));
+  EXPECT_EQ(StackTables().size(), 4u);
+  EXPECT_TRUE(PopLayer(&kTypeOnlyTable));
+  EXPECT_TRUE(PopLayer(&kInfoCounterTable));
+  EXPECT_EQ(StackTables().size(), 2u);
+}
+
+TEST_F(StackTest, PushOnTheBootstrapNodeBuildsTheDefaultStackBeneath) {
+  ASSERT_EQ(StackTables(), std::vector<const LayerTable*>{BootstrapLayerTable()});
+  ASSERT_TRUE(PushLayer(GetStack(), &kInfoCounterTable));
+  EXPECT_EQ(StackTables(), (std::vector<const LayerTable*>{&kInfoCounterTable, PosixLayerTable(), NullLayerTable()}));
+  EXPECT_EQ(GetFileType(temp.c_str()), kTypeDirectory);
+  EXPECT_TRUE(PopLayer(&kInfoCounterTable));
+}
+
+TEST_F(StackTest, ShutdownAnswersTrueAndTheNextRequestBuildsAFreshStack) {
+  EXPECT_TRUE(IsDirectory(temp.c_str()));
+  EXPECT_TRUE(Shutdown());
+  EXPECT_EQ(StackTables(), std::vector<const LayerTable*>{BootstrapLayerTable()});
+  EXPECT_TRUE(IsDirectory(temp.c_str()));
+  EXPECT_EQ(StackTables().size(), 2u);
+}
+
+TEST_F(StackTest, AssignAndReferenceCountsKeepAPoppedLayerAliveForItsHolder) {
+  ASSERT_TRUE(PushLayer(GetStack(), &kTypeOnlyTable));
+  Layer* held = nullptr;
+  AcquireStack(&held);
+  ASSERT_EQ(held->table, &kTypeOnlyTable);
+  EXPECT_EQ(held->refCount.load(), 2);  // the head cell and us
+  EXPECT_TRUE(PopLayer(&kTypeOnlyTable));
+  EXPECT_EQ(held->refCount.load(), 1);
+  // The popped node still answers requests made on it.
+  EXPECT_EQ(GetFileTypeOnStack(&held, "/nonexistent-path"), kTypeDirectory);
+  Layer* other = nullptr;
+  AssignLayer(&other, held);
+  EXPECT_EQ(held->refCount.load(), 2);
+  AssignLayer(&other, nullptr);
+  EXPECT_EQ(held->refCount.load(), 1);
+  ReleaseLayer(held);
+}
+
+TEST_F(StackTest, InvalidHandleGivesTheStaticRecord) {
+  const Info* info = GetInfoPointer(nullptr);
+  EXPECT_EQ(info->size, ~uint64_t(0));
+  EXPECT_EQ(info->type, kTypeNone);
+  EXPECT_EQ(info->name, nullptr);
+}
+
+TEST_F(StackTest, StreamingOffMeansTheUnderlyingStackIsTheHead) {
+  EXPECT_EQ(FileStack_Streaming::Table(), nullptr);
+  Layer* under = nullptr;
+  FileStack_Streaming::AcquireUnderlyingStack(&under);
+  Layer* head = nullptr;
+  AcquireStack(&head);
+  EXPECT_EQ(under, head);
+  ReleaseLayer(under);
+  ReleaseLayer(head);
+
+  // With a streaming layer installed and pushed, the stack beneath it is what lies below.
+  FileStack_Streaming::SetTable(&kTypeOnlyTable);
+  ASSERT_TRUE(PushLayer(GetStack(), &kTypeOnlyTable));
+  ASSERT_TRUE(PushLayer(GetStack(), &kInfoCounterTable));
+  FileStack_Streaming::AcquireUnderlyingStack(&under);
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under->table, PosixLayerTable());
+  EXPECT_EQ(GetFileTypeOnStack(&under, "/nonexistent-path"), kTypeNone);  // the disk's answer
+  ReleaseLayer(under);
+  EXPECT_TRUE(PopLayer(&kInfoCounterTable));
+  EXPECT_TRUE(PopLayer(&kTypeOnlyTable));
+  FileStack_Streaming::SetTable(nullptr);
+}
+
+}  // namespace
+}  // namespace Corvanta::File

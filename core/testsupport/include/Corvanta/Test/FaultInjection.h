@@ -1,0 +1,45 @@
+// A layer for the file-system request stack that makes chosen requests fail, for tests of the
+// failure paths above it. While an instance lives its layer is the top of the stack; it counts
+// every request, fails the ones it was told to and passes everything else down.
+// One instance at a time.
+#pragma once
+#include <cerrno>
+#include <cstdint>
+
+#include "Corvanta/File.h"
+
+namespace Corvanta::Test {
+
+enum class FileFault : uint32_t {
+  kRead,    // read and read-at
+  kWrite,   // write and write-at
+  kFlush,
+  kRename,  // move
+  kCreate,  // an open that may create the file, and create directory
+  kCount,
+};
+
+class FaultInjection {
+ public:
+  FaultInjection();   // pushes the layer on the process stack
+  ~FaultInjection();  // pops it (it must be on top again by then)
+  FaultInjection(const FaultInjection&) = delete;
+  FaultInjection& operator=(const FaultInjection&) = delete;
+
+  // The nth call of the kind from now on (1 = the next) fails with errnoValue: last error
+  // errno + 100 and a record "FaultInjection - ...".
+  void FailNth(FileFault fault, uint32_t n, int errnoValue = EIO);
+  // Every call of the kind from the nth on fails.
+  void FailFrom(FileFault fault, uint32_t n, int errnoValue = EIO);
+  // Every write fails as on a full disk (ENOSPC, last error 128) while on.
+  void SetDiskFull(bool on);
+  // Forgets the planned failures and sets every count to 0.
+  void Reset();
+
+  uint32_t Calls(FileFault fault) const;   // calls of the kind seen
+  uint32_t Calls(File::Op op) const;       // requests of one operation code seen
+  uint32_t Injected() const;               // failures made
+  static const File::LayerTable* Table();
+};
+
+}  // namespace Corvanta::Test
