@@ -1,0 +1,46 @@
+// Named text log files for the whole program.
+//
+// A caller names a log type and a file; the module opens the file on demand (at most 16 at once),
+// writes a header block at a file's first opening in a run, prefixes every entry with the UTC
+// time of day, and a flush thread closes files that stayed open or idle too long. Relative names
+// lie under the folder that holds the application bundle (System::GetBundleParentFolder).
+//
+// The module's state and its mutex live for the whole process, so an entry racing Shutdown is
+// either written completely before the files are closed, or dropped.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+namespace Corvanta::Log {
+
+constexpr int kMaxOpenFiles = 16;
+
+// Writes one entry; the module adds no line end.
+void Printf(int32_t type, const char* fileName, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
+// Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.
+// False (and nothing locked) after shutdown.
+bool Lock(int32_t type);
+void Unlock();
+// The module's shutdown hook: stops the flush thread, closes (and so flushes) every file.
+// Entries after it are dropped.
+void Shutdown();
+
+// Receives the entries of type 4 in place of a file; null: they are dropped.
+using TextCallback = void (*)(const char* fileName, const char* text);
+void SetTextCallback(TextCallback callback);
+
+namespace Testing {
+// Shuts the module down and returns it to "not started", forgetting every slot.
+void Reset();
+int32_t TypeCount();
+int OpenFileCount();
+// The expanded path of the slot that holds the name, "" when there is none.
+std::string SlotPath(const char* fileName);
+bool SlotOpen(const char* fileName);
+// Runs the flush thread's check at once.
+void CloseStaleNow();
+}  // namespace Testing
+
+}  // namespace Corvanta::Log

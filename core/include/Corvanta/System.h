@@ -1,0 +1,135 @@
+// Facts about the machine and the running application, and a few operating-system services
+// behind plain functions: processor and memory figures, the application bundle, the user's
+// folders, the argument vector with its saved-arguments file, and the running-process search.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Corvanta::System {
+
+struct CpuInfo {
+  uint32_t model;
+  uint32_t extendedModel;
+  uint32_t family;
+  uint32_t extendedFamily;
+  uint32_t stepping;
+  uint32_t signature;
+  uint32_t one;  // always 1
+  uint32_t features;
+  uint32_t physicalProcessors;
+  uint32_t logicalProcessors;
+  uint32_t packages;
+};
+
+// Processor feature bits; no other bit is ever set.
+constexpr uint32_t kFeatureMMX = 0x02;
+constexpr uint32_t kFeatureSSE = 0x04;
+constexpr uint32_t kFeatureSSE2 = 0x10;
+constexpr uint32_t kFeatureAltiVec = 0x20;
+constexpr uint32_t kFeatureSSE3 = 0x80;
+constexpr uint32_t kFeatureSSE4 = 0x100;
+
+uint32_t GetLogicalCpuCount();
+uint32_t GetCpuFeatures();
+uint32_t GetCpuPackageCount();
+bool GetCpuInfo(CpuInfo* out);
+uint64_t GetCpuFrequency();   // hertz, 0 when unknown
+uint64_t GetPhysicalMemory();  // bytes, 0 when unknown
+
+// The application bundle: the <Name>.app folder around the executable, else the executable's
+// own folder. False (with an error record) when the path does not fit into the buffer.
+bool GetMainBundlePath(char* buffer, int32_t capacity);
+// The shared user-data folder (CORVANTA_SHARED_DIR, else /var/lib/corvanta, created 0755).
+// Needs a capacity of at least 1024.
+bool GetFolderPath(char* buffer, int32_t capacity);
+
+// The folder that holds the application bundle, ending with '/': the base of the log files and
+// of the "Errors" folder. CORVANTA_LOG_DIR or SetBundleParentOverride replaces it.
+bool GetBundleParentFolder(std::string* out);
+// Empty text removes the override.
+void SetBundleParentOverride(const char* folder);
+
+// The user's folders of the platform mapping; CORVANTA_HOME replaces the home folder (and then the
+// XDG variables are ignored, so that tests never reach the real ones).
+enum class Folder {
+  kPreferences,         // ${XDG_CONFIG_HOME:-~/.config}
+  kApplicationSupport,  // ${XDG_DATA_HOME:-~/.local/share}
+  kDesktop,             // XDG_DESKTOP_DIR of ~/.config/user-dirs.dirs, else ~/Desktop
+  kTemporary,           // ${TMPDIR:-/var/tmp}/corvanta-<uid>, created 0700 and checked to be ours
+  kSharedUserData,      // as GetFolderPath
+};
+// The path without a trailing '/'. Only kTemporary and kSharedUserData are created when missing.
+bool GetUserFolder(Folder folder, std::string* out);
+
+// Arguments: one pointer per argument into `text`, where every argument is followed by a zero
+// byte. The pointers stay valid while the list is unchanged.
+struct ArgumentList {
+  std::vector<char*> pointers;
+  std::vector<char> text;
+};
+void GetArguments(ArgumentList* list);
+
+// Saved arguments: application path -> arguments separated by "\n". The file belongs to the
+// process that saves it and is read by the programs that process starts.
+using SavedArguments = std::map<std::string, std::string>;
+bool SaveArguments(const SavedArguments& dictionary);
+// The arguments the launching process saved for this application; "" when there are none.
+std::string LoadSavedArguments();
+
+// True when a running application matches: by its bundle path being the given path or a folder
+// of it, or (byName) by its bundle name, with or without ".app", being the whole given text.
+// Programs outside a bundle are known by their executable's path and name.
+bool FindRunningProcess(const char* path, uint32_t reserved, uint8_t byName);
+
+// Decides once whether programs can be started with their arguments handed over directly (the
+// posix_spawn route); when they cannot, the saved-arguments file carries them.
+void LookupOpenApplication();
+bool OpenApplicationAvailable();
+
+// The operating-system version: the kernel release as three numbers. CORVANTA_OS_VERSION
+// ("major.minor.patch") or SetSystemVersionOverride replaces it.
+bool GetSystemVersion(int32_t* major, int32_t* minor, int32_t* patch);
+void SetSystemVersionOverride(int32_t major, int32_t minor, int32_t patch);  // all -1: none
+
+// Test hooks.
+namespace Testing {
+// Named values as the kernel reports them ("hw.ncpu", "machdep.cpu.family", ...). A source
+// answers false for a value it does not have.
+struct ValueSource {
+  virtual ~ValueSource() = default;
+  virtual bool Read(const char* name, uint64_t* value) = 0;
+};
+void SetValueSource(ValueSource* source);  // null: the machine's own
+void ResetCaches();
+void SetOpenApplicationAvailable(bool available);
+// The bundle of an executable path (see GetMainBundlePath).
+std::string BundlePathOfExecutable(const std::string& executable);
+// The file that holds the arguments saved by the given process.
+bool SavedArgumentsPath(uint32_t processId, std::string* out);
+std::string LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath);
+// Builds the list from raw arguments plus (when not null) the saved argument text.
+void BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list);
+// The location and name a running program is known by (its bundle, else its executable).
+bool ProcessMatches(const char* location, const char* given, bool byName);
+}  // namespace Testing
+
+}  // namespace Corvanta::System
+
+namespace Corvanta::String {
+// Copies a path, making every separator after the first one the kind of the first one; at most
+// capacity - 1 characters, always terminated. Null when the destination cannot be written.
+char* CopyPathUniformSeparators(const char* source, char* destination, int32_t capacity);
+}  // namespace Corvanta::String
+
+namespace Corvanta::Net {
+constexpr uint32_t kOperationConnect = 7000;
+constexpr uint32_t kOperationSend = 7001;
+constexpr uint32_t kOperationReceive = 7002;
+constexpr int32_t kErrorInProgress = 9000;
+constexpr int32_t kErrorWouldBlock = 9001;
+bool Shutdown();
+// Call right after a failed socket call: 0, 9000, 9001 or errno.
+int32_t TranslateError(uint32_t operation);
+}  // namespace Corvanta::Net

@@ -1,0 +1,125 @@
+// The module state, its start and the descriptor table.
+#include "Log/LogState.h"
+
+#include <algorithm>
+
+#include "Corvanta/Lock.h"
+#include "Corvanta/System.h"
+#include "Corvanta/Time.h"
+
+namespace Corvanta::Log {
+namespace {
+// The flush thread calls into stdio and the file API; sanitizer run-times need more stack.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kFlushThreadStack = 1 << 20;
+#else
+constexpr int64_t kFlushThreadStack = 65536;
+#endif
+
+State* NewState() {
+  State* state = new State;
+  ::Corvanta::Lock::MutexInitRecursive(&state->mutex);
+  return state;
+}
+
+void Start(State& state) {
+  state.startTime = Time::GetTimestamp();
+  state.state.store(kRunning, std::memory_order_release);
+  state.flushThreadStarted = 1;
+  if (!Thread::Create(FlushThreadMain, 0, &state.flushThread, "", 0, kFlushThreadStack)) {
+    state.flushThread = nullptr;
+    state.flushThreadStarted = 0;
+  }
+}
+
+Descriptor TypeZero() {
+  Descriptor zero;
+  zero.mode = "a";
+  zero.header = SystemStartedHeader;
+  zero.subHeader = DateHeader;
+  zero.maxOpenMs = 30000;
+  zero.maxIdleMs = 15000;
+  std::string folder;
+  if (System::GetBundleParentFolder(&folder)) {
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    zero.hasDirectory = true;
+    zero.directory = folder;
+  }
+  return zero;
+}
+}  // namespace
+
+State& GetState() {
+  // Deliberately never destroyed: threads may log until the process is gone.
+  static State* state = NewState();
+  return *state;
+}
+
+bool Lock(int32_t type) {
+  if (type < 0 || type > kMaxType) return false;
+  State& state = GetState();
+  if (state.state.load(std::memory_order_acquire) == kShutDown) return false;
+  ::Corvanta::Lock::MutexLock(&state.mutex);
+  // Checked again under the mutex: Shutdown may have run since the first look.
+  int32_t current = state.state.load(std::memory_order_acquire);
+  if (current == kShutDown) {
+    ::Corvanta::Lock::MutexUnlock(&state.mutex);
+    return false;
+  }
+  if (current == kNotStarted) Start(state);
+  EnsureType(state, type);
+  return true;
+}
+
+void Unlock() { ::Corvanta::Lock::MutexUnlock(&GetState().mutex); }
+
+void EnsureType(State& state, int32_t type) {
+  if (int32_t(state.types.size()) > type) return;
+  bool wasEmpty = state.types.empty();
+  state.types.resize(size_t(std::max(6, type + 1)));
+  if (!wasEmpty) return;
+  Descriptor& zero = state.types[0];
+  zero = TypeZero();
+  for (int i = 1; i <= 4; ++i) {
+    Descriptor& d = state.types[size_t(i)];
+    d = zero;  // its own copy of the directory
+    d.maxOpenMs = (i == 1 || i == 2) ? 1 : 30000;
+    d.maxIdleMs = 15000;
+    d.disabled = i == 3;
+  }
+}
+
+const char* ModeOf(State& state, int32_t type) {
+  const char* mode = state.types[size_t(type)].mode;
+  return mode ? mode : state.types[0].mode;
+}
+
+uint32_t MaxOpenOf(State& state, int32_t type) {
+  uint32_t value = state.types[size_t(type)].maxOpenMs;
+  return value ? value : state.types[0].maxOpenMs;
+}
+
+uint32_t MaxIdleOf(State& state, int32_t type) {
+  uint32_t value = state.types[size_t(type)].maxIdleMs;
+  return value ? value : state.types[0].maxIdleMs;
+}
+
+HeaderFunction HeaderOf(State& state, int32_t type) {
+  HeaderFunction f = state.types[size_t(type)].header;
+  return f ? f : state.types[0].header;
+}
+
+HeaderFunction SubHeaderOf(State& state, int32_t type) {
+  HeaderFunction f = state.types[size_t(type)].subHeader;
+  return f ? f : state.types[0].subHeader;
+}
+
+void SetTextCallback(TextCallback callback) { GetState().textCallback.store(callback); }
+
+int32_t Testing::TypeCount() {
+  State& state = GetState();
+  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  return int32_t(state.types.size());
+}
+
+}  // namespace Corvanta::Log

@@ -1,0 +1,43 @@
+// Writing one entry.
+#include <cstdio>
+
+#include "Corvanta/Time.h"
+#include "Log/LogState.h"
+
+namespace Corvanta::Log {
+
+void Printf(int32_t type, const char* fileName, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  VPrintf(type, fileName, format, args);
+  va_end(args);
+}
+
+void VPrintf(int32_t type, const char* fileName, const char* format, va_list args) {
+  if (!fileName || !format || !Lock(type)) return;
+  State& state = GetState();
+  if (!state.types[size_t(type)].disabled && !state.types[0].disabled) WriteV(state, type, fileName, format, args);
+  Unlock();
+}
+
+void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args) {
+  if (type == 4) {
+    if (TextCallback callback = state.textCallback.load()) {
+      char text[1024];
+      std::vsnprintf(text, sizeof text, format, args);
+      callback(name, text);
+    }
+    return;
+  }
+  Slot* slot = OpenSlot(state, type, name);
+  if (!slot) return;
+  if (!state.types[size_t(type)].noTimeStamp && !state.types[0].noTimeStamp) {
+    Time::Calendar now{};
+    Time::ToCalendar(Time::GetTimestamp(), &now);
+    std::fprintf(slot->file, "%02d:%02d:%02d.%04d ", now.hour, now.minute, now.second, now.nanosecond / 100000);
+  }
+  std::vfprintf(slot->file, format, args);
+  slot->written = Time::GetElapsedMs();
+}
+
+}  // namespace Corvanta::Log

@@ -1,0 +1,19 @@
+// Socket helpers of the network layer: nothing to set up or release, and errno translation.
+#include <cerrno>
+
+#include "Corvanta/System.h"
+
+namespace Corvanta::Net {
+
+bool Shutdown() { return true; }
+
+int32_t TranslateError(uint32_t operation) {
+  int error = errno;
+  if (error == 0) return 0;
+  if ((operation == kOperationSend || operation == kOperationReceive) && (error == EAGAIN || error == EWOULDBLOCK))
+    return kErrorWouldBlock;
+  if (operation == kOperationConnect && error == EINPROGRESS) return kErrorInProgress;
+  return error;
+}
+
+}  // namespace Corvanta::Net

@@ -1,0 +1,83 @@
+// Searching the running programs (the /proc table) for an application.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Corvanta/String.h"
+#include "Corvanta/System.h"
+
+namespace Corvanta::System {
+namespace {
+bool EqualNoCaseN(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (String::FoldLower(a[i]) != String::FoldLower(b[i])) return false;
+    if (!a[i]) return true;
+  }
+  return true;
+}
+
+// The location a running program is known by: its bundle, else its executable.
+bool ProcessLocation(const char* processId, std::string* out) {
+  std::string link = std::string("/proc/") + processId + "/exe";
+  std::vector<char> buffer(1024);
+  for (;;) {
+    ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;  // gone, or a process of another user
+    if (size_t(length) < buffer.size()) {
+      out->assign(buffer.data(), size_t(length));
+      break;
+    }
+    if (buffer.size() > (1u << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  static const char kDeleted[] = " (deleted)";
+  size_t suffix = sizeof kDeleted - 1;
+  if (out->size() > suffix && out->compare(out->size() - suffix, suffix, kDeleted) == 0) out->resize(out->size() - suffix);
+  std::string bundle = Testing::BundlePathOfExecutable(*out);
+  if (bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0) *out = bundle;
+  return true;
+}
+}  // namespace
+
+// Names are compared whole: "Foo" is the bundle "Foo.app" but not "Foobar.app".
+bool Testing::ProcessMatches(const char* location, const char* given, bool byName) {
+  if (!location || !given) return false;
+  size_t locationLength = std::strlen(location);
+  size_t givenLength = std::strlen(given);
+  if (byName) {
+    const char* name = String::GetFileName(location);
+    size_t nameLength = std::strlen(name);
+    if (givenLength == nameLength && EqualNoCaseN(given, name, nameLength)) return true;
+    if (nameLength > 4 && EqualNoCaseN(name + nameLength - 4, ".app", 4) && givenLength == nameLength - 4 &&
+        EqualNoCaseN(given, name, givenLength))
+      return true;
+  }
+  return locationLength > 0 && givenLength >= locationLength && EqualNoCaseN(location, given, locationLength) &&
+         (given[locationLength] == '\0' || given[locationLength] == '/');
+}
+
+bool FindRunningProcess(const char* path, uint32_t, uint8_t byName) {
+  if (!path) return false;
+  std::string given(path);
+  for (char& c : given)
+    if (c == '\\') c = '/';
+  DIR* table = opendir("/proc");
+  if (!table) return false;
+  bool found = false;
+  std::string location;
+  while (!found) {
+    dirent* entry = readdir(table);
+    if (!entry) break;
+    const char* name = entry->d_name;
+    if (name[0] < '0' || name[0] > '9') continue;
+    if (!ProcessLocation(name, &location)) continue;
+    found = Testing::ProcessMatches(location.c_str(), given.c_str(), byName != 0);
+  }
+  closedir(table);
+  return found;
+}
+
+}  // namespace Corvanta::System

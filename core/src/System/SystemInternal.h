@@ -1,0 +1,23 @@
+// Shared pieces of the system-information module.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace Corvanta::System::Internal {
+
+// Reads a named value from the installed source (the machine's own by default).
+bool ReadValue(const char* name, uint64_t* value);
+// The machine's own values: /proc/cpuinfo, /sys/devices/system/cpu and sysconf.
+bool ReadMachineValue(const char* name, uint64_t* value);
+// A value of /proc/cpuinfo text as the kernel's named values give it.
+bool CpuInfoValue(const std::string& cpuinfo, const char* name, uint64_t* value);
+
+// The running executable's path from /proc/self/exe.
+bool ExecutablePath(std::string* out);
+bool MainBundlePath(std::string* out);
+// Writes the bytes to a temporary file in the same folder, flushes it and renames it over path.
+bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size);
+// Reads a whole file of at most maxSize bytes.
+bool ReadWholeFile(const char* path, std::string* out, size_t maxSize);
+
+}  // namespace Corvanta::System::Internal
