@@ -1,0 +1,58 @@
+// The administrator route: the authorisation provider asks for the right and starts the program.
+#include <climits>
+#include <cstdlib>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/Platform/Authorization.h"
+#include "Process/ProcessInternal.h"
+
+namespace Corvanta::Process::Internal {
+
+bool LaunchPrivileged(const std::string& executable, const LaunchOptions& options, LaunchResult* result) {
+  // The authorisation gives its rights back on every way out.
+  std::unique_ptr<Platform::Authorization> authorization = Platform::GetAuthorizationProvider().Create();
+  if (!authorization) {
+    result->error.store(kErrorStartFailed);
+    return false;
+  }
+  switch (authorization->CopyAdminRights()) {
+    case Platform::AuthorizationStatus::kGranted:
+      break;
+    case Platform::AuthorizationStatus::kDenied:
+    case Platform::AuthorizationStatus::kCancelled:
+      result->error.store(kErrorDenied);
+      return false;
+    default:
+      result->error.store(kErrorStartFailed);
+      return false;
+  }
+  std::vector<std::string> arguments;
+  SplitArguments(&options, &arguments);
+  if (arguments.size() > kMaxPrivilegedArguments) {
+    result->error.store(kErrorArguments);
+    return false;
+  }
+  // An absolute path, so that no helper in between searches for the program.
+  char absolute[PATH_MAX];
+  if (!realpath(executable.c_str(), absolute)) {
+    Error::FailErrno(errno, Error::kCategoryFile, "LaunchEx - cannot resolve \"%s\"", executable.c_str());
+    result->error.store(kErrorStartFailed);
+    return false;
+  }
+  int output = -1;
+  pid_t processId = -1;
+  if (int failed = authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId)) {
+    Error::FailErrno(failed, Error::kCategoryFile, "LaunchEx - cannot start \"%s\" with administrator rights",
+                     absolute);
+    result->error.store(kErrorStartFailed);
+    return false;
+  }
+  result->state.store(kStateStarted);
+  MonitorTarget target;
+  target.pid = processId;
+  target.output = output;
+  StartMonitor(std::move(target), &options, result);
+  return true;
+}
+
+}  // namespace Corvanta::Process::Internal

@@ -1,0 +1,192 @@
+// The monitor thread: blocks in poll on the process (a pidfd), the output pipe and the cancel
+// event, with the time-out as poll's limit, so it uses no processor while the program runs.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Corvanta/System.h"
+#include "Corvanta/Thread.h"
+#include "Corvanta/Time.h"
+#include "Process/ProcessInternal.h"
+
+namespace Corvanta::Process::Internal {
+namespace {
+
+constexpr int kInstancePollMs = 100;   // a reused instance is only known from the process table
+constexpr int kFallbackPollMs = 20;    // kernels without pidfd: waitpid is asked at this pace
+
+// Through syscall: the C library's declaration is not usable from C++ everywhere.
+int OpenProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+  return -1;
+#endif
+}
+
+struct MonitorRecord {
+  MonitorTarget target;
+  MonitorLink* link = nullptr;
+  uint64_t timeout = 0;
+  CompletionCallback callback = nullptr;
+  uintptr_t argument = 0;
+};
+
+// Still watching? Ends the watch on a cancel or a passed time-out. Called with the link locked.
+bool KeepWatching(MonitorLink* link, uint64_t start, uint64_t timeout) {
+  LaunchResult* result = link->result;
+  if (!result || link->watchEnded) return false;
+  if (result->cancel.load()) {
+    result->error.store(kErrorCancelled);
+    link->EndWatchLocked();
+    return false;
+  }
+  if (timeout && Time::GetElapsedNs() - start >= timeout) {
+    result->error.store(kErrorTimedOut);
+    link->EndWatchLocked();
+    return false;
+  }
+  return true;
+}
+
+int ExitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  return -1;
+}
+
+uintptr_t MonitorThread(uintptr_t opaque) {
+  MonitorRecord* record = reinterpret_cast<MonitorRecord*>(opaque);
+  MonitorTarget& target = record->target;
+  MonitorLink* link = record->link;
+  const uint64_t start = Time::GetElapsedNs();
+  const bool watchInstance = !target.runningInstance.empty();
+  int pidfd = target.pid > 0 ? OpenProcessDescriptor(target.pid) : -1;
+  bool processDone = target.pid <= 0 && !watchInstance;
+  bool statusKnown = false;
+  int status = 0;
+  bool watching = true;
+
+  for (;;) {
+    if (watching) {
+      std::lock_guard<std::mutex> hold(link->mutex);
+      watching = KeepWatching(link, start, record->timeout);
+    }
+    // A gone instance needs no reaping: once nobody waits for it, there is nothing left to do.
+    if (watchInstance && !watching && !record->callback) break;
+    if (processDone && target.output < 0) break;
+
+    int limit = -1;
+    if (watching && record->timeout) {
+      uint64_t elapsed = Time::GetElapsedNs() - start;
+      uint64_t left = record->timeout > elapsed ? record->timeout - elapsed : 0;
+      uint64_t ms = (left + 999999) / 1000000;
+      limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : int(ms);
+    }
+    if (!processDone && (watchInstance || pidfd < 0)) {
+      int pace = watchInstance ? kInstancePollMs : kFallbackPollMs;
+      limit = limit < 0 || limit > pace ? pace : limit;
+    }
+    pollfd waits[3];
+    nfds_t count = 0;
+    waits[count++] = {link->wake, POLLIN, 0};
+    int processSlot = -1, outputSlot = -1;
+    if (!processDone && pidfd >= 0) {
+      processSlot = int(count);
+      waits[count++] = {pidfd, POLLIN, 0};
+    }
+    if (target.output >= 0) {
+      outputSlot = int(count);
+      waits[count++] = {target.output, POLLIN, 0};
+    }
+    if (poll(waits, count, limit) < 0 && errno != EINTR) {
+      for (nfds_t i = 0; i < count; ++i) waits[i].revents = 0;
+      usleep(kFallbackPollMs * 1000);  // should poll ever fail, keep going without spinning
+    }
+
+    if (waits[0].revents & POLLIN) {
+      eventfd_t ignored;
+      eventfd_read(link->wake, &ignored);
+    }
+    if (outputSlot >= 0 && waits[outputSlot].revents) {
+      char chunk[4096];  // the program's output is not kept
+      ssize_t got = read(target.output, chunk, sizeof chunk);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        close(target.output);
+        target.output = -1;
+      }
+    }
+    if (!processDone && target.pid > 0 && (pidfd < 0 || waits[processSlot].revents)) {
+      pid_t reaped = waitpid(target.pid, &status, WNOHANG);
+      if (reaped == target.pid) {
+        processDone = statusKnown = true;
+      } else if (reaped < 0 && errno == ECHILD) {
+        processDone = true;  // reaped elsewhere (SIGCHLD ignored): the end is all we learn
+      }
+    }
+    if (watchInstance && !processDone && !System::FindRunningProcess(target.runningInstance.c_str(), 0, 0))
+      processDone = true;
+  }
+
+  bool finished = false;
+  {
+    std::lock_guard<std::mutex> hold(link->mutex);
+    if (watching && link->result && !link->watchEnded && processDone) {
+      if (target.recordExitStatus && statusKnown) link->result->exitStatus.store(ExitStatusOf(status));
+      link->result->state.store(kStateFinished);
+      finished = true;
+    }
+  }
+  if (record->callback && processDone) record->callback(record->argument);
+  {
+    std::lock_guard<std::mutex> hold(link->mutex);
+    if (!link->watchEnded) link->EndWatchLocked();
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (target.output >= 0) close(target.output);
+  MonitorLink::Release(link);
+  delete record;
+  return finished ? 1 : 0;
+}
+
+}  // namespace
+
+void StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result) {
+  MonitorLink* link = new MonitorLink;
+  link->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  link->result = result;
+  MonitorRecord* record = new MonitorRecord;
+  record->target = std::move(target);
+  record->link = link;
+  if (options) {
+    record->timeout = options->timeout;
+    record->callback = options->callback;
+    record->argument = options->callbackArgument;
+  }
+  result->link = link;
+
+  char name[64];
+  std::snprintf(name, sizeof name, "Process Monitor Thread (PID: %d)", int(result->processId.load()));
+  if (link->wake < 0 ||
+      !Thread::Create(MonitorThread, reinterpret_cast<uintptr_t>(record), &result->monitor, name, 0, 0)) {
+    // Without a monitor the program cannot be watched; it is left to run.
+    if (record->target.output >= 0) close(record->target.output);
+    delete record;
+    result->link = nullptr;
+    result->monitor = nullptr;
+    MonitorLink::Release(link);
+    MonitorLink::Release(link);
+    return;
+  }
+  if (options && options->wait) {
+    std::unique_lock<std::mutex> hold(link->mutex);
+    link->ended.wait(hold, [link] { return link->watchEnded; });
+  }
+}
+
+}  // namespace Corvanta::Process::Internal

@@ -1,0 +1,173 @@
+// The administrator route with a scripted authorisation provider.
+#include <fcntl.h>
+
+#include "Corvanta/Platform/Authorization.h"
+#include "Corvanta/Platform/Spawn.h"
+#include "Process/ProcessFixture.h"
+
+namespace Corvanta::Process::Test {
+namespace {
+
+// Answers as scripted; a granted start runs the program directly with its output in a pipe.
+class ScriptedProvider : public Platform::AuthorizationProvider {
+ public:
+  bool create = true;
+  Platform::AuthorizationStatus answer = Platform::AuthorizationStatus::kGranted;
+  int executeError = 0;
+  std::atomic<int> asked{0}, freed{0}, output{-1};
+  std::string path;
+  std::vector<std::string> arguments;
+
+  std::unique_ptr<Platform::Authorization> Create() override {
+    if (!create) return nullptr;
+    return std::make_unique<Session>(this);
+  }
+
+ private:
+  struct Session : Platform::Authorization {
+    explicit Session(ScriptedProvider* provider) : provider(provider) {}
+    ~Session() override { ++provider->freed; }
+    Platform::AuthorizationStatus CopyAdminRights() override {
+      ++provider->asked;
+      return provider->answer;
+    }
+    int ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments, int* output,
+                              pid_t* processId) override {
+      provider->path = path;
+      provider->arguments = arguments;
+      if (provider->executeError) return provider->executeError;
+      Platform::SpawnRequest request;
+      request.path = path;
+      request.arguments = arguments;
+      request.captureOutput = true;
+      Platform::SpawnedProcess started;
+      if (int failed = Platform::Spawn(request, &started)) return failed;
+      *output = started.output;
+      *processId = started.pid;
+      provider->output = started.output;
+      return 0;
+    }
+    ScriptedProvider* provider;
+  };
+};
+
+class AdministratorTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    Platform::SetAuthorizationProvider(&provider);
+  }
+  void TearDown() override {
+    Platform::SetAuthorizationProvider(nullptr);
+    ProcessTest::TearDown();
+  }
+  LaunchOptions AdminOptions(std::vector<::String> arguments) {
+    LaunchOptions options;
+    options.arguments = std::move(arguments);
+    options.privilegeMode = kPrivilegeAdministrator;
+    options.wait = 1;
+    options.timeout = 30ull * Time::kNsPerSecond;  // a stuck watch fails the test instead of hanging it
+    return options;
+  }
+  ScriptedProvider provider;
+};
+
+TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
+  using Platform::AuthorizationStatus;
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, kErrorDenied},
+                                                              {AuthorizationStatus::kCancelled, kErrorDenied},
+                                                              {AuthorizationStatus::kFailed, kErrorStartFailed}};
+  for (const auto& [answer, error] : refusals) {
+    provider.answer = answer;
+    LaunchOptions options = AdminOptions({});
+    LaunchResult result;
+    EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result));
+    EXPECT_EQ(result.error.load(), error);
+    EXPECT_EQ(result.state.load(), kStateNotStarted);
+  }
+  EXPECT_TRUE(provider.path.empty());  // nothing was started
+  EXPECT_EQ(provider.freed.load(), 3);
+
+  provider.answer = AuthorizationStatus::kGranted;
+  provider.executeError = EACCES;
+  LaunchOptions options = AdminOptions({});
+  LaunchResult failed;
+  EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &failed));
+  EXPECT_EQ(failed.error.load(), kErrorStartFailed);
+
+  provider.create = false;
+  LaunchResult uncreated;
+  EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &uncreated));
+  EXPECT_EQ(uncreated.error.load(), kErrorStartFailed);
+  EXPECT_EQ(provider.freed.load(), 4);
+}
+
+TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
+  std::string written = root + "/args";
+  LaunchOptions options = AdminOptions({("--write\n" + written + "\n\n-x").c_str()});
+  LaunchResult result;
+  std::string relative = std::filesystem::relative(executable).string();
+  ASSERT_TRUE(LaunchEx(relative.c_str(), &options, &result));
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.processId.load(), -1);  // not learnt on this route
+  EXPECT_EQ(provider.path, executable);
+  EXPECT_EQ(provider.arguments, (std::vector<std::string>{"--write", written, "-x"}));
+  EXPECT_EQ(ReadArguments(written), (std::vector<std::string>{executable, "--write", written, "-x"}));
+  EXPECT_EQ(provider.freed.load(), 1);
+}
+
+TEST_F(AdministratorTest, AtMostFortyNineArguments) {
+  std::vector<::String> arguments;
+  for (int i = 0; i < 49; ++i) arguments.emplace_back("-v");
+  LaunchOptions options = AdminOptions(arguments);
+  LaunchResult result;
+  EXPECT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  EXPECT_EQ(result.state.load(), kStateFinished);
+
+  options.arguments.push_back("-v");
+  LaunchResult tooMany;
+  EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &tooMany));
+  EXPECT_EQ(tooMany.error.load(), kErrorArguments);
+}
+
+TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
+  // Far more output than a pipe holds: an undrained pipe would stop the program.
+  LaunchOptions options = AdminOptions({"--lines", "100000"});
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  int output = provider.output.load();
+  ASSERT_GE(output, 0);
+  EXPECT_EQ(fcntl(output, F_GETFD), -1);
+}
+
+TEST_F(AdministratorTest, WithoutWaitingTheCallbackRunsWhenTheProgramEnds) {
+  CallbackCounter counter;
+  LaunchOptions options = AdminOptions({"--sleep", "300"});
+  options.wait = 0;
+  options.callback = CallbackCounter::Run;
+  options.callbackArgument = counter.Argument();
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  EXPECT_EQ(counter.Runs(), 0);
+  EXPECT_EQ(counter.WaitFor(1), 1);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+}
+
+TEST_F(AdministratorTest, PrivilegeModeZeroAsksOnlyAsRoot) {
+  LaunchOptions options;
+  options.wait = 1;
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  EXPECT_EQ(provider.asked.load(), geteuid() == 0 ? 1 : 0);
+
+  options.privilegeMode = 1;
+  LaunchResult never;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &never));
+  EXPECT_EQ(provider.asked.load(), geteuid() == 0 ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace Corvanta::Process::Test

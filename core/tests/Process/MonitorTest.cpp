@@ -1,0 +1,154 @@
+// The watch: the completion callback, cancelling, reaping, and an instance that already runs.
+#include "Process/ProcessFixture.h"
+
+namespace Corvanta::Process::Test {
+namespace {
+
+// Every way of starting a program with a callback runs it exactly once, after the program ended.
+TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& path, CallbackCounter* counter)> launch;
+  };
+  const Case cases[] = {
+      {"Launch", [](const std::string& path, CallbackCounter* counter) {
+         return Launch(path.c_str(), CallbackCounter::Run, counter->Argument(), 0, nullptr);
+       }},
+      {"LaunchWithArguments", [](const std::string& path, CallbackCounter* counter) {
+         return LaunchWithArguments(path.c_str(), "--sleep\n100", CallbackCounter::Run, counter->Argument(), 0,
+                                    nullptr, 0);
+       }},
+      {"LaunchWithArguments waiting", [](const std::string& path, CallbackCounter* counter) {
+         bool started = LaunchWithArguments(path.c_str(), "--sleep\n50", CallbackCounter::Run, counter->Argument(), 0,
+                                            nullptr, 1);
+         EXPECT_EQ(counter->Runs(), 1);  // the wait includes the callback
+         return started;
+       }},
+      {"task route, result stopped at once", [](const std::string& path, CallbackCounter* counter) {
+         LaunchOptions options = TaskOptions({"--sleep", "100"});
+         options.callback = CallbackCounter::Run;
+         options.callbackArgument = counter->Argument();
+         LaunchResult result;
+         bool started = LaunchEx(path.c_str(), &options, &result);
+         StopMonitor(&result);
+         EXPECT_EQ(result.error.load(), kErrorCancelled);
+         return started;
+       }},
+      {"task route, time-out passed", [](const std::string& path, CallbackCounter* counter) {
+         LaunchOptions options = TaskOptions({"--sleep", "200"});
+         options.callback = CallbackCounter::Run;
+         options.callbackArgument = counter->Argument();
+         options.timeout = 1000000;
+         options.wait = 1;
+         LaunchResult result;
+         bool started = LaunchEx(path.c_str(), &options, &result);
+         EXPECT_EQ(result.error.load(), kErrorTimedOut);
+         EXPECT_EQ(counter->Runs(), 0);  // the program has not ended yet
+         return started;
+       }},
+      {"no result", [](const std::string& path, CallbackCounter* counter) {
+         LaunchOptions options = TaskOptions({"--sleep", "50"});
+         options.callback = CallbackCounter::Run;
+         options.callbackArgument = counter->Argument();
+         return LaunchEx(path.c_str(), &options, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    CallbackCounter counter;
+    ASSERT_TRUE(c.launch(executable, &counter)) << c.name;
+    EXPECT_EQ(counter.WaitFor(1), 1) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(counter.Runs(), 1) << c.name;
+  }
+}
+
+TEST_F(ProcessTest, CancelledWatchStillReapsTheProgram) {
+  LaunchOptions options = TaskOptions({"--sleep", "5000"});
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  pid_t pid = result.processId.load();
+  ASSERT_GT(pid, 0);
+  ASSERT_NE(result.monitor, nullptr);
+  StopMonitor(&result);
+  EXPECT_EQ(result.cancel.load(), 1);
+  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.state.load(), kStateStarted);
+  EXPECT_EQ(result.monitor, nullptr);
+  kill(pid, SIGKILL);
+  EXPECT_TRUE(WaitReaped(pid));
+  EXPECT_EQ(result.state.load(), kStateStarted);  // the result no longer follows the program
+}
+
+TEST_F(ProcessTest, StopMonitorAfterTheEndOnlySetsTheCancelFlag) {
+  LaunchOptions options = TaskOptions({"--exit", "3"});
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  ASSERT_TRUE(WaitUntil([&] { return result.state.load() == kStateFinished; }));
+  StopMonitor(&result);
+  EXPECT_EQ(result.cancel.load(), 1);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.exitStatus.load(), 3);
+}
+
+TEST_F(ProcessTest, AResultUsedAgainFollowsOnlyTheNewProgram) {
+  LaunchOptions first = TaskOptions({"--sleep", "5000"});
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &first, &result));
+  pid_t earlier = result.processId.load();
+  LaunchOptions second = TaskOptions({"--exit", "4"});
+  second.wait = 1;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  EXPECT_EQ(result.exitStatus.load(), 4);
+  EXPECT_NE(result.processId.load(), earlier);
+  kill(earlier, SIGKILL);
+  EXPECT_TRUE(WaitReaped(earlier));
+  EXPECT_EQ(result.exitStatus.load(), 4);
+}
+
+TEST_F(ProcessTest, SignalEndsAreReportedByTheirSignal) {
+  LaunchOptions options = TaskOptions({"--sleep", "5000"});
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  kill(result.processId.load(), SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return result.state.load() == kStateFinished; }));
+  EXPECT_EQ(result.exitStatus.load(), SIGTERM);
+}
+
+TEST_F(ProcessTest, ReuseHandsTheRequestToTheRunningInstance) {
+  LaunchOptions first = TaskOptions({"--sleep", "5000"});
+  LaunchResult running;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &first, &running));
+  pid_t pid = running.processId.load();
+  // The instance shows up in the process table once it has started the helper.
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists("/proc/" + std::to_string(pid) + "/exe") &&
+                                     std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe") ==
+                                         executable; }));
+
+  std::string written = root + "/second";
+  CallbackCounter counter;
+  LaunchOptions options;
+  options.arguments = {"--write", written.c_str()};
+  options.privilegeMode = 1;
+  options.reuse = 1;
+  options.callback = CallbackCounter::Run;
+  options.callbackArgument = counter.Argument();
+  LaunchResult reused;
+  ASSERT_TRUE(LaunchEx(bundle.c_str(), &options, &reused));
+  EXPECT_EQ(reused.state.load(), kStateStarted);
+  EXPECT_EQ(reused.processId.load(), -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(std::filesystem::exists(written));  // no second instance
+  EXPECT_EQ(counter.Runs(), 0);
+
+  kill(pid, SIGKILL);
+  EXPECT_EQ(counter.WaitFor(1), 1);  // the watched instance has gone
+  EXPECT_EQ(reused.state.load(), kStateFinished);
+  StopMonitor(&reused);
+  StopMonitor(&running);
+}
+
+}  // namespace
+}  // namespace Corvanta::Process::Test

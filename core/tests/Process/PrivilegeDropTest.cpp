@@ -1,0 +1,101 @@
+// Running as root for a user (sudo, pkexec): programs start as that user, not as root.
+#include <pwd.h>
+
+#include "Corvanta/Platform/Authorization.h"
+#include "Process/ProcessFixture.h"
+
+namespace Corvanta::Process::Test {
+namespace {
+
+class PrivilegeDropTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "starting programs as another user needs root";
+    ProcessTest::SetUp();
+    passwd* entry = getpwnam("nobody");
+    if (!entry) GTEST_SKIP() << "no user nobody";
+    nobody = entry->pw_uid;
+    nobodyGroup = entry->pw_gid;
+    // The user must reach the helper and have a folder to write into.
+    chmod(root.c_str(), 0755);
+    out = root + "/out";
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(chown(out.c_str(), nobody, nobodyGroup), 0);
+  }
+
+  // The ids the helper ran with, as "uid gid euid egid".
+  std::string IdsOf(const std::function<bool(const std::string& idsFile)>& launch) {
+    std::string file = out + "/ids-" + std::to_string(++runs);
+    if (!launch(file)) return "not started";
+    return ReadFile(file);
+  }
+
+  uid_t nobody = 0;
+  gid_t nobodyGroup = 0;
+  std::string out;
+  int runs = 0;
+};
+
+TEST_F(PrivilegeDropTest, EveryOrdinaryRouteStartsTheProgramAsTheInvokingUser) {
+  const std::string expected = std::to_string(nobody) + " " + std::to_string(nobodyGroup) + " " +
+                               std::to_string(nobody) + " " + std::to_string(nobodyGroup) + "\n";
+  std::string uid = std::to_string(nobody), gid = std::to_string(nobodyGroup);
+  auto task = [&](const std::string& file) {
+    LaunchOptions options = TaskOptions({"--ids", file.c_str()});
+    options.wait = 1;
+    LaunchResult result;
+    return LaunchEx(executable.c_str(), &options, &result) && result.state.load() == kStateFinished;
+  };
+  auto shortForm = [&](const std::string& file) {
+    return LaunchWithArguments(bundle.c_str(), ("--ids\n" + file).c_str(), nullptr, 0, 0, nullptr, 1);
+  };
+  auto application = [&](const std::string& file) {
+    LaunchOptions options;
+    options.arguments = {"--ids", file.c_str()};
+    options.privilegeMode = 1;
+    options.wait = 1;
+    LaunchResult result;
+    return LaunchEx(executable.c_str(), &options, &result);
+  };
+  {
+    ScopedEnvironment sudo("SUDO_UID", uid.c_str()), group("SUDO_GID", gid.c_str());
+    EXPECT_EQ(IdsOf(task), expected);
+    EXPECT_EQ(IdsOf(shortForm), expected);  // privilege mode 0 does not ask for rights for a user
+    EXPECT_EQ(IdsOf(application), expected);
+  }
+  {
+    ScopedEnvironment pkexec("PKEXEC_UID", uid.c_str());  // the group comes from the passwd entry
+    EXPECT_EQ(IdsOf(task), expected);
+  }
+}
+
+TEST_F(PrivilegeDropTest, AskingForRightsKeepsRoot) {
+  Platform::SetAuthorizationProvider(nullptr);  // the system's: as root the rights are there
+  std::string uid = std::to_string(nobody);
+  ScopedEnvironment sudo("SUDO_UID", uid.c_str());
+  std::string file = root + "/ids";
+  LaunchOptions options;
+  options.arguments = {"--ids", file.c_str()};
+  options.privilegeMode = kPrivilegeAdministrator;
+  options.wait = 1;
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  EXPECT_EQ(ReadFile(file), "0 0 0 0\n");
+}
+
+TEST_F(PrivilegeDropTest, AnIncompleteIdentityStartsNothing) {
+  std::string file = out + "/ids";
+  const std::pair<const char*, const char*> cases[] = {{"SUDO_UID", "65534x"}, {"PKEXEC_UID", "4000000"}};
+  for (const auto& [name, value] : cases) {
+    ScopedEnvironment variable(name, value);  // 4000000 has no passwd entry and so no group
+    LaunchOptions options = TaskOptions({"--ids", file.c_str()});
+    options.wait = 1;
+    LaunchResult result;
+    EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result)) << name;
+    EXPECT_EQ(result.error.load(), kErrorStartFailed) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace Corvanta::Process::Test
