@@ -1,0 +1,253 @@
+// Pools, code mapping, dispatch limits, cancelling and waiting.
+#include <thread>
+
+#include "JobTestSupport.h"
+
+namespace JobTests {
+namespace {
+
+class JobControllerTest : public JobsFixture {};
+
+TEST_F(JobControllerTest, PoolsAndMappingRefuseBadArguments) {
+  JobController controller;
+  EXPECT_EQ(controller.AddPool(0), -1);
+  EXPECT_EQ(controller.AddPool(-2), -1);
+  EXPECT_FALSE(controller.MapPool(kRead, 0));  // no pool yet
+  EXPECT_EQ(controller.AddPool(1), 0);
+  EXPECT_EQ(controller.AddPool(2), 1);
+  EXPECT_EQ(controller.GetPoolCount(), 2);
+  EXPECT_TRUE(controller.MapPool(kProc, 1));
+  EXPECT_FALSE(controller.MapPool(kWrit, 2));
+  EXPECT_FALSE(controller.MapPool(kWrit, -1));
+  EXPECT_EQ(controller.GetPendingCount(2), 0);
+  EXPECT_EQ(controller.GetPendingCount(-1), 0);
+  EXPECT_EQ(controller.GetPool(2), nullptr);
+  ASSERT_NE(controller.GetPool(1), nullptr);
+  EXPECT_EQ(controller.GetPool(1)->GetThreadCount(), 2);
+  EXPECT_FALSE(controller.Update()) << "pools without work";
+}
+
+TEST_F(JobControllerTest, UnmappedCodeRunsOnPoolZero) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  ASSERT_EQ(controller.AddPool(1), 1);
+  ASSERT_TRUE(controller.MapPool(kProc, 1));
+  RefPtr<TestJob> mapped(new TestJob(0, kProc)), unmapped(new TestJob(0, MakePoolId("zzzz")));
+  ASSERT_TRUE(controller.Schedule(mapped));
+  EXPECT_EQ(controller.GetPendingCount(0), 0);
+  EXPECT_EQ(controller.GetPendingCount(1), 1);
+  ASSERT_TRUE(controller.Schedule(unmapped));
+  EXPECT_EQ(controller.GetPendingCount(0), 1);
+  // Remapping replaces the entry.
+  ASSERT_TRUE(controller.MapPool(kProc, 0));
+  RefPtr<TestJob> remapped(new TestJob(0, kProc));
+  ASSERT_TRUE(controller.Schedule(remapped));
+  EXPECT_EQ(controller.GetPendingCount(0), 2);
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(mapped->runs + unmapped->runs + remapped->runs, 3);
+  EXPECT_FALSE(pthread_equal(unmapped->thread, pthread_self()));
+}
+
+TEST_F(JobControllerTest, ScheduleRefusesUnreadyAndQueuedJobs) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  RefPtr<TestJob> unready(new TestJob(2, kRead)), job(new TestJob(0, kRead));
+  unready->SetInput(0, new Value(1));
+  EXPECT_FALSE(controller.Schedule(unready));
+  EXPECT_TRUE(controller.Schedule(job));
+  EXPECT_FALSE(controller.Schedule(job)) << "a queued job would run twice";
+  EXPECT_EQ(controller.GetPendingCount(0), 1);
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(job->runs, 1);
+  EXPECT_FALSE(job->IsQueued());
+}
+
+// With one thread, one Update starts one job; the others start on later Updates.
+TEST_F(JobControllerTest, OneUpdateStartsAtMostThreadCountJobs) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  Gate gate;
+  RefPtr<TestJob> jobs[3];
+  for (auto& j : jobs) {
+    j = RefPtr<TestJob>(new TestJob(0, kRead));
+    j->gate = &gate;
+    ASSERT_TRUE(controller.Schedule(j));
+  }
+  EXPECT_EQ(controller.GetPendingCount(0), 3);
+  EXPECT_TRUE(controller.Update());
+  EXPECT_EQ(controller.GetPendingCount(0), 2);
+  // The one thread is busy: further Updates start nothing.
+  while (!jobs[0]->started) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(controller.Update());
+  EXPECT_EQ(controller.GetPendingCount(0), 2);
+  EXPECT_EQ(controller.GetPool(0)->GetRunningCount(), 1);
+  gate.Open();
+  ASSERT_TRUE(Drain(controller));
+  for (auto& j : jobs) EXPECT_EQ(j->runs, 1);
+  EXPECT_FALSE(controller.Update());
+}
+
+// CancelAndWait returns only after the running job has finished; its result is dropped, so its
+// successor neither runs nor is skipped, and nothing is left.
+TEST_F(JobControllerTest, CancelAndWaitWaitsForRunningJobAndDropsItsResult) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(2), 0);
+  Gate gate;
+  RefPtr<TestJob> a(new TestJob(0, kRead)), b(new TestJob(1, kRead)), lone(new TestJob(1, kRead));
+  a->gate = &gate;
+  lone->SetInput(0, new Value(5));
+  lone->gate = &gate;
+  JobGraph* graph = JobGraph::Create();
+  JobGraph::AddJob(graph, a.get());
+  JobGraph::AddJob(graph, b.get());
+  ASSERT_TRUE(JobGraph::Connect(graph, 0, 1, 0));
+  ASSERT_TRUE(JobGraph::Submit(graph, &controller));
+  JobGraph::Destroy(graph);
+  ASSERT_TRUE(controller.Schedule(lone));
+  controller.Update();
+  while (!a->started || !lone->started) std::this_thread::yield();
+  RefPtr<TestJob> waiting(new TestJob(0, kRead));
+  ASSERT_TRUE(controller.Schedule(waiting));
+
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.Open();
+  });
+  auto before = std::chrono::steady_clock::now();
+  controller.CancelAndWait();
+  auto waited = std::chrono::steady_clock::now() - before;
+  opener.join();
+  EXPECT_TRUE(a->done);
+  EXPECT_TRUE(lone->done);
+  EXPECT_GE(waited, std::chrono::milliseconds(40));
+  EXPECT_EQ(controller.GetPendingCount(0), 0);
+  EXPECT_EQ(controller.GetPool(0)->GetRunningCount(), 0);
+  EXPECT_FALSE(controller.Update());
+  EXPECT_EQ(b->runs, 0);
+  EXPECT_FALSE(b->IsSkipped());
+  EXPECT_EQ(b->GetInput(0), nullptr);
+  EXPECT_EQ(waiting->runs, 0);
+  EXPECT_FALSE(waiting->IsQueued());
+
+  // While cancelling nothing starts; after Resume the pool works again.
+  RefPtr<TestJob> later(new TestJob(0, kRead));
+  ASSERT_TRUE(controller.Schedule(later));
+  controller.Update();
+  EXPECT_EQ(controller.GetPendingCount(0), 1);
+  controller.Resume();
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(later->runs, 1);
+}
+
+// A job still running when CancelAll and Resume follow each other belongs to the cancelled work:
+// its result is dropped when it lands, not handed on.
+TEST_F(JobControllerTest, ResultOfJobStartedBeforeCancelIsDroppedAfterResume) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  Gate gate;
+  RefPtr<TestJob> a(new TestJob(0, kRead)), b(new TestJob(1, kRead));
+  a->gate = &gate;
+  JobGraph* graph = JobGraph::Create();
+  JobGraph::AddJob(graph, a.get());
+  JobGraph::AddJob(graph, b.get());
+  ASSERT_TRUE(JobGraph::Connect(graph, 0, 1, 0));
+  ASSERT_TRUE(JobGraph::Submit(graph, &controller));
+  JobGraph::Destroy(graph);
+  controller.Update();
+  while (!a->started) std::this_thread::yield();
+  controller.CancelAll();
+  controller.Resume();
+  gate.Open();
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(a->runs, 1);
+  EXPECT_EQ(b->runs, 0);
+  EXPECT_EQ(b->GetInput(0), nullptr);
+}
+
+// A run-inline job runs on the controlling thread and may submit more work from there.
+TEST_F(JobControllerTest, InlineJobRunsOnControllingThreadAndCanSubmit) {
+  struct Extending : TestJob {
+    Extending(JobController* c) : TestJob(0, kProc), controller(c) { SetRunInline(true); }
+    bool Run() override {
+      RefPtr<TestJob> x(new TestJob(0, kRead)), y(new TestJob(1, kWrit));
+      added[0] = x;
+      added[1] = y;
+      JobGraph* graph = JobGraph::Create();
+      JobGraph::AddJob(graph, x.get());
+      JobGraph::AddJob(graph, y.get());
+      bool ok = JobGraph::Connect(graph, 0, 1, 0) && JobGraph::Submit(graph, controller);
+      JobGraph::Destroy(graph);
+      return TestJob::Run() && ok;
+    }
+    JobController* controller;
+    RefPtr<TestJob> added[2];
+  };
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  ASSERT_EQ(controller.AddPool(2), 1);
+  ASSERT_EQ(controller.AddPool(1), 2);
+  ASSERT_TRUE(controller.MapPool(kProc, 1));
+  ASSERT_TRUE(controller.MapPool(kWrit, 2));
+  RefPtr<Extending> setup(new Extending(&controller));
+  ASSERT_TRUE(controller.Schedule(setup));
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(setup->runs, 1);
+  EXPECT_TRUE(pthread_equal(setup->thread, pthread_self()));
+  EXPECT_EQ(setup->added[0]->runs, 1);
+  EXPECT_EQ(setup->added[1]->runs, 1);
+  EXPECT_EQ(setup->added[1]->result, 2);
+  EXPECT_FALSE(pthread_equal(setup->added[1]->thread, pthread_self()));
+  setup->added[0] = nullptr;
+  setup->added[1] = nullptr;
+}
+
+TEST_F(JobControllerTest, WaitForWorkSleepsUntilAJobFinishes) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  EXPECT_FALSE(controller.WaitForWork(1000000000)) << "no work: returns at once";
+  Gate gate;
+  RefPtr<TestJob> job(new TestJob(0, kRead));
+  job->gate = &gate;
+  ASSERT_TRUE(controller.Schedule(job));
+  EXPECT_TRUE(controller.WaitForWork(1000000000)) << "a startable job: returns at once";
+  controller.Update();
+  while (!job->started) std::this_thread::yield();
+  auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(controller.WaitForWork(20000000));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(15));
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.Open();
+  });
+  EXPECT_TRUE(controller.WaitForWork(10000000000LL));
+  opener.join();
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_EQ(job->runs, 1);
+}
+
+// Destroying the controller waits for running jobs and releases everything queued.
+TEST_F(JobControllerTest, DestroyingTheControllerReleasesEverything) {
+  Gate gate;
+  std::thread opener;
+  {
+    JobController controller;
+    ASSERT_EQ(controller.AddPool(2), 0);
+    for (int i = 0; i < 6; ++i) {
+      RefPtr<TestJob> j(new TestJob(0, kRead));
+      j->gate = &gate;
+      RefPtr<TestJob> next(new TestJob(1, kRead));
+      j->SetSuccessor(next.get(), 0);
+      ASSERT_TRUE(controller.Schedule(j));
+    }
+    controller.Update();
+    opener = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      gate.Open();
+    });
+  }
+  opener.join();
+  EXPECT_EQ(liveJobs.load(), 0);
+}
+
+}  // namespace
+}  // namespace JobTests
