@@ -1,5 +1,5 @@
-// The installer program. Until the install path exists it reports what the core computes for a
-// file: its size, MD5 and SHA-1, and the time they took.
+// The installer program. Until the install path exists it runs the demo pipeline on the demo
+// payload, or reports a file's size, MD5 and SHA-1.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,12 +9,15 @@
 #include <string>
 
 #include "Corvanta/Crypto.h"
+#include "Demo.h"
 #include "Corvanta/Time.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: corvanta-installer --demo [file]\n       corvanta-installer --digest <file>\n");
+  std::fprintf(stderr,
+               "usage: corvanta-installer --demo --source <payload folder> [--target <folder>] [--game <program>]\n"
+               "       corvanta-installer --digest <file>\n");
   return 2;
 }
 
@@ -66,9 +69,20 @@ int Digest(const char* path) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
-    // Until the demo product exists, the demo hashes the program itself.
-    std::string path = argc >= 3 ? argv[2] : "/proc/self/exe";
-    return Digest(path.c_str());
+    Demo::Options options;
+#ifdef CORVANTA_DEMO_GAME
+    options.game = CORVANTA_DEMO_GAME;
+#endif
+    for (int i = 2; i < argc; ++i) {
+      std::string* value = nullptr;
+      if (std::strcmp(argv[i], "--source") == 0) value = &options.source;
+      else if (std::strcmp(argv[i], "--target") == 0) value = &options.target;
+      else if (std::strcmp(argv[i], "--game") == 0) value = &options.game;
+      if (!value || i + 1 >= argc) return Usage();
+      *value = argv[++i];
+    }
+    if (options.source.empty() || options.game.empty()) return Usage();
+    return Demo::Run(options);
   }
   return Usage();
 }

@@ -20,6 +20,11 @@ inline uint32_t LoadBe32(const void* p) {
   std::memcpy(&v, p, sizeof v);
   return std::endian::native == std::endian::big ? v : Swap32(v);
 }
+inline uint64_t LoadLe64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return std::endian::native == std::endian::little ? v : Swap64(v);
+}
 inline void StoreLe32(void* p, uint32_t v) {
   if constexpr (std::endian::native != std::endian::little) v = Swap32(v);
   std::memcpy(p, &v, sizeof v);

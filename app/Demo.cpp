@@ -1,0 +1,182 @@
+// The main job of `./dev demo`: real work of the subsystems built so far on the demo payload.
+#include "Demo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/File.h"
+#include "Corvanta/Jobs.h"
+#include "Corvanta/Log.h"
+#include "Corvanta/Process.h"
+#include "Corvanta/System.h"
+#include "Corvanta/Thread.h"
+#include "Corvanta/Time.h"
+#include "PackJobs.h"
+
+namespace Demo {
+namespace {
+constexpr const char* kLog = "Logs/Demo.log";
+
+struct Walk {
+  std::string root;
+  std::string prefix;
+  std::vector<std::string>* files;
+  std::vector<std::string> folders;
+};
+
+uint8_t Collect(const Corvanta::File::DirEntry* entry) {
+  auto* walk = static_cast<Walk*>(entry->context);
+  std::string name = entry->name;
+  if (name == "." || name == "..") return 1;
+  std::string relative = walk->prefix.empty() ? name : walk->prefix + "/" + name;
+  if (entry->isDirectory) walk->folders.push_back(relative);
+  else walk->files->push_back(relative);
+  return 1;
+}
+
+// Every file below root, as paths relative to it; links are not followed.
+bool ListFiles(const std::string& root, const std::string& prefix, std::vector<std::string>* files) {
+  Walk walk{root, prefix, files, {}};
+  std::string path = prefix.empty() ? root : root + "/" + prefix;
+  if (!Corvanta::File::EnumerateDirectory(path.c_str(), &walk, Collect, true)) return false;
+  for (const std::string& folder : walk.folders)
+    if (!ListFiles(root, folder, files)) return false;
+  return true;
+}
+
+bool MakeTarget(std::string* target) {
+  if (!target->empty()) return Corvanta::File::CreateDirectory(target->c_str(), true) || Corvanta::File::IsDirectory(target->c_str());
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta-demo-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return false;
+  *target = buffer.data();
+  return true;
+}
+
+void PrintSystem() {
+  int32_t major = 0, minor = 0, patch = 0;
+  Corvanta::System::GetSystemVersion(&major, &minor, &patch);
+  std::printf("system   kernel %d.%d.%d, %u physical cores (%u logical), %.1f GiB memory\n", major, minor, patch,
+              Corvanta::Thread::CpuCount(), Corvanta::System::GetLogicalCpuCount(),
+              double(Corvanta::System::GetPhysicalMemory()) / double(1ull << 30));
+}
+
+int Fail(const char* what) {
+  Corvanta::Error::Record* r = Corvanta::Error::GetRecords();
+  std::fprintf(stderr, "demo: %s (error %u%s%s)\n", what, Corvanta::Error::GetLastError(), r ? ": " : "",
+               r ? r->text : "");
+  return 1;
+}
+
+// Pack every file: read (1 thread) -> pack (processing pool) -> write, check, commit (1 thread).
+int Pack(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
+  Corvanta::Jobs::JobController controller;
+  int32_t processing = std::max<int32_t>(1, int32_t(Corvanta::Thread::CpuCount()) - 2);
+  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2) return Fail("cannot start the worker pools");
+  controller.MapPool(kPoolRead, 0);
+  controller.MapPool(kPoolProcess, 1);
+  controller.MapPool(kPoolWrite, 2);
+
+  Shared shared;
+  for (const std::string& relative : files) {
+    Corvanta::Jobs::JobGraph* graph = Corvanta::Jobs::JobGraph::Create();
+    Corvanta::Jobs::JobGraph::AddJob(graph, new ReadJob(&shared, source, relative));
+    Corvanta::Jobs::JobGraph::AddJob(graph, new PackJob(&shared, relative));
+    Corvanta::Jobs::JobGraph::AddJob(graph, new WriteJob(&shared, target, relative));
+    bool submitted = Corvanta::Jobs::JobGraph::Connect(graph, 0, 1, 0) && Corvanta::Jobs::JobGraph::Connect(graph, 1, 2, 0) &&
+                     Corvanta::Jobs::JobGraph::Submit(graph, &controller);
+    Corvanta::Jobs::JobGraph::Destroy(graph);
+    if (!submitted) return Fail("cannot submit the job graph");
+  }
+
+  uint64_t start = Corvanta::Time::GetElapsedMs();
+  size_t done = 0, failed = 0;
+  uint64_t in = 0, out = 0;
+  auto drain = [&] {
+    Outcome o;
+    while (shared.outcomes.Pop(o)) {
+      ++done;
+      if (!o.ok) {
+        ++failed;
+        std::fprintf(stderr, "demo: %s: %s\n", o.path.c_str(), o.message.c_str());
+        continue;
+      }
+      in += o.originalSize;
+      out += o.packedSize;
+      std::printf("packed   [%zu/%zu] %-24s %8llu -> %8llu bytes  md5 %s\n", done, files.size(), o.path.c_str(),
+                  (unsigned long long)o.originalSize, (unsigned long long)o.packedSize, o.message.c_str());
+    }
+  };
+  while (controller.Update()) {
+    drain();
+    controller.WaitForWork(50 * 1000 * 1000);
+  }
+  drain();
+  if (failed || done != files.size()) {
+    std::fprintf(stderr, "demo: %zu of %zu files failed; nothing else was changed\n", failed + (files.size() - done), files.size());
+    return 1;
+  }
+  std::printf("packed   %zu files, %llu -> %llu bytes (%.1f%%) in %llu ms on %d processing threads\n", files.size(),
+              (unsigned long long)in, (unsigned long long)out, in ? 100.0 * double(out) / double(in) : 0.0,
+              (unsigned long long)(Corvanta::Time::GetElapsedMs() - start), processing);
+  Corvanta::Log::Printf(0, kLog, "packed %zu files, %llu -> %llu bytes\n", files.size(), (unsigned long long)in,
+                        (unsigned long long)out);
+  return 0;
+}
+
+// Puts the demo game into a bundle in the target and launches it, waiting for its end.
+int LaunchGame(const std::string& game, const std::string& target) {
+  std::string bundle = target + "/Gravok II Demo.app";
+  std::string executable = bundle + "/Contents/MacOS/Gravok II Demo";
+  if (!Corvanta::File::EnsureParentDirectory(executable.c_str()) || !Corvanta::File::Copy(game.c_str(), executable.c_str(), false))
+    return Fail("cannot put the demo game into its bundle");
+  if (chmod(executable.c_str(), 0755) != 0) return Fail("cannot make the demo game executable");
+
+  Corvanta::Process::LaunchOptions options;
+  options.arguments.push_back(String("--from-installer"));
+  options.wait = 1;
+  options.privilegeMode = 1;  // never ask for administrator rights, also when run as root
+  options.routeFlags = 1;  // the task route: its exit status is learnt
+  options.timeout = 10ull * 1000 * 1000 * 1000;
+  Corvanta::Process::LaunchResult result;
+  std::fflush(stdout);
+  if (!Corvanta::Process::LaunchEx(bundle.c_str(), &options, &result)) return Fail("cannot launch the demo game");
+  int status = result.exitStatus.load();
+  std::printf("launched %s (pid %d): exit status %d\n", bundle.c_str(), result.processId.load(), status);
+  Corvanta::Log::Printf(0, kLog, "launched the demo game: exit status %d\n", status);
+  return status == 0 ? 0 : 1;
+}
+}  // namespace
+
+int Run(const Options& options) {
+  uint64_t start = Corvanta::Time::GetElapsedMs();
+  PrintSystem();
+  std::string target = options.target;
+  if (!MakeTarget(&target)) return Fail("cannot create the target folder");
+  // The logs go beside the packed files rather than beside the program.
+  Corvanta::System::SetBundleParentOverride(target.c_str());
+  std::printf("source   %s\ntarget   %s\n", options.source.c_str(), target.c_str());
+  Corvanta::Log::Printf(0, kLog, "demo from %s into %s\n", options.source.c_str(), target.c_str());
+
+  std::vector<std::string> files;
+  if (!ListFiles(options.source, "", &files)) return Fail("cannot list the payload");
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return Fail("the payload folder is empty");
+
+  if (int rc = Pack(options.source, target, files)) return rc;
+  if (int rc = LaunchGame(options.game, target)) return rc;
+  std::printf("done     in %llu ms; log in %s/%s\n", (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
+              target.c_str(), kLog);
+  return 0;
+}
+
+}  // namespace Demo
