@@ -33,6 +33,8 @@ void SetHook(const char* name, Hook hook);
 void AddUse(const char* name);
 void DropUse(const char* name);  // use count - 1, then ShutdownUnused
 void ShutdownUnused();
+// The hash slot that holds the module (the order of shutdown between unrelated modules); -1 when unknown.
+int SlotOf(const char* name);
 
 class GlobalUse {
  public:

@@ -35,7 +35,8 @@ Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t cate
   if (!RecordsEnabled()) return nullptr;
   if (!text) text = "";
   Record* previous = chain;
-  int32_t index = previous ? previous->index + 1 : 0;
+  // Wraps instead of overflowing after 2^31 records.
+  int32_t index = previous ? int32_t(uint32_t(previous->index) + 1u) : 0;
   const char* history = previous && previous->formatted ? previous->formatted : "";
 
   size_t size = String::Length(text) + 101 + String::Length(history);

@@ -67,22 +67,35 @@ bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-const char* FindWordImpl(const char* text, const char* pattern, size_t n, bool fold) {
-  if (!text || !pattern) return nullptr;
+// Searches from `start` for a whole-word match; `origin` is the beginning of the text, so that the
+// character before a match is judged in the whole text even when the search starts further on.
+const char* FindWordFrom(const char* origin, const char* start, const char* pattern, size_t n, bool fold) {
+  if (!start || !pattern) return nullptr;
   size_t m = std::strlen(pattern);
-  const char* start = text;
   while (true) {
     const char* match = FindImpl(start, pattern, n, fold);
     if (!match) return nullptr;
-    bool before = match == text || !IsWordChar(match[-1]);
+    bool before = match == origin || !IsWordChar(match[-1]);
     bool after = match[m] == '\0' || !IsWordChar(match[m]);
     if (before && after) return match;
-    // Go on one character behind this match, keeping the original bound.
+    // Search again one character further on with the bound reduced to match: no occurrence lies
+    // between `start` and this match, so going straight behind it finds the same next candidate.
     size_t advance = size_t(match - start) + 1;
     if (advance > n || match[0] == '\0') return nullptr;
     n -= advance;
     start = match + 1;
   }
+}
+
+const char* FindWordImpl(const char* text, const char* pattern, size_t n, bool fold) {
+  return FindWordFrom(text, text, pattern, n, fold);
+}
+
+// The finder that Replace uses, chosen by its two flags.
+const char* FindForReplace(const char* origin, const char* start, const char* pattern, size_t n, bool caseSensitive,
+                           bool wholeWord) {
+  if (wholeWord) return FindWordFrom(origin, start, pattern, n, !caseSensitive);
+  return FindImpl(start, pattern, n, !caseSensitive);
 }
 }  // namespace
 
@@ -109,11 +122,10 @@ const char* Replace(const char* source, char* destination, size_t size, const ch
   if (!source || !destination) return source;
   if (!pattern) pattern = "";
   if (!replacement) replacement = "";
-  using Finder = const char* (*)(const char*, const char*, size_t);
-  Finder find = caseSensitive ? (wholeWord ? FindWord : FindBounded) : (wholeWord ? FindWordNoCase : FindNoCase);
   const size_t unbounded = 0x7FFFFFFF;
+  auto find = [&](const char* from) { return FindForReplace(source, from, pattern, unbounded, caseSensitive, wholeWord); };
   // An empty pattern matches everywhere without consuming anything: treat it as no match.
-  const char* match = *pattern ? find(source, pattern, unbounded) : nullptr;
+  const char* match = *pattern ? find(source) : nullptr;
   if (!match) {
     CopyBounded(destination, source, size);
     return source;
@@ -145,7 +157,7 @@ const char* Replace(const char* source, char* destination, size_t size, const ch
     out += k + replacementLength;
     room -= k + replacementLength;
     cursor = match + patternLength;
-    match = find(cursor, pattern, unbounded);
+    match = find(cursor);
   }
   CopyBounded(out, cursor, room);
   return destination;

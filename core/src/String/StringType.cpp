@@ -1,5 +1,6 @@
 // Copy-on-write String: copies share one counted block until one of them is modified.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -10,20 +11,21 @@ struct String::Storage {
   std::atomic<int32_t> references;
   size_t length;
   size_t capacity;  // characters, terminator excluded
-  char characters[1];
+  // The characters and their terminator follow the header in the same block.
+  char* Characters() { return reinterpret_cast<char*>(this + 1); }
 
   static Storage* Make(size_t capacity) {
     Corvanta::Memory::AllocSTL<char> allocator;
-    char* raw = allocator.allocate(sizeof(Storage) + capacity);
+    char* raw = allocator.allocate(sizeof(Storage) + capacity + 1);
     auto* s = new (raw) Storage;
     s->references.store(1, std::memory_order_relaxed);
     s->length = 0;
     s->capacity = capacity;
-    s->characters[0] = '\0';
+    s->Characters()[0] = '\0';
     return s;
   }
   void Destroy() {
-    size_t bytes = sizeof(Storage) + capacity;
+    size_t bytes = sizeof(Storage) + capacity + 1;
     this->~Storage();
     Corvanta::Memory::AllocSTL<char>().deallocate(reinterpret_cast<char*>(this), bytes);
   }
@@ -36,8 +38,8 @@ String::String(std::string_view text) : String(text.data(), text.size()) {}
 String::String(const char* text, size_t length) {
   if (!text || length == 0) return;
   storage = Storage::Make(length);
-  std::memcpy(storage->characters, text, length);
-  storage->characters[length] = '\0';
+  std::memcpy(storage->Characters(), text, length);
+  storage->Characters()[length] = '\0';
   storage->length = length;
 }
 
@@ -50,9 +52,11 @@ String::String(String&& other) noexcept : storage(other.storage) { other.storage
 String::~String() { Release(); }
 
 String& String::operator=(const String& other) {
-  if (other.storage) other.storage->references.fetch_add(1, std::memory_order_relaxed);
+  // Read the source first: `other` may be this String itself.
+  Storage* shared = other.storage;
+  if (shared) shared->references.fetch_add(1, std::memory_order_relaxed);
   Release();
-  storage = other.storage;
+  storage = shared;
   return *this;
 }
 
@@ -72,7 +76,7 @@ void String::Release() {
   storage = nullptr;
 }
 
-const char* String::c_str() const { return storage ? storage->characters : ""; }
+const char* String::c_str() const { return storage ? storage->Characters() : ""; }
 
 size_t String::length() const { return storage ? storage->length : 0; }
 
@@ -83,8 +87,8 @@ void String::MakeUnique(size_t capacity) {
   size_t grown = capacity;
   if (storage && capacity > storage->capacity) grown = capacity + capacity / 2;  // amortised appends
   Storage* fresh = Storage::Make(grown);
-  if (length) std::memcpy(fresh->characters, storage->characters, length);
-  fresh->characters[length] = '\0';
+  if (length) std::memcpy(fresh->Characters(), storage->Characters(), length);
+  fresh->Characters()[length] = '\0';
   fresh->length = length;
   Release();
   storage = fresh;
@@ -93,19 +97,22 @@ void String::MakeUnique(size_t capacity) {
 String& String::Append(const char* text, size_t n) {
   if (!text || n == 0) return *this;
   size_t length = this->length();
-  // The text may lie inside our own storage: keep it alive across MakeUnique.
-  String keep(*this);
+  // Text that lies inside our own storage must stay alive across MakeUnique; holding a second
+  // reference only then keeps ordinary appends from copying the whole string every time.
+  const char* own = storage ? storage->Characters() : nullptr;
+  String keep;
+  if (own && uintptr_t(text) >= uintptr_t(own) && uintptr_t(text) <= uintptr_t(own + length)) keep = *this;
   MakeUnique(length + n);
-  std::memmove(storage->characters + length, text, n);
+  std::memmove(storage->Characters() + length, text, n);
   storage->length = length + n;
-  storage->characters[length + n] = '\0';
+  storage->Characters()[length + n] = '\0';
   return *this;
 }
 
 void String::SetChar(size_t i, char c) {
   if (i >= length()) return;
   MakeUnique(length());
-  storage->characters[i] = c;
+  storage->Characters()[i] = c;
 }
 
 char* String::MutableData() {
@@ -115,7 +122,7 @@ char* String::MutableData() {
     return empty;
   }
   MakeUnique(length());
-  return storage->characters;
+  return storage->Characters();
 }
 
 void String::Resize(size_t n, char fill) {
@@ -126,9 +133,9 @@ void String::Resize(size_t n, char fill) {
     return;
   }
   MakeUnique(n);
-  if (n > length) std::memset(storage->characters + length, fill, n - length);
+  if (n > length) std::memset(storage->Characters() + length, fill, n - length);
   storage->length = n;
-  storage->characters[n] = '\0';
+  storage->Characters()[n] = '\0';
 }
 
 void String::Clear() { Release(); }

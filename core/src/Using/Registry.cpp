@@ -106,23 +106,43 @@ void DropUse(const char* name) {
 }
 
 void ShutdownUnused() {
-  Hold hold;
   bool changed = true;
   while (changed) {
     changed = false;
+    // Uses are given back only at the end of a pass: modules released in one pass go in the next.
+    uint16_t finished[kMaxModules];
+    int finishedCount = 0;
     for (int slot = 0; slot < kSlots; ++slot) {
-      if (slots[slot].hash == 0) continue;
-      Module* module = &modules[slots[slot].module];
-      if (!module->hook || module->useCount > 0) continue;
-      Hook hook = module->hook;
-      module->hook = nullptr;  // a hook runs at most once
+      Hook hook;
+      {
+        Hold hold;
+        if (slots[slot].hash == 0) continue;
+        Module* module = &modules[slots[slot].module];
+        if (!module->hook || module->useCount > 0) continue;
+        hook = module->hook;
+        module->hook = nullptr;  // a hook runs at most once
+        finished[finishedCount++] = module->index;
+      }
+      // Called unlocked: a hook may wait for threads that drop uses of their own.
       hook();
+      changed = true;
+    }
+    Hold hold;
+    for (int i = 0; i < finishedCount; ++i) {
+      Module* module = &modules[finished[i]];
       for (Link* link = module->dependencies; link; link = link->next) --modules[link->module].useCount;
       module->dependencies = nullptr;
       module->dependencyCount = 0;
-      changed = true;
     }
   }
+}
+
+int SlotOf(const char* name) {
+  if (!name) name = "";
+  Hold hold;
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (slots[slot].hash != 0 && std::strcmp(modules[slots[slot].module].name, name) == 0) return slot;
+  return -1;
 }
 
 GlobalUse::GlobalUse(const char* moduleName) : name(moduleName) { AddUse(name); }

@@ -31,10 +31,13 @@ RefString::RefString(const RefString& other) : characters(other.characters), blo
 }
 
 RefString& RefString::operator=(const RefString& other) {
-  if (other.block) ++*other.block;
+  // Read the source first: `other` may be this handle itself.
+  const char* sharedCharacters = other.characters;
+  uint32_t* sharedBlock = other.block;
+  if (sharedBlock) ++*sharedBlock;
   ReleaseBlock();
-  characters = other.characters;
-  block = other.block;
+  characters = sharedCharacters;
+  block = sharedBlock;
   return *this;
 }
 

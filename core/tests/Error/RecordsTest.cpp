@@ -123,3 +123,60 @@ TEST(ErrorRecords, SetRecordChainReplacesAndFrees) {
     EXPECT_STREQ(E::GetRecords()->text, "detached");
   });
 }
+
+TEST(ErrorRecords, HistoryIsNewestFirstAndCutAt4095) {
+  OnFreshThread([] {
+    for (int i = 0; i < 3; ++i) E::Report(uint32_t(100 + i), ("step " + std::to_string(i)).c_str(), 1);
+    EXPECT_STREQ(E::GetRecords()->formatted, "[2] err=102 text=step 2\n[1] err=101 text=step 1\n[0] err=100 text=step 0\n");
+    // A long message fills the history to exactly 4095 characters, cutting the older lines.
+    std::string big(4050, 'm');
+    E::Report(7, big.c_str(), 1);
+    std::string formatted = E::GetRecords()->formatted;
+    EXPECT_EQ(formatted.size(), 4095u);
+    EXPECT_EQ(formatted.rfind("[3] err=7 text=" + big + "\n[2] err=102", 0), 0u);
+    EXPECT_EQ(std::string(E::GetRecords()->text), big);
+    // The next record starts with its own line whole and keeps as much history as fits.
+    E::Report(8, "short", 1);
+    formatted = E::GetRecords()->formatted;
+    EXPECT_EQ(formatted.size(), 4095u);
+    EXPECT_EQ(formatted.rfind("[4] err=8 text=short\n[3] err=7 text=mmm", 0), 0u);
+  });
+}
+
+TEST(ErrorRecords, PushRecordBuildsDetachedChains) {
+  OnFreshThread([] {
+    E::Record* chain = E::PushRecord(nullptr, 1, nullptr, 4);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_STREQ(chain->text, "");
+    EXPECT_STREQ(chain->formatted, "[0] err=1 text=\n");
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(E::PushRecord(chain, uint32_t(i), "x", i % 2 ? 4 : 1), chain);
+    EXPECT_EQ(chain->index, 40);
+    EXPECT_EQ(ChainLength(chain), 16u);
+    std::vector<E::RecordCopy> list;
+    EXPECT_FALSE(E::CollectRecords(chain, 4, nullptr));
+    ASSERT_TRUE(E::CollectRecords(chain, 4, &list));
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front().index, 40);  // newest first
+    EXPECT_EQ(list.back().index, 26);
+    E::SetRecordsEnabled(0);
+    EXPECT_EQ(E::PushRecord(chain, 9, "off", 1), nullptr);
+    E::SetRecordsEnabled(1);
+    EXPECT_EQ(ChainLength(chain), 16u);
+    EXPECT_EQ(E::GetRecords(), nullptr);  // none of this touched the thread's own chain
+    E::FreeRecords(chain);
+    E::FreeRecords(nullptr);
+  });
+}
+
+TEST(ErrorRecords, EachThreadHasItsOwnChain) {
+  E::Record* mainChain = E::GetRecords();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i <= t; ++i) E::Report(uint32_t(t), "worker", 1);
+      EXPECT_EQ(E::GetRecords()->index, t);
+      EXPECT_EQ(E::GetRecords()->code, uint32_t(t));
+    });  // each chain is freed with its thread (ASan reports a leak otherwise)
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(E::GetRecords(), mainChain);
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,8 @@ namespace {
 // the heap block, so a write past `size` is caught either way.
 class Guarded {
  public:
-  explicit Guarded(size_t size, char fill = 'x') : size_(size), block_(size + 2 * kGuard, kCanary) {
-    std::memset(data(), fill, size);
+  explicit Guarded(size_t size, char fill = 'x') : size_(size), block_(size + 2 * kGuard, fill) {
+    for (size_t i = 0; i < kGuard; ++i) block_[i] = block_[kGuard + size + i] = kCanary;
   }
   char* data() { return block_.data() + kGuard; }
   size_t size() const { return size_; }
@@ -222,4 +225,210 @@ TEST(StringSmall, Hex) {
   for (int c = 128; c < 256; ++c) EXPECT_EQ(S::HexCharValue(c), 0);
   EXPECT_EQ(S::HexDigit(31), 'F');
   EXPECT_EQ(S::HexDigit(3), '3');
+}
+
+namespace {
+// A terminated copy in a heap block of exactly its own size, so ASan sees any read past the terminator.
+std::unique_ptr<char[]> Exact(const char* text) {
+  size_t size = std::strlen(text) + 1;
+  std::unique_ptr<char[]> copy(new char[size]);
+  std::memcpy(copy.get(), text, size);
+  return copy;
+}
+}  // namespace
+
+TEST(StringBounded, SearchesStopAtTheTerminatorAndTheBound) {
+  auto t = Exact("abcabc");
+  const char* s = t.get();
+  EXPECT_EQ(S::FindBounded(s, "abcabcd", SIZE_MAX), nullptr);
+  EXPECT_EQ(S::FindNoCase(s, "BCD", SIZE_MAX), nullptr);
+  EXPECT_EQ(S::FindBounded(s, "abc", 5), s);
+  EXPECT_EQ(S::FindBounded(s, "bc", 0), nullptr);  // n + 1 - length < 1
+  EXPECT_EQ(S::FindBounded(s, "", 0), s);
+  EXPECT_EQ(S::FindBounded(nullptr, "a", 5), nullptr);
+  EXPECT_EQ(S::FindBounded(s, nullptr, 5), nullptr);
+  EXPECT_EQ(S::FindLastBounded(s, "abc", SIZE_MAX), s + 3);
+  EXPECT_EQ(S::FindLastBounded(s, "abc", 5), s);  // the second one does not lie wholly within 5
+  EXPECT_EQ(S::FindLastBounded(s, "abcabcabc", SIZE_MAX), nullptr);
+  EXPECT_EQ(S::FindLastBounded(s, "a", 0), nullptr);
+  EXPECT_EQ(S::FindLastBounded(nullptr, "a", 3), nullptr);
+  EXPECT_EQ(S::FindChar(s, 'z', SIZE_MAX), nullptr);
+  EXPECT_EQ(S::FindChar(s, 'a', 0), nullptr);
+  EXPECT_EQ(S::FindChar(nullptr, 'a', 3), nullptr);
+  EXPECT_EQ(S::FindLastChar(s, 'c', SIZE_MAX), s + 5);
+  EXPECT_EQ(S::FindLastChar(s, 0, SIZE_MAX), nullptr);
+  EXPECT_EQ(S::CompareNoCaseN("abc", "XYZ", 0), 0);
+  EXPECT_EQ(S::Compare("ab", "abc"), -1);
+  EXPECT_EQ(S::Compare("\xE4", "a"), 1);  // unsigned bytes
+}
+
+TEST(StringBounded, FindWordFindsTheFirstQualifyingOccurrence) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    size_t n;
+    long offset;  // -1: none
+  } cases[] = {
+      {"foo_bar bar", "bar", 100, 8},
+      {"foo_bar bar", "bar", 11, 8},   // 8 <= 11 - 3
+      {"foo_bar bar", "bar", 10, -1},  // the word would start past n - 3
+      {"barbar bar", "bar", 100, 7},
+      {"xbar_bar bar", "bar", 100, 9},
+      {"bar", "bar", 3, 0},
+      {"a bar1 bar_ (bar)", "bar", 100, 13},
+      {"no words here", "xyz", 100, -1},
+  };
+  for (const Case& c : cases) {
+    auto text = Exact(c.text);
+    const char* found = S::FindWord(text.get(), c.pattern, c.n);
+    EXPECT_EQ(found ? found - text.get() : -1, c.offset) << c.text << " n=" << c.n;
+  }
+  auto mixed = Exact("BARx Bar");
+  EXPECT_EQ(S::FindWordNoCase(mixed.get(), "bar", 100), mixed.get() + 5);
+  EXPECT_EQ(S::FindWord(mixed.get(), "bar", 100), nullptr);
+}
+
+TEST(StringBounded, ReplaceRoomArithmetic) {
+  struct Case {
+    const char* source;
+    const char* pattern;
+    const char* replacement;
+    bool caseSensitive, wholeWord;
+    size_t size;
+    const char* expect;
+  } cases[] = {
+      {"ab", "b", "cd", true, false, 4, "acd"},       // room 4 > 1 + 2: the whole replacement
+      {"ab", "b", "cd", true, false, 3, "ac"},        // room 3 <= 1 + 2: the part that fits
+      {"ab", "b", "cd", true, false, 2, "a"},
+      {"ab", "b", "cd", true, false, 1, ""},          // room <= k: room - 1 source characters
+      {"a.b.c", ".", "--", true, false, 6, "a--b-"},  // runs out at the second match
+      {"a.b.c", ".", "--", true, false, 8, "a--b--c"},
+      {"a.b.c", ".", "--", true, false, 7, "a--b--"},  // the rest is cut by the room left
+      {"Cat cat CAT concat", "CAT", "dog", false, true, 64, "dog dog dog concat"},
+      {"-a-a", "-a", "+", true, true, 64, "+-a"},     // the second "-a" follows a word character
+      {"a-b", "-", nullptr, true, false, 64, "ab"},   // a null replacement is the empty text
+      {"xyz", "xyz", "", true, false, 64, ""},
+  };
+  for (const Case& c : cases) {
+    Guarded d(c.size);
+    EXPECT_EQ(S::Replace(c.source, d.data(), c.size, c.pattern, c.replacement, c.caseSensitive, c.wholeWord), d.data());
+    EXPECT_STREQ(d.data(), c.expect) << c.source << " size " << c.size;
+    EXPECT_TRUE(d.Intact());
+  }
+  Guarded none(0);
+  S::Replace("ab", none.data(), 0, "b", "c", true, false);
+  EXPECT_TRUE(none.Intact());
+  char out[8] = "keep";
+  EXPECT_EQ(S::Replace(nullptr, out, sizeof out, "a", "b", true, false), nullptr);
+  EXPECT_STREQ(out, "keep");
+  const char* src = "abc";
+  EXPECT_EQ(S::Replace(src, nullptr, 8, "a", "b", true, false), src);
+  EXPECT_EQ(S::Replace(src, out, sizeof out, nullptr, "x", true, false), src);  // null pattern: no match
+  EXPECT_STREQ(out, "abc");
+}
+
+namespace {
+int CallVPrintf(char* destination, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int result = S::VPrintf(destination, size, format, args);
+  va_end(args);
+  return result;
+}
+}  // namespace
+
+TEST(StringBounded, LongFormatsAreCutAt2047Characters) {
+  std::vector<char> out(4096);
+  std::string format(3000, 'a');
+  format += "%d";
+  EXPECT_EQ(S::Printf(out.data(), out.size(), format.c_str(), 7), 2047);
+  EXPECT_EQ(std::string(out.data()), std::string(2047, 'a'));
+
+  std::string exact = std::string(2045, 'c') + "%d";  // 2047 characters: kept whole
+  EXPECT_EQ(S::Printf(out.data(), out.size(), exact.c_str(), 7), 2046);
+  EXPECT_EQ(std::string(out.data()), std::string(2045, 'c') + "7");
+
+  // A cut inside a conversion drops that conversion instead of leaving a dangling one.
+  struct Case {
+    size_t lead;
+    const char* tail;
+    std::string expect;
+  } cases[] = {{2046, "%I64d", std::string(2046, 'b')},
+               {2044, "%I64d", std::string(2044, 'b')},  // rewritten to "%ll", the 'd' cut off
+               {2045, "%%xyz", std::string(2045, 'b') + "%"},
+               {2043, "%5.2fzz", std::string(2043, 'b')}};
+  for (const Case& c : cases) {
+    std::string cut = std::string(c.lead, 'b') + c.tail;
+    S::Printf(out.data(), out.size(), cut.c_str(), int64_t(1), 1.0);
+    EXPECT_EQ(std::string(out.data()), c.expect) << c.lead << c.tail;
+  }
+
+  EXPECT_EQ(CallVPrintf(nullptr, 0, "%s!", "abc"), 4);  // the length the result would have
+  char small[8] = "old";
+  EXPECT_EQ(CallVPrintf(small, sizeof small, nullptr), 0);
+  EXPECT_STREQ(small, "");
+  Guarded two(2);
+  EXPECT_EQ(CallVPrintf(two.data(), 2, "%I64x", uint64_t(0xABC)), 3);
+  EXPECT_STREQ(two.data(), "a");
+  EXPECT_TRUE(two.Intact());
+}
+
+TEST(StringPath, ExtensionsAndSplitting) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    size_t dotOffset;  // where FindExtension points
+  } cases[] = {{"dir.d/file", "", 10}, {"dir.d\\file", "", 10}, {"a.tar.gz", "gz", 5}, {"a/b.", "", 3},
+               {"noext", "", 5},       {".hidden", "hidden", 0}, {"x/", "", 2}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(S::GetExtension(c.path), c.extension) << c.path;
+    EXPECT_EQ(S::FindExtension(c.path), c.path + c.dotOffset) << c.path;
+  }
+  EXPECT_STREQ(S::GetExtension(nullptr), "");
+  EXPECT_STREQ(S::FindExtension(nullptr), "");
+  EXPECT_EQ(S::GetPathSeparator(nullptr), '/');
+  EXPECT_EQ(S::FindFirstSeparator("a/b", 0), nullptr);
+  EXPECT_EQ(S::FindLastSeparator(nullptr, 5), nullptr);
+
+  Guarded dir(5), name(4);
+  S::SplitPath("top/file", dir.data(), 5, nullptr, 0);  // the name is skipped
+  EXPECT_STREQ(dir.data(), "top/");
+  S::SplitPath("plain", dir.data(), 5, name.data(), 4);
+  EXPECT_STREQ(dir.data(), "");
+  EXPECT_STREQ(name.data(), "pla");
+  S::SplitPath("a\\b\\", dir.data(), 5, name.data(), 4);
+  EXPECT_STREQ(dir.data(), "a\\b\\");
+  EXPECT_STREQ(name.data(), "");
+  S::SplitPath("long/dir/x", dir.data(), 1, name.data(), 4);
+  EXPECT_STREQ(dir.data(), "");
+  EXPECT_STREQ(name.data(), "x");
+  EXPECT_TRUE(dir.Intact());
+  EXPECT_TRUE(name.Intact());
+  Guarded untouched(0);
+  S::SplitPath("a/b", nullptr, 0, untouched.data(), 0);
+  S::SplitPath(nullptr, untouched.data(), 0, nullptr, 9);
+  EXPECT_TRUE(untouched.Intact());
+}
+
+TEST(StringPath, CopyPathSeparators) {
+  struct Case {
+    const char* source;
+    size_t n;
+    const char* unix;
+    const char* windows;
+  } cases[] = {{"a\\b/c", 16, "a/b/c", "a\\b\\c"}, {"a\\b\\c", 4, "a/b", "a\\b"}, {"a/b", 3, "a/", "a\\"},
+               {"a/b", 4, "a/b", "a\\b"},          {"abc", 1, "", ""},              {nullptr, 4, "", ""}};
+  for (const Case& c : cases) {
+    Guarded u(c.n), w(c.n);
+    EXPECT_EQ(S::CopyPathUnixSeparators(c.source, u.data(), c.n), u.data());
+    S::CopyPathWindowsSeparators(c.source, w.data(), c.n);
+    EXPECT_STREQ(u.data(), c.unix);
+    EXPECT_STREQ(w.data(), c.windows);
+    EXPECT_TRUE(u.Intact() && w.Intact());
+  }
+  Guarded none(0);
+  S::CopyPathUnixSeparators("a", none.data(), 0);
+  S::CopyPathWindowsSeparators("a", none.data(), 0);
+  EXPECT_TRUE(none.Intact());
+  EXPECT_EQ(S::CopyPathUnixSeparators("a", nullptr, 4), nullptr);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,4 +113,117 @@ TEST(Util, BitArrayAllSet) {
 TEST(Util, CallbackInvoke) {
   Corvanta::Util::Callback holder{[](uintptr_t v) -> uintptr_t { return v * 2; }, uintptr_t(21)};
   EXPECT_EQ(Corvanta::Util::Callback::Invoke(holder), 42u);
+}
+
+TEST(StringType, TheEmptyStringNeverAllocates) {
+  CountingObserver counter;
+  {
+    String a, b(""), c(nullptr), d{std::string_view()}, e("abc", 0);
+    String f = a;
+    f = b;
+    f = "";
+    f += "";
+    f.Append(nullptr, 4);
+    f.Resize(0);
+    String moved(std::move(f));
+    for (const String* s : {&a, &b, &c, &d, &e, &moved}) {
+      EXPECT_FALSE(s->OwnsStorage());
+      EXPECT_STREQ(s->c_str(), "");
+      EXPECT_EQ(s->length(), 0u);
+    }
+    EXPECT_EQ(counter.allocs, 0);
+
+    String full("text");
+    full.Clear();  // gives its block back
+    EXPECT_FALSE(full.OwnsStorage());
+    full = "more";
+    full.Resize(0);
+    EXPECT_FALSE(full.OwnsStorage());
+  }
+  EXPECT_EQ(counter.allocs, 2);
+  EXPECT_EQ(counter.Live(), 0);
+}
+
+TEST(StringType, CopiesShareUntilWritten) {
+  CountingObserver counter;
+  {
+    String original("shared text");
+    std::vector<String> copies(10, original);
+    String assigned;
+    assigned = copies[3];
+    EXPECT_EQ(counter.allocs, 1);
+    for (const String& copy : copies) EXPECT_TRUE(copy.SharesStorageWith(original));
+    EXPECT_TRUE(assigned.SharesStorageWith(original));
+
+    char* data = assigned.MutableData();  // a private copy before any write
+    data[0] = 'S';
+    EXPECT_EQ(counter.allocs, 2);
+    EXPECT_EQ(assigned, "Shared text");
+    EXPECT_EQ(original, "shared text");
+    assigned.Resize(6);
+    EXPECT_EQ(assigned, "Shared");
+    assigned.Resize(8, '!');
+    EXPECT_EQ(assigned, "Shared!!");
+    copies[0].SetChar(99, 'x');  // out of range: nothing, and no copy
+    EXPECT_TRUE(copies[0].SharesStorageWith(original));
+    String& same = copies[1];
+    copies[1] = same;  // self-assignment keeps the text and its share
+    EXPECT_EQ(copies[1], "shared text");
+    EXPECT_TRUE(copies[1].SharesStorageWith(original));
+  }
+  EXPECT_EQ(counter.Live(), 0);
+}
+
+TEST(StringType, AppendingGrowsGeometrically) {
+  CountingObserver counter;
+  {
+    String text;
+    for (int i = 0; i < 4000; ++i) text += char('a' + i % 26);
+    EXPECT_EQ(text.length(), 4000u);
+    EXPECT_EQ(text[3999], char('a' + 3999 % 26));
+    EXPECT_LT(counter.allocs, 40);  // a copy per append would be 4000
+    String tail = text;
+    tail.Append(tail.c_str() + 3990, 10);  // its own characters, while shared
+    std::string last(text.view().substr(3990));
+    EXPECT_EQ(tail.view().substr(3990), last + last);
+    EXPECT_EQ(text.length(), 4000u);
+  }
+  EXPECT_EQ(counter.Live(), 0);
+}
+
+TEST(RefString, BlocksLiveAsLongAsAHandleSharesThem) {
+  using Corvanta::Util::RefString;
+  RefString a("first");
+  RefString b("second");
+  RefString c = a;
+  EXPECT_EQ(a.UseCount(), 2u);
+  c = b;  // releases its share of "first"
+  EXPECT_EQ(a.UseCount(), 1u);
+  EXPECT_EQ(b.UseCount(), 2u);
+  c = c;  // self-assignment keeps the block
+  EXPECT_EQ(b.UseCount(), 2u);
+  EXPECT_STREQ(c.c_str(), "second");
+
+  char characters[] = "borrowed";
+  RefString borrowed = RefString::Borrow(characters);
+  EXPECT_EQ(borrowed.c_str(), characters);
+  EXPECT_EQ(borrowed.UseCount(), 0u);
+  c = borrowed;  // drops the share of "second", borrows
+  EXPECT_EQ(b.UseCount(), 1u);
+  EXPECT_EQ(c.c_str(), characters);
+  RefString view = RefString::BorrowFrom(a);
+  EXPECT_EQ(view.c_str(), a.c_str());
+  EXPECT_FALSE(view.IsOwning());
+  EXPECT_EQ(a.UseCount(), 1u);
+  RefString owned = RefString::CopyFrom(borrowed);  // an owning copy of borrowed characters
+  EXPECT_TRUE(owned.IsOwning());
+  characters[0] = 'B';
+  EXPECT_STREQ(owned.c_str(), "borrowed");
+  EXPECT_STREQ(c.c_str(), "Borrowed");
+  {
+    RefString last("short-lived");
+    RefString keep = last;
+    RefString other = keep;
+    EXPECT_EQ(last.UseCount(), 3u);
+  }  // the three shares go; ASan reports the block if it is not freed
 }

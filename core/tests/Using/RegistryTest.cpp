@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Using.h"
@@ -73,4 +77,96 @@ TEST(ModuleRegistryDeathTest, OverflowStopsWithAMessage) {
         for (int i = 0; i < 64; ++i) U::FindModule(("Test::Overflow::" + std::to_string(i)).c_str());
       },
       "module table is full");
+}
+
+namespace {
+std::vector<std::string> passCalls;
+void HookUser() { passCalls.push_back("user"); }
+void HookUsed() { passCalls.push_back("used"); }
+void HookOther() { passCalls.push_back("other"); }
+}  // namespace
+
+TEST(ModuleRegistry, ReleasedModulesGoInTheNextPass) {
+  // Roles by slot order: the user first, the module it uses behind it, an unrelated idle module
+  // last. Were uses given back during a pass, the used module would go before the unrelated one.
+  std::vector<std::pair<int, std::string>> bySlot;
+  for (const char* name : {"Test::Pass::1", "Test::Pass::2", "Test::Pass::3"}) {
+    U::FindModule(name);
+    bySlot.emplace_back(U::SlotOf(name), name);
+  }
+  std::sort(bySlot.begin(), bySlot.end());
+  ASSERT_GE(bySlot[0].first, 0);
+  const char* user = bySlot[0].second.c_str();
+  const char* used = bySlot[1].second.c_str();
+  const char* other = bySlot[2].second.c_str();
+  U::SetHook(user, HookUser);
+  U::SetHook(used, HookUsed);
+  U::SetHook(other, HookOther);
+  U::AddDependency(user, used);
+  passCalls.clear();
+  U::ShutdownUnused();
+  EXPECT_EQ(passCalls, (std::vector<std::string>{"user", "other", "used"}));
+  EXPECT_EQ(U::FindModule(used)->useCount, 0);
+  EXPECT_EQ(U::FindModule(user)->dependencies, nullptr);
+  EXPECT_EQ(U::SlotOf("Test::Pass::never mentioned"), -1);
+}
+
+namespace {
+void HookThatTakesAndDropsAUse() {
+  // A hook may use the registry itself (the lock is not held while it runs).
+  U::GlobalUse use("Test::Reentrant::Helper");
+  passCalls.push_back("outer");
+}
+void HookHelper() { passCalls.push_back("helper"); }
+}  // namespace
+
+TEST(ModuleRegistry, HooksMayUseTheRegistry) {
+  passCalls.clear();
+  U::SetHook("Test::Reentrant::Helper", HookHelper);
+  U::AddDependency("Test::Reentrant::Outer", "Test::Reentrant::Helper");
+  U::SetHook("Test::Reentrant::Outer", HookThatTakesAndDropsAUse);
+  { U::GlobalUse use("Test::Reentrant::Outer"); }
+  // The helper still had the outer module's use while the hook's own token went, so it runs last.
+  EXPECT_EQ(passCalls, (std::vector<std::string>{"outer", "helper"}));
+}
+
+namespace {
+bool Up(const char* name) { return U::FindModule(name)->hook != nullptr; }
+
+void Snapshot(const char* who) {
+  std::fprintf(stderr, "%s[TLS=%d Thread=%d Memory=%d GlobalUse=%d] ", who, Up("Corvanta::ThreadLocalStorage"),
+               Up("Corvanta::Thread"), Up("Corvanta::Memory"), Up("Corvanta::Using::GlobalUse"));
+}
+void RecorderHook() { Snapshot("recorder"); }
+void AfterTlsHook() { Snapshot("afterTLS"); }
+void AfterThreadHook() { Snapshot("afterThread"); }
+void AfterMemoryHook() { Snapshot("afterMemory"); }
+
+U::GlobalUse* recorderToken;
+void DropRecorderToken() { delete recorderToken; }
+}  // namespace
+
+TEST(ModuleRegistryDeathTest, ExitShutsTheCoreDownInDependencyOrder) {
+  // A fresh process, so that the real exit runs with nothing but the core's own start-up behind it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        U::SetHook("Test::Exit::Recorder", RecorderHook);
+        U::AddDependency("Test::Exit::Recorder", "Corvanta::Thread");
+        recorderToken = new U::GlobalUse("Test::Exit::Recorder");
+        std::atexit(DropRecorderToken);
+        // Observers: each is released by one core module, so its hook runs right after that one's.
+        U::SetHook("Test::Exit::AfterTLS", AfterTlsHook);
+        U::AddDependency("Corvanta::ThreadLocalStorage", "Test::Exit::AfterTLS");
+        U::SetHook("Test::Exit::AfterThread", AfterThreadHook);
+        U::AddDependency("Corvanta::Thread", "Test::Exit::AfterThread");
+        U::SetHook("Test::Exit::AfterMemory", AfterMemoryHook);
+        U::AddDependency("Corvanta::Memory", "Test::Exit::AfterMemory");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "recorder\\[TLS=1 Thread=1 Memory=1 GlobalUse=1\\] "
+      "afterTLS\\[TLS=0 Thread=1 Memory=1 GlobalUse=0\\] "
+      "afterThread\\[TLS=0 Thread=0 Memory=1 GlobalUse=0\\] "
+      "afterMemory\\[TLS=0 Thread=0 Memory=0 GlobalUse=0\\]");
 }
