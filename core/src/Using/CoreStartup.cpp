@@ -2,10 +2,14 @@
 // destroyed at exit in the reverse order, so the modules shut down in dependency order.
 #include <cstdlib>
 
+#include "Corvanta/File.h"
+#include "Corvanta/Log.h"
+#include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/ThreadLocalStorage.h"
 #include "Corvanta/Time.h"
 #include "Corvanta/Using.h"
+#include "Thread/ThreadModule.h"
 
 namespace Corvanta::Using {
 namespace {
@@ -24,6 +28,7 @@ void Take(const char* name) {
 }
 
 void NoShutdownWork() {}
+void ShutdownFiles() { File::Shutdown(); }
 }  // namespace
 
 void StartCore() {
@@ -32,17 +37,31 @@ void StartCore() {
   started = true;
   Time::InitTimeBase();
 
+  // The archive library and the installer register their own modules from their own start-up.
+  SetHook("Corvanta::File", ShutdownFiles);
+  AddDependency("Corvanta::File", "Corvanta::Memory");
+  AddDependency("Corvanta::File", "Corvanta::ThreadLocalStorage");
+  Take("Corvanta::File");
+
+  SetHook("Corvanta::Log", Log::Shutdown);
+  AddDependency("Corvanta::Log", "Corvanta::Time");
+  Take("Corvanta::Log");
+
   SetHook("Corvanta::Memory", NoShutdownWork);
   Take("Corvanta::Memory");
+
+  System::LookupOpenApplication();
 
   SetHook("Corvanta::Thread", Thread::Shutdown);
   AddDependency("Corvanta::Thread", "Corvanta::Memory");
   AddDependency("Corvanta::ThreadLocalStorage", "Corvanta::Thread");
   Take("Corvanta::Thread");
+  Thread::Internal::ModuleStart();
 
   SetHook("Corvanta::ThreadLocalStorage", ThreadLocalStorage::Shutdown);
   Take("Corvanta::ThreadLocalStorage");
 
+  AddDependency("Corvanta::Using::GlobalUse", "Corvanta::File");
   AddDependency("Corvanta::Using::GlobalUse", "Corvanta::Memory");
   Take("Corvanta::Using::GlobalUse");
 }

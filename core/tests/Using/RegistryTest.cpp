@@ -59,7 +59,7 @@ TEST(ModuleRegistry, NamesAreCaseSensitiveAndFoundByName) {
 }
 
 TEST(ModuleRegistry, CoreModulesAreRegisteredAtStartUp) {
-  for (const char* name : {"Corvanta::Memory", "Corvanta::Thread", "Corvanta::ThreadLocalStorage",
+  for (const char* name : {"Corvanta::File", "Corvanta::Log", "Corvanta::Memory", "Corvanta::Thread", "Corvanta::ThreadLocalStorage",
                            "Corvanta::Using::GlobalUse"}) {
     U::Module* m = U::FindModule(name);
     EXPECT_GT(m->useCount, 0) << name;
@@ -165,8 +165,10 @@ TEST(ModuleRegistryDeathTest, ExitShutsTheCoreDownInDependencyOrder) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0),
+      // An observer goes in the same pass as the other modules its core module releases, so it
+      // cannot tell whether those have gone yet: [01].
       "recorder\\[TLS=1 Thread=1 Memory=1 GlobalUse=1\\] "
-      "afterTLS\\[TLS=0 Thread=1 Memory=1 GlobalUse=0\\] "
-      "afterThread\\[TLS=0 Thread=0 Memory=1 GlobalUse=0\\] "
+      "afterTLS\\[TLS=0 Thread=[01] Memory=1 GlobalUse=0\\] "
+      "afterThread\\[TLS=0 Thread=0 Memory=[01] GlobalUse=0\\] "
       "afterMemory\\[TLS=0 Thread=0 Memory=0 GlobalUse=0\\]");
 }
