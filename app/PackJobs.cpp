@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Debug.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Log.h"
@@ -51,6 +52,8 @@ bool ReadJob::Run() {
 
 bool PackJob::Run() {
   auto* input = static_cast<FileData*>(GetInput(0));
+  // A skipped job never runs, so a pack job always has the bytes of its read job.
+  CORVANTA_ASSERT_MESSAGE(input != nullptr, "pack job without input");
   auto* packed = new FileData;
   SetOutput(packed);
   packed->originalSize = input->bytes.size;
@@ -61,6 +64,7 @@ bool PackJob::Run() {
 
 bool WriteJob::Run() {
   auto* packed = static_cast<FileData*>(GetInput(0));
+  CORVANTA_ASSERT_MESSAGE(packed != nullptr, "write job without input");
   std::string final = target + "/" + relative + ".pack";
   // Staged under a temporary name; only a checked copy gets the final name.
   std::string staged = final + ".temp-" + std::to_string(getpid());
