@@ -2,6 +2,8 @@
 // directly, and the throughput of applying a BSDIFF40 difference. Prints ours/theirs per codec.
 // Extra arguments go to Google Benchmark (for example --benchmark_filter=zlib).
 #include <benchmark/benchmark.h>
+
+#include "BestRate.h"
 #include <bzlib.h>
 #include <lzma/LzmaDec.h>
 #include <lzma/LzmaEnc.h>
@@ -262,23 +264,6 @@ COMPARE(LzmaSdkEncode, "lzma-compress/theirs");
 COMPARE_MASK(OursDecompress, 0x12, "lzma-decompress/ours");
 COMPARE(LzmaSdkDecode, "lzma-decompress/theirs");
 COMPARE(BsdiffApply, "bsdiff40-apply/ours");
-
-// Prints as usual and keeps the best throughput of each benchmark.
-class BestRate : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> best;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto found = run.counters.find("bytes_per_second");
-      if (found == run.counters.end()) continue;
-      double& rate = best[run.run_name.function_name];
-      rate = std::max(rate, double(found->second));
-    }
-  }
-};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // Extra arguments go to Google Benchmark (for example --benchmark_filter=md5).
 #include <benchmark/benchmark.h>
 
+#include "BestRate.h"
+
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 #include <cryptopp/sha.h>
@@ -78,22 +80,6 @@ BENCHMARK(Theirs_md5)->Name("md5/cryptopp")->Unit(benchmark::kMillisecond)->MinT
 BENCHMARK(Ours_sha1)->Name("sha1/ours")->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3);
 BENCHMARK(Theirs_sha1)->Name("sha1/cryptopp")->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3);
 
-// Prints as usual and keeps the best throughput of each benchmark.
-class BestRate : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> best;  // "md5/ours" -> bytes per second
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto found = run.counters.find("bytes_per_second");
-      if (found == run.counters.end()) continue;
-      double& rate = best[run.run_name.function_name];
-      rate = std::max(rate, double(found->second));
-    }
-  }
-};
 
 }  // namespace
 

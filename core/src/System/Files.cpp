@@ -62,10 +62,10 @@ bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size
   return true;
 }
 
-bool ExecutablePath(std::string* out) {
+bool ProgramPathOfLink(const char* link, std::string* out) {
   std::vector<char> buffer(1024);
   for (;;) {
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    ssize_t length = readlink(link, buffer.data(), buffer.size());
     if (length < 0) return false;
     if (size_t(length) < buffer.size()) {
       out->assign(buffer.data(), size_t(length));
@@ -76,10 +76,11 @@ bool ExecutablePath(std::string* out) {
   }
   // A replaced executable still runs from its old name.
   static const char kDeleted[] = " (deleted)";
-  if (out->size() > sizeof kDeleted - 1 &&
-      out->compare(out->size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0)
-    out->resize(out->size() - (sizeof kDeleted - 1));
+  size_t suffix = sizeof kDeleted - 1;
+  if (out->size() > suffix && out->compare(out->size() - suffix, suffix, kDeleted) == 0) out->resize(out->size() - suffix);
   return true;
 }
+
+bool ExecutablePath(std::string* out) { return ProgramPathOfLink("/proc/self/exe", out); }
 
 }  // namespace Corvanta::System::Internal

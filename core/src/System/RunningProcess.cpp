@@ -8,6 +8,7 @@
 
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
+#include "SystemInternal.h"
 
 namespace Corvanta::System {
 namespace {
@@ -22,20 +23,7 @@ bool EqualNoCaseN(const char* a, const char* b, size_t n) {
 // The location a running program is known by: its bundle, else its executable.
 bool ProcessLocation(const char* processId, std::string* out) {
   std::string link = std::string("/proc/") + processId + "/exe";
-  std::vector<char> buffer(1024);
-  for (;;) {
-    ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return false;  // gone, or a process of another user
-    if (size_t(length) < buffer.size()) {
-      out->assign(buffer.data(), size_t(length));
-      break;
-    }
-    if (buffer.size() > (1u << 20)) return false;
-    buffer.resize(buffer.size() * 2);
-  }
-  static const char kDeleted[] = " (deleted)";
-  size_t suffix = sizeof kDeleted - 1;
-  if (out->size() > suffix && out->compare(out->size() - suffix, suffix, kDeleted) == 0) out->resize(out->size() - suffix);
+  if (!Internal::ProgramPathOfLink(link.c_str(), out)) return false;  // gone, or a process of another user
   std::string bundle = Testing::BundlePathOfExecutable(*out);
   if (bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0) *out = bundle;
   return true;

@@ -14,6 +14,8 @@ bool CpuInfoValue(const std::string& cpuinfo, const char* name, uint64_t* value)
 
 // The running executable's path from /proc/self/exe.
 bool ExecutablePath(std::string* out);
+// The program a /proc/<pid>/exe link names, without the " (deleted)" mark of a replaced file.
+bool ProgramPathOfLink(const char* link, std::string* out);
 bool MainBundlePath(std::string* out);
 // Writes the bytes to a temporary file in the same folder, flushes it and renames it over path.
 bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size);
