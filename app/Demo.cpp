@@ -18,6 +18,7 @@
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
+#include "DemoPatch.h"
 #include "PackJobs.h"
 
 namespace Demo {
@@ -173,6 +174,8 @@ int Run(const Options& options) {
   if (files.empty()) return Fail("the payload folder is empty");
 
   if (int rc = Pack(options.source, target, files)) return rc;
+  if (!options.patch.empty())
+    if (int rc = ApplyUpdate(options.source, target, options.patch)) return rc;
   if (int rc = LaunchGame(options.game, target)) return rc;
   std::printf("done     in %llu ms; log in %s/%s\n", (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
               target.c_str(), kLog);

@@ -7,6 +7,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Log.h"
+#include "WholeFile.h"
 
 namespace Demo {
 namespace {
@@ -16,29 +17,6 @@ bool Report(Shared* shared, const std::string& path, const std::string& message)
   Corvanta::Log::Printf(0, kLog, "%s: %s\n", path.c_str(), message.c_str());
   shared->outcomes.Push(Outcome{path, false, message, 0, 0});
   return false;
-}
-
-std::string LastErrorText() {
-  Corvanta::Error::Record* r = Corvanta::Error::GetRecords();
-  return "error " + std::to_string(Corvanta::Error::GetLastError()) + (r && r->text ? std::string(": ") + r->text : "");
-}
-
-// Reads a whole file through the file-system request stack.
-bool ReadWhole(const std::string& path, Corvanta::Util::ByteBuffer* out) {
-  Corvanta::File::Handle* handle = nullptr;
-  if (!Corvanta::File::Open(path.c_str(), Corvanta::File::kModeReadExisting, &handle)) return false;
-  Corvanta::File::Info info{};
-  bool ok = Corvanta::File::GetInfo(handle, &info) && info.size < (uint64_t(1) << 32) &&
-            out->Resize(size_t(info.size)) && (info.size == 0 || Corvanta::File::ReadExact(handle, out->bytes, uint32_t(info.size)));
-  return Corvanta::File::Close(handle) && ok;
-}
-
-bool WriteWhole(const std::string& path, const Corvanta::Util::ByteBuffer& data) {
-  Corvanta::File::Handle* handle = nullptr;
-  if (!Corvanta::File::Open(path.c_str(), Corvanta::File::kModeCreateNewWrite, &handle)) return false;
-  uint32_t count = uint32_t(data.size);
-  bool ok = Corvanta::File::Write(handle, data.bytes, &count) && count == data.size && Corvanta::File::Flush(handle);
-  return Corvanta::File::Close(handle) && ok;
 }
 }  // namespace
 
@@ -69,7 +47,7 @@ bool WriteJob::Run() {
   // Staged under a temporary name; only a checked copy gets the final name.
   std::string staged = final + ".temp-" + std::to_string(getpid());
   if (!Corvanta::File::EnsureParentDirectory(final.c_str())) return Report(shared, relative, "cannot create its folder: " + LastErrorText());
-  if (!WriteWhole(staged, packed->bytes)) {
+  if (!WriteWhole(staged, packed->bytes.bytes, packed->bytes.size)) {
     Corvanta::File::Delete(staged.c_str());
     return Report(shared, relative, "cannot write: " + LastErrorText());
   }

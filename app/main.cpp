@@ -17,6 +17,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: corvanta-installer --demo --source <payload folder> [--target <folder>] [--game <program>]\n"
+               "                          [--patch <update patch of Data/Levels.txt>]\n"
                "       corvanta-installer --digest <file>\n");
   return 2;
 }
@@ -72,12 +73,15 @@ int main(int argc, char** argv) {
     Demo::Options options;
 #ifdef CORVANTA_DEMO_GAME
     options.game = CORVANTA_DEMO_GAME;
+    // The build writes the update patch beside the demo game.
+    options.patch = options.game.substr(0, options.game.rfind('/') + 1) + "Levels.txt.ptch";
 #endif
     for (int i = 2; i < argc; ++i) {
       std::string* value = nullptr;
       if (std::strcmp(argv[i], "--source") == 0) value = &options.source;
       else if (std::strcmp(argv[i], "--target") == 0) value = &options.target;
       else if (std::strcmp(argv[i], "--game") == 0) value = &options.game;
+      else if (std::strcmp(argv[i], "--patch") == 0) value = &options.patch;
       if (!value || i + 1 >= argc) return Usage();
       *value = argv[++i];
     }

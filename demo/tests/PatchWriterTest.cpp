@@ -1,0 +1,113 @@
+// The demo's patch writer against the archive library's reader: what it writes must parse as a
+// chunked patch and turn the old file into the new one.
+#include <Corvanta/Crypto.h>
+#include <Corvanta/Patch.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "LevelUpdate.h"
+#include "PatchWriter.h"
+
+namespace {
+
+using DemoTools::Bytes;
+
+Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Random(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+struct Case {
+  const char* name;
+  Bytes source, target;
+};
+
+class PatchWriterRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PatchWriterRoundTrip, AppliedByTheLibraryGivesTheTarget) {
+  const Case& c = GetParam();
+  Bytes patch;
+  std::string error;
+  ASSERT_TRUE(DemoTools::WriteBsdpPatch(c.source.data(), c.source.size(), c.target.data(), c.target.size(), &patch, &error))
+      << error;
+
+  std::string parseError;
+  Corvanta::Patch::Patch* parsed = Corvanta::Patch::OpenFromMemory(patch.data(), patch.size(), &parseError);
+  ASSERT_NE(parsed, nullptr) << parseError;
+  EXPECT_STREQ(parsed->GetTypeName(), "v2patch");
+  EXPECT_EQ(parsed->GetTransformType(), Corvanta::Patch::kTransformBsdiff);
+  EXPECT_EQ(parsed->GetSourceSize(), c.source.size());
+  EXPECT_EQ(parsed->GetTargetSize(), c.target.size());
+  EXPECT_TRUE(parsed->VerifySource(c.source.data(), c.source.size(), nullptr));
+
+  Bytes result(c.target.size() + 1, 0xEE);  // one guard byte past the target
+  EXPECT_TRUE(parsed->Apply(c.source.data(), c.source.size(), result.data(), c.target.size()));
+  EXPECT_EQ(result.back(), 0xEE);
+  result.pop_back();
+  EXPECT_EQ(result, c.target);
+  delete parsed;
+
+  // The patch size field and the target MD5, which the installer checks the result against.
+  EXPECT_EQ(uint32_t(patch[4] | patch[5] << 8 | patch[6] << 16 | uint32_t(patch[7]) << 24), patch.size());
+  uint64_t offset = 0;
+  Corvanta::Patch::ChunkHeader header{};
+  ASSERT_TRUE(Corvanta::Patch::FindChunk(patch.data(), patch.size(), Corvanta::Patch::kFourCCMd5, &offset, &header));
+  ASSERT_EQ(header.size, Corvanta::Patch::kMd5ChunkSize);
+  uint8_t digest[16];
+  Corvanta::Crypto::Md5Digest(digest, c.target.data(), c.target.size());
+  EXPECT_EQ(std::memcmp(patch.data() + offset + 24, digest, 16), 0);
+}
+
+const std::string kText = "level 0001 name=Sector-001\nlevel 0002 name=Sector-002\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchWriterRoundTrip,
+    ::testing::Values(Case{"EmptyOld", {}, FromText(kText)}, Case{"EmptyNew", FromText(kText), {}},
+                      Case{"BothEmpty", {}, {}}, Case{"Same", FromText(kText), FromText(kText)},
+                      Case{"Growth", FromText(kText), FromText(DemoTools::HardenLevels(kText, 1))},
+                      Case{"Shrink", FromText(DemoTools::HardenLevels(kText, 1)), FromText(kText)},
+                      // Differences that wrap around modulo 256 in both directions.
+                      Case{"RandomBytes", Random(4096, 1), Random(5000, 2)}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(PatchWriter, PatchRefusesAnotherSourceAndTargetSize) {
+  Bytes source = FromText(kText), target = FromText(DemoTools::HardenLevels(kText, 2));
+  Bytes patch;
+  ASSERT_TRUE(DemoTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &patch, nullptr));
+  Corvanta::Patch::Patch* parsed = Corvanta::Patch::OpenFromMemory(patch.data(), patch.size());
+  ASSERT_NE(parsed, nullptr);
+  Bytes other = source;
+  other[3] ^= 1;
+  std::string error;
+  EXPECT_FALSE(parsed->VerifySource(other.data(), other.size(), &error));
+  EXPECT_NE(error.find("MD5 mismatch"), std::string::npos) << error;
+  Bytes result(target.size() + 1);
+  EXPECT_FALSE(parsed->Apply(source.data(), source.size(), result.data(), target.size() + 1));
+  delete parsed;
+}
+
+TEST(PatchWriter, RefusesSizesBeyondTheDifferenceNumbers) {
+  // The sizes are checked before any byte is read, so no such buffer is needed.
+  static const uint8_t byte = 0;
+  Bytes out;
+  std::string error;
+  EXPECT_FALSE(DemoTools::WriteBsdiff40(&byte, size_t(1) << 31, &byte, 1, &out, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(DemoTools::WriteBsdpPatch(&byte, 1, &byte, size_t(1) << 31, &out, &error));
+}
+
+TEST(HardenLevels, RewritesEveryNthLineOnly) {
+  EXPECT_EQ(DemoTools::HardenLevels("a\nb\nc\nd\ne", 2), "a\nb difficulty=hard\nc\nd difficulty=hard\ne");
+  EXPECT_EQ(DemoTools::HardenLevels("a\nb", 2), "a\nb difficulty=hard");
+  EXPECT_EQ(DemoTools::HardenLevels("a\nb\n", 2), "a\nb difficulty=hard\n");
+  EXPECT_EQ(DemoTools::HardenLevels("", 2), "");
+  EXPECT_EQ(DemoTools::HardenLevels("a\nb\n", 0), "a\nb\n");
+}
+
+}  // namespace
