@@ -159,7 +159,7 @@ TEST(DclExplode, LiteralCodeShape) {
   }
   EXPECT_DOUBLE_EQ(kraft, 1.0);
   EXPECT_EQ(shortest, 4);
-  EXPECT_EQ(code.length[' '], 4);
+  EXPECT_EQ(code.length[size_t(' ')], 4);
   EXPECT_EQ(code.count[4], 1);
   // So an ASCII stream starting with a blank sends 1111 (code 0000 inverted).
   BitWriter w;

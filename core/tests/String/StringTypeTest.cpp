@@ -200,7 +200,8 @@ TEST(RefString, BlocksLiveAsLongAsAHandleSharesThem) {
   c = b;  // releases its share of "first"
   EXPECT_EQ(a.UseCount(), 1u);
   EXPECT_EQ(b.UseCount(), 2u);
-  c = c;  // self-assignment keeps the block
+  RefString& same = c;
+  c = same;  // self-assignment keeps the block
   EXPECT_EQ(b.UseCount(), 2u);
   EXPECT_STREQ(c.c_str(), "second");
 
