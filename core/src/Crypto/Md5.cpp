@@ -4,6 +4,7 @@
 
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
+#include "Crypto/BlockFeed.h"
 
 namespace Corvanta::Crypto {
 namespace {
@@ -127,34 +128,16 @@ void Md5Update(Md5Context* context, const void* bytes, size_t count) {
   context->count[0] = static_cast<uint32_t>(bits);
   context->count[1] = static_cast<uint32_t>(bits >> 32);
 
-  if (used != 0) {
-    const size_t room = 64 - used;
-    if (count < room) {
-      std::memcpy(context->buffer + used, in, count);
-      return;
-    }
-    std::memcpy(context->buffer + used, in, room);
-    Md5Blocks(context->state, context->buffer, 1);
-    in += room;
-    count -= room;
-  }
-  Md5Blocks(context->state, in, count / 64);
-  in += count & ~size_t(63);
-  std::memcpy(context->buffer, in, count & 63);
+  Internal::FeedBlocks(context->buffer, used, in, count,
+                       [context](const uint8_t* p, size_t n) { Md5Blocks(context->state, p, n); });
 }
 
 void Md5Final(Md5Context* context, uint8_t digest[16]) {
   const uint64_t bits = (uint64_t(context->count[1]) << 32) | context->count[0];
-  size_t used = (bits >> 3) & 63;
-  context->buffer[used++] = 0x80;
-  if (used > 56) {
-    std::memset(context->buffer + used, 0, 64 - used);
-    Md5Blocks(context->state, context->buffer, 1);
-    used = 0;
-  }
-  std::memset(context->buffer + used, 0, 56 - used);
-  ByteOrder::StoreLe64(context->buffer + 56, bits);
-  Md5Blocks(context->state, context->buffer, 1);
+  const size_t used = (bits >> 3) & 63;
+  Internal::PadFinal(
+      context->buffer, used, [context](const uint8_t* p, size_t n) { Md5Blocks(context->state, p, n); },
+      [bits](uint8_t* at) { ByteOrder::StoreLe64(at, bits); });
   for (int i = 0; i < 4; ++i) ByteOrder::StoreLe32(digest + 4 * i, context->state[i]);
   std::memset(context, 0, sizeof *context);  // leave nothing of the message behind
 }

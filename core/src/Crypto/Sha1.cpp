@@ -4,6 +4,7 @@
 
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
+#include "Crypto/BlockFeed.h"
 #include "Crypto/Sha1Blocks.h"
 
 namespace Corvanta::Crypto {
@@ -31,33 +32,15 @@ void Sha1Update(Sha1Context* context, const void* bytes, size_t count) {
   const size_t used = (context->count >> 3) & 63;
   context->count += uint64_t(count) << 3;  // modulo 2^64, as the standard counts
 
-  if (used != 0) {
-    const size_t room = 64 - used;
-    if (count < room) {
-      std::memcpy(context->buffer + used, in, count);
-      return;
-    }
-    std::memcpy(context->buffer + used, in, room);
-    Sha1Blocks(context->state, context->buffer, 1);
-    in += room;
-    count -= room;
-  }
-  Sha1Blocks(context->state, in, count / 64);
-  in += count & ~size_t(63);
-  std::memcpy(context->buffer, in, count & 63);
+  Internal::FeedBlocks(context->buffer, used, in, count,
+                       [context](const uint8_t* p, size_t n) { Sha1Blocks(context->state, p, n); });
 }
 
 void Sha1Final(Sha1Context* context, uint8_t digest[20]) {
-  size_t used = (context->count >> 3) & 63;
-  context->buffer[used++] = 0x80;
-  if (used > 56) {
-    std::memset(context->buffer + used, 0, 64 - used);
-    Sha1Blocks(context->state, context->buffer, 1);
-    used = 0;
-  }
-  std::memset(context->buffer + used, 0, 56 - used);
-  ByteOrder::StoreBe64(context->buffer + 56, context->count);
-  Sha1Blocks(context->state, context->buffer, 1);
+  const size_t used = (context->count >> 3) & 63;
+  Internal::PadFinal(
+      context->buffer, used, [context](const uint8_t* p, size_t n) { Sha1Blocks(context->state, p, n); },
+      [context](uint8_t* at) { ByteOrder::StoreBe64(at, context->count); });
   for (int i = 0; i < 5; ++i) ByteOrder::StoreBe32(digest + 4 * i, context->state[i]);
   std::memset(context, 0, sizeof *context);  // leave nothing of the message behind
 }
