@@ -19,11 +19,10 @@ bool Refuse(LaunchResult* result, int32_t error) {
 bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result) {
   LaunchResult local;  // stands in for a missing result, so the program is still watched and reaped
   LaunchResult* target = result ? result : &local;
-  if (target->link || target->monitor) {
-    // A result used again: its earlier watch ends here, and the new one starts uncancelled.
-    StopMonitor(target);
-    target->cancel.store(0);
-  }
+  // A result used again: its earlier watch ends here. The new one starts uncancelled, also when the
+  // earlier watch was stopped before (its cancel flag would end the new watch at once).
+  if (target->link || target->monitor) StopMonitor(target);
+  target->cancel.store(0);
   target->state.store(kStateNotStarted);
   target->error.store(kErrorNone);
   if (!path) return Refuse(target, kErrorNoProgram);

@@ -1,5 +1,6 @@
 // The monitor thread: blocks in poll on the process (a pidfd), the output pipe and the cancel
-// event, with the time-out as poll's limit, so it uses no processor while the program runs.
+// event, with the time-out as poll's limit, so it uses next to no processor while the program runs
+// (while watching it wakes a few times a second to look at the result's cancel flag).
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int kInstancePollMs = 100;   // a reused instance is only known from the process table
 constexpr int kFallbackPollMs = 20;    // kernels without pidfd: waitpid is asked at this pace
+// The launcher may end a watch by setting the result's cancel flag alone (StopMonitor also wakes the
+// monitor at once): while watching, the flag is looked at this often.
+constexpr int kCancelPollMs = 50;
 
 // Through syscall: the C library's declaration is not usable from C++ everywhere.
 int OpenProcessDescriptor(pid_t pid) {
@@ -88,6 +92,7 @@ uintptr_t MonitorThread(uintptr_t opaque) {
       uint64_t ms = (left + 999999) / 1000000;
       limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : int(ms);
     }
+    if (watching) limit = limit < 0 || limit > kCancelPollMs ? kCancelPollMs : limit;
     if (!processDone && (watchInstance || pidfd < 0)) {
       int pace = watchInstance ? kInstancePollMs : kFallbackPollMs;
       limit = limit < 0 || limit > pace ? pace : limit;

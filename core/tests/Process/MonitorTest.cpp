@@ -108,6 +108,52 @@ TEST_F(ProcessTest, AResultUsedAgainFollowsOnlyTheNewProgram) {
   EXPECT_EQ(result.exitStatus.load(), 4);
 }
 
+// A result whose earlier watch was stopped starts the next one uncancelled.
+TEST_F(ProcessTest, AResultStoppedEarlierWatchesTheNextProgramUncancelled) {
+  LaunchOptions first = TaskOptions({"--exit", "0"});
+  first.wait = 1;
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &first, &result));
+  StopMonitor(&result);
+  ASSERT_EQ(result.cancel.load(), 1);
+  LaunchOptions second = TaskOptions({"--sleep", "50", "--exit", "5"});
+  second.wait = 1;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
+  EXPECT_EQ(result.cancel.load(), 0);
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  EXPECT_EQ(result.exitStatus.load(), 5);
+}
+
+// The cancel flag is the launcher's way to end a watch: set from another thread, it ends a launch
+// that waits for a long-running program, which is still reaped afterwards.
+TEST_F(ProcessTest, SettingTheCancelFlagEndsAWaitingLaunch) {
+  LaunchOptions options = TaskOptions({"--sleep", "10000"});
+  options.wait = 1;
+  LaunchResult result;
+  std::atomic<bool> returned{false};
+  bool started = false;
+  std::thread launcher([&] {
+    started = LaunchEx(executable.c_str(), &options, &result);
+    returned = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return result.state.load() == kStateStarted; }));
+  auto begin = std::chrono::steady_clock::now();
+  result.cancel.store(1);
+  bool ended = WaitUntil([&] { return returned.load(); }, std::chrono::seconds(3));
+  if (!ended) kill(result.processId.load(), SIGKILL);
+  launcher.join();
+  ASSERT_TRUE(ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_TRUE(started);
+  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.state.load(), kStateStarted);
+  pid_t pid = result.processId.load();
+  StopMonitor(&result);
+  kill(pid, SIGKILL);
+  EXPECT_TRUE(WaitReaped(pid));
+}
+
 TEST_F(ProcessTest, SignalEndsAreReportedByTheirSignal) {
   LaunchOptions options = TaskOptions({"--sleep", "5000"});
   LaunchResult result;
