@@ -16,7 +16,8 @@ namespace Corvanta::Log {
 
 constexpr int kMaxOpenFiles = 16;
 
-// Writes one entry; the module adds no line end.
+// Writes one entry; the module adds no line end. The caller's last error, system error and errno
+// are left as they were, so an entry can be written on a failure path.
 void Printf(int32_t type, const char* fileName, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
 // Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.

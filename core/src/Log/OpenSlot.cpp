@@ -1,10 +1,11 @@
 // Choosing a slot, expanding a file name into a path, opening the file with its header.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/File.h"
 #include "Corvanta/Memory.h"
 #include "Corvanta/Time.h"
 #include "Log/LogFiles.h"
@@ -122,7 +123,10 @@ Slot* OpenSlot(State& state, int32_t type, const char* name) {
 
   const char* mode = ModeOf(state, type);
   bool appending = mode && mode[0] == 'a';
-  bool existed = appending && File::GetFileType(path.c_str()) != File::kTypeNone;
+  // A plain look, not a request through the file stack: a missing file is the normal case here
+  // and is no failure to record.
+  struct stat info {};
+  bool existed = appending && lstat(path.c_str(), &info) == 0;
   slot->file = Internal::OpenLogFile(path, mode);
   if (!slot->file) return nullptr;
   if (!slot->headerWritten) {

@@ -1,6 +1,8 @@
 // Writing one entry.
+#include <cerrno>
 #include <cstdio>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Time.h"
 #include "Log/LogState.h"
 
@@ -14,10 +16,20 @@ void Printf(int32_t type, const char* fileName, const char* format, ...) {
 }
 
 void VPrintf(int32_t type, const char* fileName, const char* format, va_list args) {
-  if (!fileName || !format || !Lock(type)) return;
-  State& state = GetState();
-  if (!state.types[size_t(type)].disabled && !state.types[0].disabled) WriteV(state, type, fileName, format, args);
-  Unlock();
+  if (!fileName || !format) return;
+  // Entries are mostly written on failure paths, right before the caller hands its error on:
+  // opening or creating the log must not replace that error, nor errno.
+  int savedErrno = errno;
+  uint32_t savedError = Error::GetLastError();
+  int32_t savedSystemError = Error::GetSystemError();
+  if (Lock(type)) {
+    State& state = GetState();
+    if (!state.types[size_t(type)].disabled && !state.types[0].disabled) WriteV(state, type, fileName, format, args);
+    Unlock();
+  }
+  Error::SetLastError(savedError);
+  Error::SetSystemError(savedSystemError);
+  errno = savedErrno;
 }
 
 void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args) {

@@ -1,6 +1,9 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <memory>
@@ -8,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Test/FakeClock.h"
@@ -236,6 +240,90 @@ TEST_F(LogTest, RefusesLinksAndOverlongPathsAndMakesPrivateFolders) {
   EXPECT_FALSE(Testing::SlotOpen(longName.c_str()));
   Shutdown();
   EXPECT_EQ(ReadFile(target), "precious\n");
+}
+
+TEST_F(LogTest, EntriesLeaveTheCallersErrorAndErrno) {
+  ASSERT_EQ(mkdir(Path("Logs").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("Logs/link.log").c_str()), 0);
+  const std::string longName = "Logs/" + std::string(1100, 'n') + ".log";
+  // A new file (and folder), a refused link, an overlong name: the caller's failure stands.
+  for (const char* name : {"Logs/sub/new.log", "Logs/link.log", longName.c_str()}) {
+    Error::SetLastError(77);
+    Error::SetSystemError(EPIPE);
+    errno = EINTR;
+    Printf(0, name, "after a failure\n");
+    EXPECT_EQ(Error::GetLastError(), 77u) << name;
+    EXPECT_EQ(Error::GetSystemError(), EPIPE) << name;
+    EXPECT_EQ(errno, EINTR) << name;
+  }
+  EXPECT_TRUE(Testing::SlotOpen("Logs/sub/new.log"));
+  EXPECT_FALSE(Testing::SlotOpen("Logs/link.log"));
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* folder = opendir("/proc/self/fd")) {
+    while (readdir(folder)) ++count;
+    closedir(folder);
+  }
+  return count;
+}
+
+TEST_F(LogTest, NoDescriptorOutlivesShutdown) {
+  int before = OpenDescriptors();
+  for (int i = 0; i < 20; ++i) Printf(0, ("Logs/f" + std::to_string(i) + ".log").c_str(), "x\n");  // slots reused
+  Printf(0, "/dev/null", "not a regular file\n");
+  EXPECT_FALSE(Testing::SlotOpen("/dev/null"));
+  Printf(0, "Logs", "a folder\n");
+  EXPECT_FALSE(Testing::SlotOpen("Logs"));
+  EXPECT_LE(Testing::OpenFileCount(), kMaxOpenFiles);
+  EXPECT_EQ(OpenDescriptors(), before + Testing::OpenFileCount());
+  Shutdown();
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The flush thread closes type-1 files at every check while writers keep reopening them.
+TEST_F(LogTest, FlushThreadClosingWhileThreadsWriteLosesNothing) {
+  constexpr int kThreads = 4, kEntries = 400;
+  ASSERT_TRUE(Lock(0));  // started before the clock moves: the header shows the start time
+  Unlock();
+  std::atomic<int> done{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([t, &done] {
+      for (int i = 0; i < kEntries; ++i) {
+        Printf(1, (t % 2) ? "Logs/busy-a.log" : "Logs/busy-b.log", "thread %d entry %d\n", t, i);
+        if (i % 50 == 0) usleep(1000);
+      }
+      done.fetch_add(1);
+    });
+  while (done.load() < kThreads) {
+    fakeClock->AdvanceMs(6000);  // past the check interval every time
+    usleep(500);
+  }
+  for (std::thread& w : writers) w.join();
+  for (int wait = 0; wait < 300 && Testing::OpenFileCount() > 0; ++wait) {
+    fakeClock->AdvanceMs(6000);
+    usleep(10000);
+  }
+  EXPECT_EQ(Testing::OpenFileCount(), 0) << "the flush thread did not close the files";
+  for (const char* name : {"Logs/busy-a.log", "Logs/busy-b.log"}) {
+    std::string text = ReadFile(Path(name));
+    ASSERT_EQ(text.compare(0, Header().size(), Header()), 0) << name;  // one header: no file was recreated
+    size_t lines = 0, position = Header().size();
+    while (position < text.size()) {
+      size_t end = text.find('\n', position);
+      ASSERT_NE(end, std::string::npos) << "cut entry in " << name;
+      std::string line = text.substr(position, end - position);
+      EXPECT_EQ(line.size() > 14 && line[2] == ':' && line[5] == ':' && line[8] == '.' && line[13] == ' ' &&
+                    line.compare(14, 7, "thread ") == 0,
+                true)
+          << line;
+      ++lines;
+      position = end + 1;
+    }
+    EXPECT_EQ(lines, size_t(2 * kEntries)) << name;
+  }
 }
 
 // "14:05:09.1234 thread <0-3> entry <number>"
