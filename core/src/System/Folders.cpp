@@ -73,8 +73,9 @@ bool DesktopFromUserDirs(const std::string& configFolder, const std::string& hom
   return false;
 }
 
-// Creates the folder and its missing parents with the given mode (under the umask).
-bool MakeFolders(const std::string& path, mode_t mode) {
+// Creates the folder and its missing parents with the given mode (under the umask). With exact,
+// a folder this call creates gets exactly that mode, whatever the umask took away.
+bool MakeFolders(const std::string& path, mode_t mode, bool exact = false) {
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return true;
@@ -82,16 +83,20 @@ bool MakeFolders(const std::string& path, mode_t mode) {
   }
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), 0777)) return false;
-  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+  if (mkdir(path.c_str(), mode) == 0) {
+    if (exact && chmod(path.c_str(), mode) != 0)
+      return Error::FailErrno(errno, Error::kCategoryFile, "cannot set the mode of %s: %s", path.c_str(), std::strerror(errno));
+  } else if (errno != EEXIST) {
     return Error::FailErrno(errno, Error::kCategoryFile, "cannot create the folder %s: %s", path.c_str(), std::strerror(errno));
+  }
   return true;
 }
 
 bool SharedUserDataFolder(std::string* out) {
   std::string folder = Env("CORVANTA_SHARED_DIR") ? Env("CORVANTA_SHARED_DIR") : "/var/lib/corvanta";
   StripTrailingSlashes(&folder);
-  // Readable for everyone, writable only for its owner.
-  if (!MakeFolders(folder, 0755)) return false;
+  // Readable for everyone, writable only for its owner, also under a strict umask.
+  if (!MakeFolders(folder, 0755, true)) return false;
   *out = folder;
   return true;
 }

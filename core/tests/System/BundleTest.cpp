@@ -126,6 +126,16 @@ TEST(SharedFolder, CreatedUnderTheOverrideAndNeverCut) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0755u);  // not writable for others even with a permissive umask
 
+  // Under a strict umask the folder is still readable for everyone.
+  std::string strict = scratch / "strict/corvanta";
+  EnvGuard strictOverride("CORVANTA_SHARED_DIR", strict.c_str());
+  old = umask(077);
+  ok = GetFolderPath(buffer, sizeof buffer);
+  umask(old);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(stat(strict.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+
   std::string deep = scratch.path();
   while (deep.size() < 1100) deep += "/abcdefghijklmnopqrstuvwxyz";
   EnvGuard longer("CORVANTA_SHARED_DIR", deep.c_str());
