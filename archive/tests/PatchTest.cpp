@@ -142,6 +142,45 @@ TEST(PatchParse, LegacyHeaders) {
   }
 }
 
+// A patch whose bytes are only partly in memory: the rest comes from the stream's source.
+class BytesSource final : public P::IStream {
+ public:
+  explicit BytesSource(const Bytes& bytes) : bytes_(bytes) {}
+  bool Read(uint64_t offset, void* destination, size_t count) override {
+    if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+    std::memcpy(destination, bytes_.data() + offset, count);
+    return true;
+  }
+
+ private:
+  const Bytes& bytes_;
+};
+
+TEST(PatchParse, BytesBeyondTheAvailableComeFromTheSource) {
+  Bytes chunked = V2(PatchHeader(uint32_t(kSource.size()), uint32_t(kTarget.size())),
+                     {Md5Chunk(kSource, kTarget), TransformChunk("BSDP", SimpleDifference(kSource, kTarget).Build())});
+  Bytes legacy = Legacy(2, Crc(kSource), 3000, 3300, SimpleDifference(kSource, kTarget).Build());
+  for (const Bytes* data : {&chunked, &legacy}) {
+    for (size_t held : {size_t{0}, size_t{10}, size_t{60}, data->size() - 1}) {
+      BytesSource source(*data);
+      auto* stream = new P::PatchStream;
+      stream->available = held;
+      stream->data = data->data();
+      stream->total = data->size();
+      stream->source = &source;
+      std::string error;
+      std::unique_ptr<P::Patch> patch(P::Parse(stream, &error));
+      ASSERT_TRUE(patch) << held << ": " << error;
+      EXPECT_EQ(patch->GetTargetSize(), kTarget.size());
+      std::string verify;
+      EXPECT_TRUE(patch->VerifySource(kSource.data(), kSource.size(), &verify)) << verify;
+      Bytes out(kTarget.size());
+      ASSERT_TRUE(patch->Apply(kSource.data(), kSource.size(), out.data(), out.size())) << held;
+      EXPECT_EQ(out, kTarget);
+    }
+  }
+}
+
 TEST(PatchVerify, Md5AndCrcTexts) {
   Bytes data = V2(PatchHeader(3000, 3300), {Md5Chunk(kSource, kTarget), TransformChunk("COPY", {})});
   Parsed parsed = Open(data);

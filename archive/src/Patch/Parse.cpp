@@ -33,10 +33,6 @@ Patch* ParseChunked(PatchStream* stream, uint64_t headerOffset, std::string* err
   if (transform.size < kTransformHeaderSize || transform.size > stream->total - transformOffset) {
     return Refuse(stream, errorText, "New style patch - bad transform chunk size");
   }
-  // The transform data is used in place, so all of it must be in memory.
-  if (!stream->Pointer(transformOffset, transform.size) && !stream->LoadAll()) {
-    return Refuse(stream, errorText, "New style patch - couldn't read transform chunk");
-  }
   auto* patch = new (std::nothrow)
       V2Patch(stream, stream->Pointer(headerOffset, kPatchHeaderSize), stream->Pointer(md5Offset, kMd5ChunkSize),
               stream->Pointer(transformOffset, transform.size), transformOffset);
@@ -70,6 +66,9 @@ Patch* Parse(PatchStream* stream, std::string* errorText) {
   if (!stream) return nullptr;
   uint64_t headerOffset = 0;
   if (FindChunk(*stream, kFourCCPatch, &headerOffset, nullptr)) {
+    // Chunk headers and transform data are used where they lie, so a patch whose bytes come
+    // partly from its source is brought into memory first; the checks below then see all of it.
+    if (!stream->LoadAll()) return Refuse(stream, errorText, "New style patch - couldn't read patch data");
     if (!stream->Pointer(headerOffset, kPatchHeaderSize)) return Refuse(stream, errorText, "Unknown patch type!");
     return ParseChunked(stream, headerOffset, errorText);
   }
