@@ -1,6 +1,7 @@
 // Internals of the POSIX layer shared by its source files (and its tests).
 #pragma once
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <cstddef>
 
 #include "Corvanta/File.h"
@@ -82,8 +83,23 @@ uint32_t ComputeRootLength(const char* path);
 // failure never leaves a partial destination. modeFrom, when non-negative, is given to the copy.
 bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom);
 
-// The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000).
-void PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* params);
+// The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000). It
+// creates, truncates or exclusively creates the file as `mode` says (never deletes it), so the
+// open that follows must reopen the prepared file with PreparedMode. True when the file was
+// opened (and so prepared), whatever became of the preallocation itself.
+bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* params);
+// `mode` for reopening a file that was already created or truncated: existing only, without
+// exclusive, truncate and create-truncate (they would fail, or throw the reserved space away).
+constexpr uint32_t PreparedMode(uint32_t mode) {
+  return (mode & ~(kModeExclusive | kModeTruncate | kModeCreate)) | kModeExisting;
+}
+
+// Test hooks: stand-ins for pread and pwrite (null restores the system's), to produce the short
+// counts and interruptions that regular files never show.
+using PreadFunction = ssize_t (*)(int fd, void* buffer, size_t count, off_t offset);
+using PwriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count, off_t offset);
+void SetPreadForTests(PreadFunction function);
+void SetPwriteForTests(PwriteFunction function);
 
 // Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
 void SetForceCrossDeviceForTests(bool on);

@@ -70,7 +70,7 @@ uint8_t AbsolutePath(Layer*, Request* request) {
     char cwd[kMaxPath];
     if (!File::GetWorkingDirectory(cwd, sizeof cwd)) return 0;
     result = cwd;
-    result += '/';
+    if (result.empty() || result.back() != '/') result += '/';  // the root "/" already ends with one
   }
   result += path.c_str();
   Normalise(result);

@@ -77,21 +77,25 @@ bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom) {
     uint32_t blockSize = info.size < kCopyBlock ? uint32_t(info.size) : kCopyBlock;
     block = Memory::Alloc(blockSize, 0, __FILE__, __LINE__, "Posix Copy");
     if (!block) ok = Error::FailErrno(ENOMEM, Error::kCategoryFile, "Posix Copy (%d) - %s", ENOMEM, from);
-    // Until the end of the file: a source that grows meanwhile is copied as it is now.
-    for (int64_t offset = 0; ok;) {
-      uint32_t count = blockSize;
-      if (!File::ReadAt(source, block, offset, &count)) {
+    // The size it had when opened, so a successful copy never reads into the end of the file
+    // (which would leave the end-of-file code and record behind); a source that shrank
+    // meanwhile is copied as far as it goes.
+    for (uint64_t offset = 0; ok && offset < info.size;) {
+      uint64_t left = info.size - offset;
+      uint32_t asked = left < blockSize ? uint32_t(left) : blockSize;
+      uint32_t count = asked;
+      if (!File::ReadAt(source, block, int64_t(offset), &count)) {
         ok = false;
         break;
       }
       if (count == 0) break;
       uint32_t written = count;
-      if (!File::WriteAt(destination, block, offset, &written) || written != count) {
+      if (!File::WriteAt(destination, block, int64_t(offset), &written) || written != count) {
         ok = false;
         break;
       }
       offset += count;
-      if (count < blockSize) break;
+      if (count < asked) break;
     }
   }
   Memory::Free(block);

@@ -137,6 +137,12 @@ uint8_t FreeSpace(Layer*, Request* request) {
       request->offset = int64_t(uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize));
       return 1;
     }
+    // Not even "/" answered: nothing is left to walk up to.
+    if (absolute && length == 1) {
+      int e = errno;
+      Error::SetSystemError(e);
+      return Error::Fail(Error::kBadArgument, Error::kCategoryFile, "Posix FreeSpace (%d) - %s", e, request->path);
+    }
     while (length > 1 && p[length - 1] == '/') p[--length] = '\0';
     while (length > 0 && p[length - 1] != '/') p[--length] = '\0';
     if (length == 0 && !absolute && ::statvfs(".", &fs) == 0) {

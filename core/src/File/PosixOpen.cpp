@@ -57,10 +57,11 @@ uint8_t Open(Layer*, Request* request) {
   uint32_t mode = request->mode;
 
   if (request->preallocation && (mode & (kModePreallocateFast | kModePreallocateSlow))) {
-    PreOpenPreallocate(path.c_str(), mode, request->preallocation);
+    bool prepared = PreOpenPreallocate(path.c_str(), mode, request->preallocation);
     uint32_t status = request->preallocation->status;
     if (status == 1 || status == kPreallocateCancelled) return 0;
     mode &= ~(kModePreallocateFast | kModePreallocateSlow);
+    if (prepared) mode = PreparedMode(mode);
   }
 
   if (!(mode & (kReadBits | kWriteBits)))

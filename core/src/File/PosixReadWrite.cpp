@@ -1,6 +1,7 @@
 // Reads and writes of the POSIX layer (ops 76, 80, 116, 120).
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 
 #include "Corvanta/Error.h"
@@ -8,6 +9,19 @@
 
 namespace Corvanta::File::Posix {
 namespace {
+std::atomic<PreadFunction> preadHook{nullptr};
+std::atomic<PwriteFunction> pwriteHook{nullptr};
+
+ssize_t PositionedRead(int fd, void* buffer, size_t count, off_t offset) {
+  PreadFunction hook = preadHook.load(std::memory_order_acquire);
+  return hook ? hook(fd, buffer, count, offset) : ::pread(fd, buffer, count, offset);
+}
+
+ssize_t PositionedWrite(int fd, const void* buffer, size_t count, off_t offset) {
+  PwriteFunction hook = pwriteHook.load(std::memory_order_acquire);
+  return hook ? hook(fd, buffer, count, offset) : ::pwrite(fd, buffer, count, offset);
+}
+
 bool BadHandle(const PosixHandle* handle, const char* operation) {
   if (handle && handle->fd >= 0) return false;
   Error::Fail(Error::kBadArgument, Error::kCategoryFile, "%s - Invalid handle", operation);
@@ -22,7 +36,7 @@ uint8_t ReadRoutine(Request* request, int64_t offset) {
   char* buffer = static_cast<char*>(request->buffer);
   uint32_t remaining = request->count, done = 0;
   while (remaining) {
-    ssize_t n = offset >= 0 ? ::pread(handle->fd, buffer + done, remaining, offset)
+    ssize_t n = offset >= 0 ? PositionedRead(handle->fd, buffer + done, remaining, offset)
                             : ::read(handle->fd, buffer + done, remaining);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -55,7 +69,7 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
   uint32_t remaining = request->count, done = 0;
   bool ok = true;
   while (remaining) {
-    ssize_t n = offset >= 0 ? ::pwrite(handle->fd, buffer + done, remaining, offset)
+    ssize_t n = offset >= 0 ? PositionedWrite(handle->fd, buffer + done, remaining, offset)
                             : ::write(handle->fd, buffer + done, remaining);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -80,6 +94,9 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
   return ok;
 }
 }  // namespace
+
+void SetPreadForTests(PreadFunction function) { preadHook.store(function, std::memory_order_release); }
+void SetPwriteForTests(PwriteFunction function) { pwriteHook.store(function, std::memory_order_release); }
 
 uint8_t Read(Layer*, Request* request) { return ReadRoutine(request, -1); }
 uint8_t ReadAt(Layer*, Request* request) { return ReadRoutine(request, request->offset); }

@@ -78,14 +78,17 @@ bool PreallocateSlow(Handle* handle, PreallocateParams* params) {
 
 namespace Posix {
 
-void PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* params) {
-  const uint32_t rest = mode & ~(kModePreallocateFast | kModePreallocateSlow);
-  bool done = false;
+bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* params) {
+  // An anonymous file is deleted by the real open, not by this one.
+  uint32_t rest = mode & ~(kModePreallocateFast | kModePreallocateSlow | kModeDeleteOnOpen);
+  bool done = false, prepared = false;
   if (mode & kModePreallocateFast) {
     Handle* handle = nullptr;
     if (!EnsureParentDirectory(path) || !File::Open(path, rest, &handle)) {
       Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "PreallocateFast/Posix - open - %s", path);
     } else {
+      prepared = true;
+      rest = PreparedMode(rest);
       done = PreallocateFast(handle, params);
       if (!File::Close(handle) && done) {
         done = false;
@@ -98,11 +101,13 @@ void PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* para
     FileStack_Streaming::AcquireUnderlyingStack(&stack);
     Handle* handle = nullptr;
     if (EnsureParentDirectory(path) && OpenOnStack(&stack, path, rest, nullptr, &handle)) {
+      prepared = true;
       bool ok = PreallocateSlow(handle, params);
       if (!CloseOnStack(&stack, handle) && ok) params->status = kFailedStatus;
     }
     ReleaseLayer(stack);
   }
+  return prepared;
 }
 
 }  // namespace Posix

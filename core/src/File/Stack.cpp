@@ -114,9 +114,10 @@ bool PushLayer(Layer** stackReference, const LayerTable* table) {
   if (!stackReference || !table) return false;
   if (stackReference == &head) {
     // A layer pushed on the bootstrap node would hide it from its own bootstrap; build the
-    // default stack first so the new layer sits on [POSIX -> null].
-    if (!InstallDefaultStack()) return false;
+    // default stack first so the new layer sits on [POSIX -> null]. Both under one hold of the
+    // (recursive) head mutex: a shutdown in between would leave the layer on an empty stack.
     HoldHead hold;
+    if (!InstallDefaultStack()) return false;
     Layer* node = NewLayer(table, head);  // takes over the head cell's reference to the old head
     if (!node) return false;
     head = node;

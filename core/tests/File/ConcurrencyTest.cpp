@@ -73,5 +73,27 @@ TEST_F(FileConcurrencyTest, RequestsRacingPushPopAndShutdownStayAnswered) {
   for (const LayerTable* table : FileTest::StackTables()) EXPECT_NE(table, &kPassThrough);
 }
 
+TEST_F(FileConcurrencyTest, APushRacingAShutdownStillSitsOnTheDefaultStack) {
+  // A layer pushed while another thread shuts the stack down must land on [POSIX -> null] (or be
+  // released with the stack), never on an empty stack that answers nothing.
+  std::atomic<bool> stop{false};
+  std::thread shutter([&] {
+    while (!stop.load()) Shutdown();
+  });
+  int orphans = 0;
+  for (int i = 0; i < 20000 && !orphans; ++i) {
+    ASSERT_TRUE(PushLayer(GetStack(), &kPassThrough));
+    Layer* top = nullptr;
+    AcquireStack(&top);
+    for (Layer* node = top; node; node = node->next)
+      if (node->table == &kPassThrough && !node->next) ++orphans;
+    ReleaseLayer(top);
+    PopLayer(&kPassThrough);
+  }
+  stop = true;
+  shutter.join();
+  EXPECT_EQ(orphans, 0);
+}
+
 }  // namespace
 }  // namespace Corvanta::File

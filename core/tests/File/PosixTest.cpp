@@ -131,6 +131,58 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
   EXPECT_EQ(TempDir::ReadFile(file), std::string(1000, 'w'));  // the part written stays, in place
 }
 
+// Stand-ins for pread/pwrite that move at most 4 bytes per call and are interrupted every
+// other call, recording the offsets they were asked for.
+struct Choppy {
+  static inline std::vector<off_t> offsets;
+  static inline int calls = 0;
+  static ssize_t Write(int fd, const void* buffer, size_t count, off_t offset) {
+    if (++calls % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    offsets.push_back(offset);
+    return ::pwrite(fd, buffer, std::min<size_t>(count, 4), offset);
+  }
+  static ssize_t Read(int fd, void* buffer, size_t count, off_t offset) {
+    if (++calls % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    offsets.push_back(offset);
+    return ::pread(fd, buffer, std::min<size_t>(count, 4), offset);
+  }
+};
+
+TEST_F(PosixTest, PositionedTransfersContinueAfterShortCountsAndInterruptions) {
+  std::string file = temp.WriteFile("f", "..........");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeReadWriteExisting, &handle));
+  Choppy::offsets.clear();
+  Choppy::calls = 0;
+  Posix::SetPwriteForTests(Choppy::Write);
+  uint32_t count = 7;
+  bool wrote = WriteAt(handle, "ABCDEFG", 2, &count);
+  Posix::SetPwriteForTests(nullptr);
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(count, 7u);
+  EXPECT_EQ(Choppy::offsets, (std::vector<off_t>{2, 6}));
+  EXPECT_EQ(TempDir::ReadFile(file), "..ABCDEFG.");
+
+  Choppy::offsets.clear();
+  Choppy::calls = 0;
+  Posix::SetPreadForTests(Choppy::Read);
+  char buffer[9] = {};
+  count = 9;
+  bool read = ReadAt(handle, buffer, 1, &count);
+  Posix::SetPreadForTests(nullptr);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(std::string(buffer, 9), ".ABCDEFG.");
+  EXPECT_EQ(Choppy::offsets, (std::vector<off_t>{1, 5, 9}));
+  EXPECT_TRUE(Close(handle));
+}
+
 TEST_F(PosixTest, WriteReadInformationAndPositions) {
   std::string file = temp.Join("new");
   Handle* handle = nullptr;
@@ -344,6 +396,12 @@ TEST_F(PosixTest, AbsolutePathNormalisation) {
   ASSERT_TRUE(GetWorkingDirectory(cwd, sizeof cwd));
   ASSERT_TRUE(GetAbsolutePath("x/y", out, sizeof out, false));
   EXPECT_EQ(std::string(out), std::string(cwd) + "/x/y");
+  // In the root folder a relative path gets one leading '/', not two.
+  ASSERT_TRUE(SetWorkingDirectory("/"));
+  bool made = GetAbsolutePath("x/y", out, sizeof out, false);
+  ASSERT_TRUE(SetWorkingDirectory(cwd));
+  ASSERT_TRUE(made);
+  EXPECT_STREQ(out, "/x/y");
 
   // Links along the existing part are resolved; a tail that does not exist stays.
   std::string real = temp.MakeFolder("real");
@@ -562,7 +620,12 @@ TEST_F(PosixTest, CopyReplacesOnlyWhenAskedAndNeverLeavesAPartialFile) {
     EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
   }
   EXPECT_EQ(TempDir::ReadFile(existing), "old");  // the old file survives a failed replacement
+  // A successful copy leaves no end-of-file code or record behind.
+  Error::SetLastError(0);
+  const Error::Record* newestBefore = Error::GetRecords();
   EXPECT_TRUE(Copy(source.c_str(), existing.c_str(), true));
+  EXPECT_EQ(Error::GetLastError(), 0u);
+  EXPECT_EQ(Error::GetRecords(), newestBefore);
   EXPECT_EQ(TempDir::ReadFile(existing), "new contents");
   std::string empty = temp.WriteFile("empty", "");
   EXPECT_TRUE(Copy(empty.c_str(), temp.Join("empty2").c_str(), false));
@@ -571,7 +634,9 @@ TEST_F(PosixTest, CopyReplacesOnlyWhenAskedAndNeverLeavesAPartialFile) {
   EXPECT_EQ(Error::GetLastError(), Error::kFileNotFound);
   // A 25 MiB file takes three blocks.
   std::string big = temp.WriteFile("big", std::string(25 * 1024 * 1024, 'b'));
+  Error::SetLastError(0);
   EXPECT_TRUE(Copy(big.c_str(), temp.Join("big2").c_str(), false));
+  EXPECT_EQ(Error::GetLastError(), 0u);
   EXPECT_EQ(TempDir::ReadFile(temp.Join("big2")).size(), 25u * 1024 * 1024);
 }
 

@@ -83,6 +83,31 @@ TEST_F(FileUtilitiesTest, WhatCannotBeDeletedStaysWithItsFoldersAndTheRestGoes) 
   EXPECT_FALSE(TempDir::Exists(temp.Join("tree/sub")));
 }
 
+TEST_F(FileUtilitiesTest, ClearingReadOnlyLetsTheOwnerEmptyReadOnlyFolders) {
+  // On this system a folder's write permission decides whether its entries can be deleted.
+  ::chmod(temp.c_str(), 0777);
+  struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody || ::geteuid() != 0) GTEST_SKIP() << "needs root to drop to nobody";
+  auto build = [&](const std::string& name) {
+    std::string tree = temp.MakeFolder(name + "/locked");
+    temp.WriteFile(name + "/locked/ro", "x");
+    for (const char* p : {"", "/locked", "/locked/ro"})
+      EXPECT_EQ(::chown((temp.Join(name) + p).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ::chmod(temp.Join(name + "/locked/ro").c_str(), 0444);
+    ::chmod(tree.c_str(), 0555);
+    return temp.Join(name);
+  };
+  std::string kept = build("kept"), cleared = build("cleared");
+  int result = FileTest::RunAsNobody([&] {
+    if (DeleteDirectoryTree(kept.c_str(), false)) return 1;
+    if (!DeleteDirectoryTree(cleared.c_str(), true)) return 2;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(TempDir::Exists(kept + "/locked/ro"));
+  EXPECT_FALSE(TempDir::Exists(cleared));
+}
+
 TEST_F(FileUtilitiesTest, EnsureParentDirectory) {
   Corvanta::Test::FaultInjection faults;
   EXPECT_TRUE(EnsureParentDirectory("bare-name"));
@@ -242,6 +267,43 @@ TEST_F(FileUtilitiesTest, AnOpenCarryingARecordPreallocatesBeforeOpening) {
   EXPECT_FALSE(Dispatch(GetStack(), &request));
   EXPECT_EQ(params.status, kPreallocateCancelled);
   EXPECT_EQ(request.handle, nullptr);
+}
+
+TEST_F(FileUtilitiesTest, APreallocatingOpenKeepsTheMeaningOfCreatingModes) {
+  // The preparing open creates or truncates the file; the real open must then neither fail on
+  // the file it just made nor throw the reserved space away, and an existing file stays safe
+  // from an exclusive open.
+  temp.WriteFile("existing", "old contents");
+  temp.WriteFile("kept", "keep me");
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    bool opens;
+    bool remains;  // the path exists afterwards
+  } cases[] = {
+      {"new", kModeCreateNew | kModePreallocateSlow, true, true},
+      {"existing", kModeCreateOrTruncateWrite | kModePreallocateSlow, true, true},
+      {"truncated", kModeRead | kModeWrite | kModeTruncate | kModePreallocateFast | kModePreallocateSlow, true, true},
+      {"anonymous", kModeCreateNew | kModeDeleteOnOpen | kModePreallocateSlow, true, false},
+      {"kept", kModeCreateNew | kModePreallocateSlow, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string path = temp.Join(c.name);
+    PreallocateParams params{};
+    params.size = 1200000;
+    Request request{};
+    request.op = kOpOpen;
+    request.path = path.c_str();
+    request.mode = c.mode;
+    request.preallocation = &params;
+    EXPECT_EQ(bool(Dispatch(GetStack(), &request)), c.opens) << c.name;
+    EXPECT_EQ(TempDir::Exists(path), c.remains) << c.name;
+    if (!c.opens) continue;
+    EXPECT_TRUE(params.status == kPreallocateWritten || params.status == kPreallocateFast) << c.name;
+    EXPECT_EQ(GetInfoPointer(request.handle)->size, 1200000u) << c.name;
+    EXPECT_TRUE(Close(request.handle));
+  }
+  EXPECT_EQ(TempDir::ReadFile(temp.Join("kept")), "keep me");
 }
 
 }  // namespace
