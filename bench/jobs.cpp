@@ -77,6 +77,21 @@ int32_t ProcessingThreads() {
   return std::max<int32_t>(1, cpus - 2);
 }
 
+// Submits first -> second -> third as one graph; the benchmark stops when the framework refuses it.
+void SubmitChain(JobController& controller, Job* first, Job* second, Job* third) {
+  JobGraph* graph = JobGraph::Create();
+  JobGraph::AddJob(graph, first);
+  JobGraph::AddJob(graph, second);
+  JobGraph::AddJob(graph, third);
+  bool submitted = JobGraph::Connect(graph, 0, 1, 0) && JobGraph::Connect(graph, 1, 2, 0) &&
+                   JobGraph::Submit(graph, &controller);
+  JobGraph::Destroy(graph);
+  if (!submitted) {
+    std::fprintf(stderr, "corvanta_bench_jobs: cannot submit a graph\n");
+    std::exit(1);
+  }
+}
+
 void MakeController(JobController& controller, int32_t processing) {
   if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2) {
     std::fprintf(stderr, "corvanta_bench_jobs: cannot create the pools\n");
@@ -123,16 +138,7 @@ EmptyResult RunEmptyJobs(int64_t jobs, Drive drive) {
       RefPtr<Job> a(new EmptyJob(0, kRead, shared.get(), nullptr));
       RefPtr<Job> b(new EmptyJob(1, kProc, shared.get(), nullptr));
       RefPtr<Job> c(new EmptyJob(1, kWrit, shared.get(), &finishedChains));
-      JobGraph* graph = JobGraph::Create();
-      JobGraph::AddJob(graph, a.get());
-      JobGraph::AddJob(graph, b.get());
-      JobGraph::AddJob(graph, c.get());
-      if (!JobGraph::Connect(graph, 0, 1, 0) || !JobGraph::Connect(graph, 1, 2, 0) ||
-          !JobGraph::Submit(graph, &controller)) {
-        std::fprintf(stderr, "corvanta_bench_jobs: cannot submit a graph\n");
-        std::exit(1);
-      }
-      JobGraph::Destroy(graph);
+      SubmitChain(controller, a.get(), b.get(), c.get());
       ++submitted;
     }
     Pass(controller, drive);
@@ -287,16 +293,7 @@ PipelineResult RunPipeline(const std::string& input, uint64_t size, const std::s
       RefPtr<Job> r(new ReadJob(&writer, in, at, size_t(std::min<uint64_t>(kChunk, size - at))));
       RefPtr<Job> d(new DeflateJob(&writer));
       RefPtr<Job> w(new WriteJob(&writer, uint64_t(submitted)));
-      JobGraph* graph = JobGraph::Create();
-      JobGraph::AddJob(graph, r.get());
-      JobGraph::AddJob(graph, d.get());
-      JobGraph::AddJob(graph, w.get());
-      if (!JobGraph::Connect(graph, 0, 1, 0) || !JobGraph::Connect(graph, 1, 2, 0) ||
-          !JobGraph::Submit(graph, &controller)) {
-        std::fprintf(stderr, "corvanta_bench_jobs: cannot submit a graph\n");
-        std::exit(1);
-      }
-      JobGraph::Destroy(graph);
+      SubmitChain(controller, r.get(), d.get(), w.get());
       ++submitted;
     }
     if (writer.failed.load()) {
