@@ -122,16 +122,20 @@ uint8_t GetPosition(Layer*, Request* request) {
   return 1;
 }
 
+namespace {
+// Moving a position or an end of file: a full disk keeps its own code, anything else is a bad argument.
+uint8_t FailPositioning(int e, const char* what, PosixHandle* handle) {
+  Error::SetSystemError(e);
+  return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile, "%s (%d) - %s", what, e,
+                     handle->path);
+}
+}  // namespace
+
 uint8_t SetPosition(Layer*, Request* request) {
   PosixHandle* handle = AsPosix(request->handle);
   if (BadHandle(handle, "Posix SetPosition")) return 0;
   int whence = request->whence == 0 ? SEEK_SET : request->whence == 1 ? SEEK_CUR : SEEK_END;
-  if (::lseek(handle->fd, request->offset, whence) < 0) {
-    int e = errno;
-    Error::SetSystemError(e);
-    return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile,
-                       "Posix SetPosition (%d) - %s", e, handle->path);
-  }
+  if (::lseek(handle->fd, request->offset, whence) < 0) return FailPositioning(errno, "Posix SetPosition", handle);
   return 1;
 }
 
@@ -144,12 +148,7 @@ uint8_t SetEndOfFile(Layer*, Request* request) {
   int result;
   do result = ::ftruncate(handle->fd, position);
   while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    int e = errno;
-    Error::SetSystemError(e);
-    return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile,
-                       "Posix SetEndOfFile (%d) - %s", e, handle->path);
-  }
+  if (result != 0) return FailPositioning(errno, "Posix SetEndOfFile", handle);
   return 1;
 }
 

@@ -22,7 +22,8 @@ void CloseStale(State& state, bool force) {
   uint64_t now = Time::GetElapsedMs();
   for (Slot& slot : state.slots) {
     if (!slot.file) continue;
-    if (force || now - slot.opened > MaxOpenOf(state, slot.type) || now - slot.written > MaxIdleOf(state, slot.type))
+    if (force || now - slot.opened > SettingOf(state, slot.type, &Descriptor::maxOpenMs) ||
+        now - slot.written > SettingOf(state, slot.type, &Descriptor::maxIdleMs))
       CloseSlot(slot);
   }
 }

@@ -89,31 +89,6 @@ void EnsureType(State& state, int32_t type) {
   }
 }
 
-const char* ModeOf(State& state, int32_t type) {
-  const char* mode = state.types[size_t(type)].mode;
-  return mode ? mode : state.types[0].mode;
-}
-
-uint32_t MaxOpenOf(State& state, int32_t type) {
-  uint32_t value = state.types[size_t(type)].maxOpenMs;
-  return value ? value : state.types[0].maxOpenMs;
-}
-
-uint32_t MaxIdleOf(State& state, int32_t type) {
-  uint32_t value = state.types[size_t(type)].maxIdleMs;
-  return value ? value : state.types[0].maxIdleMs;
-}
-
-HeaderFunction HeaderOf(State& state, int32_t type) {
-  HeaderFunction f = state.types[size_t(type)].header;
-  return f ? f : state.types[0].header;
-}
-
-HeaderFunction SubHeaderOf(State& state, int32_t type) {
-  HeaderFunction f = state.types[size_t(type)].subHeader;
-  return f ? f : state.types[0].subHeader;
-}
-
 void SetTextCallback(TextCallback callback) { GetState().textCallback.store(callback); }
 
 int32_t Testing::TypeCount() {

@@ -60,12 +60,12 @@ struct State {
 
 State& GetState();
 void EnsureType(State& state, int32_t type);
-// The descriptor's field or type 0's.
-const char* ModeOf(State& state, int32_t type);
-uint32_t MaxOpenOf(State& state, int32_t type);
-uint32_t MaxIdleOf(State& state, int32_t type);
-HeaderFunction HeaderOf(State& state, int32_t type);
-HeaderFunction SubHeaderOf(State& state, int32_t type);
+// The type's own setting, or type 0's where the type leaves it unset (null or 0).
+template <class T>
+T SettingOf(const State& state, int32_t type, T Descriptor::*field) {
+  T value = state.types[size_t(type)].*field;
+  return value ? value : state.types[0].*field;
+}
 
 void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args);
 Slot* OpenSlot(State& state, int32_t type, const char* name);

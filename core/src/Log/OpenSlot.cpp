@@ -121,7 +121,7 @@ Slot* OpenSlot(State& state, int32_t type, const char* name) {
   slot->opened = slot->written = now;
   slot->type = type;
 
-  const char* mode = ModeOf(state, type);
+  const char* mode = SettingOf(state, type, &Descriptor::mode);
   bool appending = mode && mode[0] == 'a';
   // A plain look, not a request through the file stack: a missing file is the normal case here
   // and is no failure to record.
@@ -130,10 +130,10 @@ Slot* OpenSlot(State& state, int32_t type, const char* name) {
   slot->file = Internal::OpenLogFile(path, mode);
   if (!slot->file) return nullptr;
   if (!slot->headerWritten) {
-    WriteText(slot->file, HeaderOf(state, type));
+    WriteText(slot->file, SettingOf(state, type, &Descriptor::header));
     slot->headerWritten = 1;
   } else if (!existed) {
-    WriteText(slot->file, SubHeaderOf(state, type));
+    WriteText(slot->file, SettingOf(state, type, &Descriptor::subHeader));
   }
   return slot;
 }
