@@ -1,0 +1,123 @@
+// The archive library's flat call interface: VRK archives, their archived files and enumerators.
+//
+// Callers know an open archive only by its ArchiveHandle (0 = no archive) and an open file only by
+// the ArchiveFileHandle cell an open call hands out. Every function may be called from any thread.
+// A failing call answers false (or 0, or null) after storing its code as the library's last error
+// (SFileGetLastError, one value for the whole process) and, where a text helps, pushing an error
+// record of category 4 (Corvanta/Error.h). Codes are the SFILE_ERROR_* values below.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "Corvanta/Error.h"
+
+namespace System_Varko {
+struct IOHandle;
+}
+
+// An open archive: bits 0-7 slot, 8-47 open sequence, 48-63 priority. Handles order archives by
+// priority first and, at equal priority, the later-opened archive above the earlier one.
+using ArchiveHandle = uint64_t;
+
+// One block of an archive in memory: a stored file, a delete marker or a reusable free area.
+struct FileEntry {
+  uint64_t position;     // of the stored data, counted from the archive header
+  uint64_t storedSize;   // bytes the data occupies, before raw-chunk MD5s
+  uint64_t fileSize;     // bytes after decompression
+  uint32_t flags;        // kFile* bits
+  uint64_t fileTime;
+  uint32_t crc32;
+  uint8_t md5[16];
+  uint8_t extraBit;      // read the file through the verification layer
+  uint8_t deltaFlag;     // the entry is a delta file
+};
+
+// A heap cell holding one counted reference to an open file; every open routine hands one out and
+// SFileCloseFile gives it back.
+struct ArchiveFileHandle {
+  System_Varko::IOHandle* io;
+};
+
+// Creation parameters of SFileCreateArchive (SFileInitCreateParams fills the defaults).
+struct SFileCreateParams {
+  uint32_t sectorSize;          // 16384
+  uint32_t reserved1;           // 0; kept with the archive, no effect
+  uint8_t compressTables;       // 0: store the hash and block tables compressed
+  uint8_t forceExtendedHeader;  // 0: write the 208-byte header of format version 3
+  uint32_t rawChunkSize;        // 0 = none; above 0 also selects format version 3
+  uint8_t reserved2;            // 1; kept with the archive, no effect
+  uint32_t reserved3;           // 0
+  uint32_t reserved4;           // 0
+};
+
+// ---------------------------------------------------------------------------------------------
+// Error codes (category 4 records and SFileGetLastError). One table, in Corvanta/Error.h.
+
+constexpr uint32_t SFILE_ERROR_SUCCESS = 0;
+constexpr uint32_t SFILE_ERROR_FILE_NOT_FOUND = Corvanta::Error::kArchiveFileNotFound;
+constexpr uint32_t SFILE_ERROR_INVALID_HANDLE = Corvanta::Error::kArchiveInvalidHandle;
+constexpr uint32_t SFILE_ERROR_INVALID_PARAMETER = Corvanta::Error::kArchiveInvalidParameter;
+constexpr uint32_t SFILE_ERROR_NOT_ARCHIVE = Corvanta::Error::kArchiveNotArchive;
+constexpr uint32_t SFILE_ERROR_BAD_PATHNAME = Corvanta::Error::kArchiveBadPathname;
+constexpr uint32_t SFILE_ERROR_FILE_INVALID = Corvanta::Error::kArchiveFileInvalid;
+constexpr uint32_t SFILE_ERROR_NOT_AUTHENTICATED = Corvanta::Error::kArchiveNotAuthenticated;
+constexpr uint32_t SFILE_ERROR_CANNOT_CREATE_COPY_FILE = Corvanta::Error::kArchiveCannotCreateCopyFile;
+constexpr uint32_t SFILE_ERROR_COPY_READ_FAILED = Corvanta::Error::kArchiveCopyReadFailed;
+constexpr uint32_t SFILE_ERROR_COPY_WRITE_FAILED = Corvanta::Error::kArchiveCopyWriteFailed;
+
+// ---------------------------------------------------------------------------------------------
+// Flag words
+
+// Entry flags (FileEntry::flags and the stored block table).
+constexpr uint32_t kFileImplode = 0x00000100;
+constexpr uint32_t kFileCompress = 0x00000200;       // multi-method compressor
+constexpr uint32_t kFileCompressMask = 0x0000FF00;
+constexpr uint32_t kFileEncryptMask = 0x000F0000;
+constexpr uint32_t kFileFixKey = 0x00020000;         // key adjusted by position and size
+constexpr uint32_t kFileMetadataMask = 0x00F00000;
+constexpr uint32_t kFileDelta = 0x00100000;
+constexpr uint32_t kFileSingleUnit = 0x01000000;
+constexpr uint32_t kFileDeleteMarker = 0x02000000;
+constexpr uint32_t kFileSectorCompressed = 0x04000000;  // written, never tested
+constexpr uint32_t kFileExists = 0x80000000;
+
+// Archive open flags (SFileOpenArchive) and archive flags.
+constexpr uint32_t kArchiveOpenHeaderAtStart = 0x8;
+constexpr uint32_t kArchiveWritable = 0x10;
+constexpr uint32_t kArchiveOpenLast = 0x20;
+constexpr uint32_t kArchiveNewTables = 0x400;
+constexpr uint32_t kArchiveLoadTables = 0x800;
+constexpr uint32_t kArchiveDeltaRaw = 0x2000;       // delta files read as their patch data
+constexpr uint32_t kArchiveDiskRefresh = 0x8000;    // passed to the disk layer as mode 0x8
+constexpr uint32_t kArchiveCheckLocal = 0x20000;    // ask streaming storage before reading
+
+// Checksum flags (SFileGetChecksumFlags).
+constexpr uint32_t kChecksumCrc32 = 0x1;
+constexpr uint32_t kChecksumMd5 = 0x4;
+
+// ---------------------------------------------------------------------------------------------
+// Archives: handles, registry and archive-level calls
+
+[[nodiscard]] bool SFileCloseArchive(ArchiveHandle handle);
+// Forgets the archive's unwritten changes and drops buffered data, then closes it.
+void SFileAbortArchive(ArchiveHandle handle);
+[[nodiscard]] bool SFileFlushArchive(ArchiveHandle handle);
+bool SFileQueryArchiveName(ArchiveHandle handle, char* buffer, size_t size);
+// A view: "path#sub-path"; a directory archive: its directory.
+bool SFileQueryArchiveFullName(ArchiveHandle handle, char* buffer, size_t size);
+[[nodiscard]] bool SFileGetChecksumFlags(ArchiveHandle handle, uint32_t* flags);
+bool SFileSetChecksumFlags(ArchiveHandle handle, uint32_t flags);
+// Steps as in System_SComp::Step: mask in the low byte, level in the high byte.
+void SFileSetCompressionList(ArchiveHandle handle, uint32_t count, const uint16_t* steps);
+void SFileInitCreateParams(SFileCreateParams* params);
+// Always true; *fileBacked tells whether the handle is valid and the archive has a file.
+bool SFileArchiveIsFileBacked(ArchiveHandle handle, bool* fileBacked);
+// The largest open handle below the given one (0 starts from the top); 0 when none is left.
+ArchiveHandle SFileGetNextArchiveByPriority(ArchiveHandle handle);
+// Relative archive paths are joined to it; the empty path restores the application's folder.
+[[nodiscard]] bool SFileSetBasePath(const char* path);
+uint32_t SFileGetLastError();
+// Frees a buffer the library allocated (SFileLoadWholeFile); null is accepted.
+bool SFileFreeBuffer(void* buffer);
+// Bounded copy that turns every '\' into '/'; returns destination.
+char* SFileToUnixPath(const char* source, char* destination, size_t size);
