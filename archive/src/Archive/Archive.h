@@ -54,7 +54,7 @@ using WriteBackHook = bool (*)(Archive* archive);
 struct Archive {
   Lock::Mutex lock;                  // the archive lock: tables and most fields
   ArchiveHandle handle = 0;
-  System_Varko::IOHandle* io = nullptr;  // one counted reference; null for a directory archive
+  ArchiveFileHandle* io = nullptr;   // a cell with one counted reference; null for a directory archive
   uint32_t priority = 0;
   uint32_t openSequence = 0;
   ArchiveHandle parent = 0;          // views only
