@@ -45,6 +45,8 @@ const IOLayer* DiskLayerTable();
 const IOLayer* MemoryLayerTable();
 const IOLayer* OffsetLayerTable();
 const IOLayer* LockLayerTable();
+const IOLayer* VerifyLayerTable();
+const IOLayer* Salsa20LayerTable();
 
 // ---------------------------------------------------------------------------------------------
 // Passing requests on

@@ -69,7 +69,9 @@ const IOLayer* IOLayerTable(uint32_t kind) {
   switch (kind) {
     case kLayerDisk: return DiskLayerTable();
     case kLayerMemory: return MemoryLayerTable();
+    case kLayerVerify: return VerifyLayerTable();
     case kLayerLock: return LockLayerTable();
+    case kLayerSalsa20: return Salsa20LayerTable();
     case kLayerEmpty: return EmptyLayerTable();
     default: return nullptr;  // the archived-file, delta, metadata and raw-MD5 layers live elsewhere
   }

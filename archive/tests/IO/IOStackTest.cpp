@@ -21,7 +21,8 @@ namespace {
 std::map<V::IOOperation, std::string> LayerNames() {
   const std::pair<const char*, const IOLayer*> tables[] = {
       {"Default", V::DefaultLayerTable()}, {"Disk", V::DiskLayerTable()}, {"Memory", V::MemoryLayerTable()},
-      {"Offset", V::OffsetLayerTable()},   {"Lock", V::LockLayerTable()},
+      {"Offset", V::OffsetLayerTable()},   {"Lock", V::LockLayerTable()},     {"Verify", V::VerifyLayerTable()},
+      {"Salsa20", V::Salsa20LayerTable()},
   };
   std::map<V::IOOperation, std::string> names;
   for (const auto& [name, table] : tables)
@@ -63,6 +64,11 @@ TEST(IOStack, FlagWordsPushTheirLayersInOrder) {
       {"physical span not locked", 0x11, V::kIOPhysicalSpan, "Default"},
       {"empty layer changes nothing", 0x41, V::kIOWrite, "Offset Disk Default"},
       {"cache alone pushes nothing", 0x81, V::kIOWrite, "Offset Disk Default"},
+      {"keyed read", 0x31, V::kIORead, "Lock Salsa20 Offset Disk Default"},
+      {"keyed open", 0x31, V::kIOOpen, "Lock Salsa20 Disk Default"},
+      {"keyed size", 0x31, V::kIOGetSize, "Lock Offset Disk Default"},
+      {"verified memory size change", 0xC, V::kIOSetSize, "Verify Offset Memory Default"},
+      {"verified memory flush", 0xC, V::kIOFlush, "Memory Default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
