@@ -47,6 +47,8 @@ const IOLayer* OffsetLayerTable();
 const IOLayer* LockLayerTable();
 const IOLayer* VerifyLayerTable();
 const IOLayer* Salsa20LayerTable();
+const IOLayer* BlockChecksumLayerTable();
+const IOLayer* IOAlignUnitTable();
 
 // ---------------------------------------------------------------------------------------------
 // Passing requests on

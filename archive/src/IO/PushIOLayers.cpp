@@ -73,6 +73,8 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerLock: return LockLayerTable();
     case kLayerSalsa20: return Salsa20LayerTable();
     case kLayerEmpty: return EmptyLayerTable();
+    case kLayerAlignUnit: return IOAlignUnitTable();
+    case kLayerBlockChecksum: return BlockChecksumLayerTable();
     default: return nullptr;  // the archived-file, delta, metadata and raw-MD5 layers live elsewhere
   }
 }

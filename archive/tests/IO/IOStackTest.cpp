@@ -22,7 +22,8 @@ std::map<V::IOOperation, std::string> LayerNames() {
   const std::pair<const char*, const IOLayer*> tables[] = {
       {"Default", V::DefaultLayerTable()}, {"Disk", V::DiskLayerTable()}, {"Memory", V::MemoryLayerTable()},
       {"Offset", V::OffsetLayerTable()},   {"Lock", V::LockLayerTable()},     {"Verify", V::VerifyLayerTable()},
-      {"Salsa20", V::Salsa20LayerTable()},
+      {"Salsa20", V::Salsa20LayerTable()}, {"BlockChecksum", V::BlockChecksumLayerTable()},
+      {"AlignUnit", V::IOAlignUnitTable()},
   };
   std::map<V::IOOperation, std::string> names;
   for (const auto& [name, table] : tables)
@@ -67,6 +68,10 @@ TEST(IOStack, FlagWordsPushTheirLayersInOrder) {
       {"keyed read", 0x31, V::kIORead, "Lock Salsa20 Offset Disk Default"},
       {"keyed open", 0x31, V::kIOOpen, "Lock Salsa20 Disk Default"},
       {"keyed size", 0x31, V::kIOGetSize, "Lock Offset Disk Default"},
+      {"checked writes", 0x181, V::kIOWrite, "AlignUnit BlockChecksum Offset Disk Default"},
+      {"checked reads", 0x181, V::kIORead, "AlignUnit Offset Disk Default"},
+      {"checked discard", 0x181, V::kIODiscardBuffers, "AlignUnit Default"},
+      {"checked, locked, uncached size", 0x1D1, V::kIOSetSize, "Lock AlignUnit BlockChecksum Offset Disk Default"},
       {"verified memory size change", 0xC, V::kIOSetSize, "Verify Offset Memory Default"},
       {"verified memory flush", 0xC, V::kIOFlush, "Memory Default"},
   };
