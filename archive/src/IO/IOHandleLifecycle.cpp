@@ -1,6 +1,7 @@
 // Making, referencing and freeing IOHandles and their cells.
 #include <new>
 
+#include "Archive/Errors.h"
 #include "Corvanta/Memory.h"
 #include "IO/IOStack.h"
 
@@ -64,8 +65,12 @@ void FreeArchiveFileHandle(ArchiveFileHandle* cell) { Corvanta::Memory::Free(cel
 
 bool OpenIOHandle(IOHandle* handle, uint32_t stackFlags, IORequest* request, ArchiveFileHandle** out) {
   *out = nullptr;
-  if (!handle) return false;
+  if (!handle) return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "OpenIOHandle - out of memory");
   handle->stack = GetIOStack(stackFlags);
+  if (!handle->stack) {
+    FreeIOHandle(handle);
+    return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "OpenIOHandle - no IO stack for 0x%x", stackFlags);
+  }
   request->op = kIOOpen;
   if (!SendIORequest(handle, request)) {
     FreeIOHandle(handle);
@@ -74,8 +79,8 @@ bool OpenIOHandle(IOHandle* handle, uint32_t stackFlags, IORequest* request, Arc
   ArchiveFileHandle* cell = NewArchiveFileHandle(handle);
   if (!cell) {
     AddIOHandleRef(handle);
-    (void)ReleaseIOHandleRef(handle);  // closes what was just opened; nothing was written
-    return false;
+    ReleaseIOHandleRef(handle);  // closes what was just opened; nothing was written
+    return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "OpenIOHandle - out of memory");
   }
   AddIOHandleRef(handle);
   *out = cell;

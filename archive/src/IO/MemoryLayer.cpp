@@ -32,14 +32,14 @@ bool ResizeZeroed(ByteBuffer* buffer, uint64_t size) {
 
 bool Open(IOLayer*, IORequest* request) {
   auto* state = new (std::nothrow) MemoryState{static_cast<ByteBuffer*>(request->buffer), false};
-  if (!state) return false;
+  if (!state) return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "MemoryLayer - out of memory");
   if (!state->buffer) {
     state->buffer = new (std::nothrow) ByteBuffer;
     state->owned = true;
     if (!state->buffer || !ResizeZeroed(state->buffer, kOwnBufferSize)) {
       delete state->buffer;
       delete state;
-      return false;
+      return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "MemoryLayer - out of memory");
     }
   }
   request->handle->memoryBuffer = state;
@@ -59,7 +59,8 @@ bool Read(IOLayer*, IORequest* request) {
   const ByteBuffer* buffer = StateOf(request)->buffer;
   if (request->offset > buffer->size) {
     request->length = 0;
-    return false;
+    return Corvanta::Varko::Fail(Corvanta::Error::kArchiveInvalidParameter, "MemoryLayer - read at %llu beyond %zu",
+                                 (unsigned long long)request->offset, buffer->size);
   }
   const size_t available = buffer->size - size_t(request->offset);
   const size_t count = request->length < available ? request->length : available;
@@ -73,7 +74,8 @@ bool Write(IOLayer*, IORequest* request) {
   const uint64_t end = request->offset + request->length;
   if (request->offset > kMaxSize || end > kMaxSize) {
     request->length = 0;
-    return false;
+    return Corvanta::Varko::Fail(Corvanta::Error::kArchiveInvalidParameter,
+                                 "MemoryLayer - write at %llu beyond 32 bits", (unsigned long long)request->offset);
   }
   if (end > buffer->size && !ResizeZeroed(buffer, end)) {
     request->length = 0;
@@ -91,7 +93,9 @@ bool GetSize(IOLayer*, IORequest* request) {
 }
 
 bool SetSize(IOLayer*, IORequest* request) {
-  if (request->offset > kMaxSize) return false;
+  if (request->offset > kMaxSize)
+    return Corvanta::Varko::Fail(Corvanta::Error::kArchiveInvalidParameter, "MemoryLayer - size %llu beyond 32 bits",
+                                 (unsigned long long)request->offset);
   return ResizeZeroed(StateOf(request)->buffer, request->offset);
 }
 
