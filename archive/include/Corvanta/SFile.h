@@ -121,3 +121,12 @@ uint32_t SFileGetLastError();
 bool SFileFreeBuffer(void* buffer);
 // Bounded copy that turns every '\' into '/'; returns destination.
 char* SFileToUnixPath(const char* source, char* destination, size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Open files
+
+// The name the file was opened with: a disk file's path, an archived file's name; "" when it has
+// none or the cell is empty. Valid while the file is open.
+const char* SFileGetFileName(ArchiveFileHandle* cell);
+// Copies that name, bounded and always terminated; true.
+bool SFileCopyFileName(ArchiveFileHandle* cell, char* buffer, size_t size);

@@ -23,7 +23,8 @@ constexpr uint32_t kOpenFileDiskRefresh = 0x8000;
 // Opens a disk file through the IO stack (disk layer, plus the lock, block-checksum and empty
 // layers the flags ask for). *out is null on failure; the core file API has reported why.
 [[nodiscard]] bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileHandle** out);
-// A plain disk file: the disk layer, plus the lock layer for 0x20; created when missing.
+// A plain disk file, read and write: the disk layer, plus the lock layer for 0x20. It is created
+// exclusively (an existing file fails the open), or created or truncated when flags has 0x1.
 [[nodiscard]] bool OpenDiskFileIO(const char* path, uint32_t flags, ArchiveFileHandle** out);
 // A memory file over the caller's buffer (which must outlive the handle), or over a buffer of
 // 32768 bytes of its own when `buffer` is null.
@@ -41,7 +42,9 @@ uint64_t IOHandleGetSize(ArchiveFileHandle* cell);
 // Puts a new reference to the source's handle into a new cell *target.
 void IOHandleCopyRef(ArchiveFileHandle** target, ArchiveFileHandle* source);
 // Gives back the cell's reference and frees the cell; *cell becomes null. Null is accepted.
-void ReleaseIOHandle(ArchiveFileHandle** cell);
+// False when this was the last reference and closing the file failed (data written through it may
+// not have reached the disk); the handle is freed all the same.
+[[nodiscard]] bool ReleaseIOHandle(ArchiveFileHandle** cell);
 // Makes the handle's IO handler read its raw data from the source at the given offset.
 [[nodiscard]] bool IOHandleSetSource(ArchiveFileHandle* cell, ArchiveFileHandle* source, uint64_t offset);
 // Maps a range of the file to the range of stored bytes that holds it.

@@ -65,6 +65,10 @@ struct IOLayer {
   uint32_t type;                 // kind bit; in a stack's head the union of every layer's kind
   IOLayer* next;                 // the descriptor beneath; null at the end of the chain
   IOOperation slots[kIOSlotCount];  // open .. physicalSpan; null = not implemented here
+  // In a built stack: for each slot, the push level of the layer whose operation it holds
+  // (DefaultLayer 0, the first layer pushed 1, ...), so that a layer can find the layer beneath it
+  // in another slot's chain. Unused in the static tables.
+  uint8_t levels[kIOSlotCount];
 };
 
 struct IORequest {
@@ -107,6 +111,7 @@ struct IOHandle {
   uint64_t baseOffset;           // added to every offset by the offset layer
   uint8_t repaired;
   uint8_t repairable;
+  uint32_t openMode;             // disk layer: the core open mode, for reopen
 };
 
 }  // namespace System_Varko

@@ -1,0 +1,40 @@
+// Opening disk files through the IO stack.
+#include "Corvanta/File.h"
+#include "Corvanta/VarkoIO.h"
+#include "IO/IOStack.h"
+
+namespace System_Varko {
+namespace File = Corvanta::File;
+
+bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileHandle** out) {
+  uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeAppend | File::kModeReadNoLock | File::kModeWrite | File::kModeRead
+                                               : File::kModeExisting | File::kModeReadNoLock | File::kModeRead;
+  if (flags & kOpenFileEmptyLayers) mode |= File::kModeNoCache;
+  if (flags & kOpenFileDiskRefresh) mode |= File::kModeWriteRefresh;
+
+  uint32_t layers = kLayerDisk;
+  if (flags & kOpenFileLock) layers |= kLayerLock;
+  if (flags & kOpenFileBlockChecksums) layers |= kLayerBlockChecksum;
+  if (flags & kOpenFileEmptyLayers) layers |= kLayerEmpty | kLayerAlignUnit;
+
+  IORequest request = MakeIORequest(kIOOpen, nullptr);
+  request.name = name ? name : path;
+  request.path = path;
+  request.flags = mode;
+  return OpenIOHandle(NewIOHandle(), layers, &request, out);
+}
+
+bool OpenDiskFileIO(const char* path, uint32_t flags, ArchiveFileHandle** out) {
+  // Read and write, created: exclusively, or created or truncated with flag 0x1.
+  uint32_t mode = File::kModeCreate | File::kModeReadNoLock | File::kModeWrite | File::kModeRead;
+  if (!(flags & kOpenFileRead)) mode |= File::kModeExclusive;
+  IORequest request = MakeIORequest(kIOOpen, nullptr);
+  request.name = path;
+  request.path = path;
+  request.flags = mode;
+  uint32_t layers = kLayerDisk;
+  if (flags & kOpenFileLock) layers |= kLayerLock;
+  return OpenIOHandle(NewIOHandle(), layers, &request, out);
+}
+
+}  // namespace System_Varko

@@ -1,0 +1,179 @@
+// Disk files through the IO stack: open modes, the base offset, reopen, and core failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/Test/FaultInjection.h"
+#include "Corvanta/Test/TempDir.h"
+#include "Corvanta/VarkoIO.h"
+#include "IO/IOStack.h"
+#include "IO/IOTestLayers.h"
+
+namespace V = System_Varko;
+using Corvanta::Test::FaultInjection;
+using Corvanta::Test::FileFault;
+using Corvanta::Test::TempDir;
+using namespace IOTest;
+
+namespace {
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A layer on the core's file stack that fails what the fault-injection layer cannot: closing a file
+// (as when the last data cannot be written) and asking about an open file.
+namespace File = Corvanta::File;
+bool failClose = false;
+bool failHandleInfo = false;
+uint8_t Pass(File::Layer* self, File::Request* request) { return File::PassDown(self, request); }
+uint8_t CloseFailing(File::Layer* self, File::Request* request) {
+  const uint8_t ok = File::PassDown(self, request);
+  if (failClose)
+    return Corvanta::Error::Fail(Corvanta::Error::kSystemErrorBase + ENOSPC, Corvanta::Error::kCategoryFile,
+                                 "test close failure");
+  return ok;
+}
+uint8_t InfoFailing(File::Layer* self, File::Request* request) {
+  if (failHandleInfo && !request->path) return 0;
+  return File::PassDown(self, request);
+}
+const File::LayerTable kFailing = [] {
+  File::LayerTable table;
+  for (auto& slot : table.slots) slot = Pass;
+  table.slots[File::kOpClose / 4] = CloseFailing;
+  table.slots[File::kOpInfo / 4] = InfoFailing;
+  return table;
+}();
+
+class FailingFiles {
+ public:
+  FailingFiles() { EXPECT_TRUE(File::PushLayer(File::GetStack(), &kFailing)); }
+  ~FailingFiles() {
+    failClose = failHandleInfo = false;
+    EXPECT_TRUE(File::PopLayer(&kFailing));
+  }
+};
+
+class DiskLayer : public Corvanta::Test::TempDirTest {};
+
+TEST_F(DiskLayer, ReadOnlyOpenNeedsAnExistingFileAndRefusesWrites) {
+  ArchiveFileHandle* cell = reinterpret_cast<ArchiveFileHandle*>(1);
+  EXPECT_FALSE(V::OpenFileIO(temp.Join("missing").c_str(), 0, nullptr, &cell));
+  EXPECT_EQ(cell, nullptr);
+  EXPECT_FALSE(TempDir::Exists(temp.Join("missing")));
+
+  const std::string path = temp.WriteFile("data", "0123456789");
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), 0, nullptr, &cell));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 10u);
+  EXPECT_EQ(cell->io->entry.fileSize, 10u);
+  EXPECT_STREQ(SFileGetFileName(cell), path.c_str());
+  char buffer[16] = {};
+  uint32_t count = 0;
+  ASSERT_TRUE(V::IOHandleRead(cell, buffer, 4, 16, &count));
+  EXPECT_EQ(count, 6u);  // the rest of the file
+  EXPECT_STREQ(buffer, "456789");
+  EXPECT_FALSE(Write(cell->io, 0, "x", 1));
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "0123456789");
+}
+
+TEST_F(DiskLayer, ReadWriteOpenKeepsTheContent) {
+  const std::string path = temp.WriteFile("data", "0123456789");
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite, nullptr, &cell));
+  EXPECT_TRUE(Write(cell->io, 8, "ABCD", 4));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 12u);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "01234567ABCD");
+}
+
+TEST_F(DiskLayer, DiskFilesAreCreatedExclusivelyOrTruncated) {
+  const std::string path = temp.WriteFile("data", "old content");
+  ArchiveFileHandle* cell = nullptr;
+  EXPECT_FALSE(V::OpenDiskFileIO(path.c_str(), 0, &cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "old content");
+  ASSERT_TRUE(V::OpenDiskFileIO(path.c_str(), V::kOpenFileRead | V::kOpenFileLock, &cell));
+  EXPECT_EQ(cell->io->stack, V::GetIOStack(V::kLayerDisk | V::kLayerLock));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 0u);
+  EXPECT_TRUE(Write(cell->io, 0, "new", 3));
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "new");
+
+  ASSERT_TRUE(V::OpenDiskFileIO(temp.Join("fresh").c_str(), 0, &cell));
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_TRUE(TempDir::Exists(temp.Join("fresh")));
+}
+
+TEST_F(DiskLayer, BaseOffsetShiftsPositionsAndSize) {
+  Bytes content = Pattern(4096);
+  const std::string path = temp.WriteFile("data", Text(content));
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), 0, nullptr, &cell));
+  cell->io->baseOffset = 512;
+  EXPECT_EQ(V::IOHandleGetSize(cell), 3584u);
+  uint8_t buffer[16];
+  ASSERT_TRUE(V::IOHandleRead(cell, buffer, 0, sizeof buffer, nullptr));
+  EXPECT_EQ(Bytes(buffer, buffer + 16), Bytes(content.begin() + 512, content.begin() + 528));
+  cell->io->baseOffset = 8192;  // beyond the end: nothing of the file is left
+  EXPECT_EQ(V::IOHandleGetSize(cell), 0u);
+  cell->io->baseOffset = ~uint64_t(0) - 4;
+  EXPECT_FALSE(V::IOHandleRead(cell, buffer, 16, 1, nullptr));
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+}
+
+TEST_F(DiskLayer, ReopenPicksUpAReplacedFileWithoutTruncatingIt) {
+  const std::string path = temp.Join("data");
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenDiskFileIO(path.c_str(), V::kOpenFileRead, &cell));  // a creating, truncating mode
+  ASSERT_TRUE(Write(cell->io, 0, "first", 5));
+
+  temp.WriteFile("replacement", "second file");
+  ASSERT_EQ(std::rename(temp.Join("replacement").c_str(), path.c_str()), 0);
+  IORequest reopen = V::MakeIORequest(V::kIOReopen, cell->io);
+  ASSERT_TRUE(V::SendIORequest(cell->io, &reopen));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 11u);
+  EXPECT_EQ(TempDir::ReadFile(path), "second file");
+
+  // With the file gone, a reopen fails and leaves the handle on the file it had.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_FALSE(V::SendIORequest(cell->io, &reopen));
+  EXPECT_FALSE(TempDir::Exists(path));
+  EXPECT_EQ(Text(ReadAll(cell->io, 0, 6)), "second");
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+}
+
+TEST_F(DiskLayer, CoreFailuresSurface) {
+  const std::string path = temp.WriteFile("data", "0123456789");
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite | V::kOpenFileLock, nullptr, &cell));
+  {
+    FaultInjection faults;
+    faults.FailNth(FileFault::kWrite, 1, ENOSPC);
+    EXPECT_FALSE(Write(cell->io, 0, "abc", 3));
+    EXPECT_EQ(Corvanta::Error::GetLastError(), Corvanta::Error::kSystemErrorBase + ENOSPC);
+    faults.FailNth(FileFault::kFlush, 1);
+    EXPECT_FALSE(Flush(cell->io));
+    faults.FailNth(FileFault::kRead, 1);
+    uint8_t byte;
+    EXPECT_FALSE(V::IOHandleRead(cell, &byte, 0, 1, nullptr));
+    EXPECT_TRUE(Flush(cell->io));
+  }
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "0123456789");
+}
+
+TEST_F(DiskLayer, AFailedCloseOrSizeQueryIsNoSuccess) {
+  FailingFiles failing;
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenDiskFileIO(temp.Join("data").c_str(), 0, &cell));
+  ASSERT_TRUE(Write(cell->io, 0, "data", 4));
+  failHandleInfo = true;
+  EXPECT_EQ(V::IOHandleGetSize(cell), ~uint64_t(0));  // not a size of 0
+  failHandleInfo = false;
+  EXPECT_EQ(V::IOHandleGetSize(cell), 4u);
+  failClose = true;
+  EXPECT_FALSE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(cell, nullptr);
+}
+
+}  // namespace
