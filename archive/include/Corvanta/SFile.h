@@ -135,6 +135,13 @@ ArchiveHandle SFileFindOpenArchiveView(const char* path, const char* subPath);
 // or ends with one, then the relative path without its leading separators; every separator made
 // like the first one. False (161, empty buffer) when the result does not fit into size bytes.
 [[nodiscard]] bool SFileMakeFullPath(char* buffer, size_t size, const char* folder, const char* relative);
+// A new cell with one more reference to the archive's own IOHandle; false for a bad handle or an
+// archive without a file.
+[[nodiscard]] bool SFileGetArchiveIOHandle(ArchiveHandle handle, ArchiveFileHandle** out);
+// The raw chunk size the archive was created with; 0 for opened archives and bad handles.
+uint32_t SFileGetRawChunkSize(ArchiveHandle handle);
+// Makes the disk layer close the archive's file and open it again by name (a replaced medium).
+[[nodiscard]] bool SFileReopenArchiveFile(ArchiveHandle handle);
 
 // ---------------------------------------------------------------------------------------------
 // Open files

@@ -87,6 +87,10 @@ Archive* TryGetArchivePtr(ArchiveHandle handle);
 // failed, or when the caller held no reference.
 [[nodiscard]] bool ReleaseArchivePtr(Archive* archive);
 
+// Opens a directory as an archive: no file, the directory's absolute path as its view sub-path.
+// No free slot: the calling thread's last code 2201 and "SFileOpenArchive - Out of Archive Handles".
+[[nodiscard]] bool OpenDirectoryArchive(const char* path, uint32_t priority, uint32_t flags, ArchiveHandle* out);
+
 // Copies every open handle into the array (at most `capacity`, at most 256), largest first.
 size_t ListOpenArchives(ArchiveHandle* handles, size_t capacity);
 
