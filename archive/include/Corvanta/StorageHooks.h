@@ -62,8 +62,9 @@ bool HasWritableStorage(File::Handle* file);
 // storage file's answer. Changes nothing.
 bool StreamingIsRangeLocal(File::Handle* file, uint64_t offset, uint64_t length);
 
-// 1 when every stored extent of the named archived file is on local storage, 0 when one is not,
-// -1 when the file cannot be walked (an invalid handle, no such file).
+// 1 when every stored extent of the named archived file is on local storage (so for every name
+// while streaming is off or when the archive's file is not streamed), 0 when one is not, -1 when
+// the file cannot be walked (an invalid handle, a null name, a streamed archive's file).
 int32_t IsArchivedFileLocal(ArchiveHandle archive, const char* name);
 
 // A logical offset or size of an archive's stored data counted in its archive file: 16 bytes more
@@ -90,8 +91,9 @@ class LocalityHelper {
 };
 
 // Ranges of a handle's logical data, mapped to the stored bytes that hold them through the
-// handle's physical-span request. Ranges that start at or past the end of the data, and ranges
-// that cover all of it, count as local.
+// handle's physical-span request (archive positions, placed in the core file by the base offset of
+// the file's handle). Ranges that start at or past the end of the data, ranges that cover all of
+// it and the data of a file that is not streamed count as local; a failed span request does not.
 class IsLogicalLocalHelper final : public LocalityHelper {
  public:
   explicit IsLogicalLocalHelper(const HSFileSource& source) : source_(source) {}
