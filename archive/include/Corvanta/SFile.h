@@ -123,6 +123,27 @@ bool SFileFreeBuffer(void* buffer);
 char* SFileToUnixPath(const char* source, char* destination, size_t size);
 
 // ---------------------------------------------------------------------------------------------
+// Archive views and file utilities
+
+// The first open archive (slot order) with that path and no sub-path, compared without regard to
+// letter case; 0 when none. Views do not match.
+ArchiveHandle SFileFindOpenArchive(const char* path);
+// The same for a view's path and sub-path (null = empty); a directory archive matches with the
+// path "" and its directory.
+ArchiveHandle SFileFindOpenArchiveView(const char* path, const char* subPath);
+// Folder, one separator (the folder's first one, '/' when it has none) unless the folder is empty
+// or ends with one, then the relative path without its leading separators; every separator made
+// like the first one. False (161, empty buffer) when the result does not fit into size bytes.
+[[nodiscard]] bool SFileMakeFullPath(char* buffer, size_t size, const char* folder, const char* relative);
+// A new cell with one more reference to the archive's own IOHandle; false for a bad handle or an
+// archive without a file.
+[[nodiscard]] bool SFileGetArchiveIOHandle(ArchiveHandle handle, ArchiveFileHandle** out);
+// The raw chunk size the archive was created with; 0 for opened archives and bad handles.
+uint32_t SFileGetRawChunkSize(ArchiveHandle handle);
+// Makes the disk layer close the archive's file and open it again by name (a replaced medium).
+[[nodiscard]] bool SFileReopenArchiveFile(ArchiveHandle handle);
+
+// ---------------------------------------------------------------------------------------------
 // Open files
 
 // The name the file was opened with: a disk file's path, an archived file's name; "" when it has

@@ -70,7 +70,7 @@ struct Archive {
   uint32_t rawChunkSizeParam = 0;    // creation parameter; the header field is the one that counts
   SFileCreateParams createParams{};
   std::string path;                  // at most 1023 characters
-  String viewSubPath;                // views: "sub\\folder\\"; directory archives: the directory
+  ::String viewSubPath;             // views: "sub\\folder\\"; directory archives: the directory
 
   // Tables (classic shape, or HET/BET).
   std::vector<HashEntry> hashTable;
