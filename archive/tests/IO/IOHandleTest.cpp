@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Archive/Archive.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "IO/IOTestLayers.h"
+#include "Registry/RegistryFixture.h"
 
 namespace V = System_Varko;
 using namespace IOTest;
@@ -165,6 +167,62 @@ TEST(IOHandle, ArchivedFileBlockHoldsTheSectorTableItNeeds) {
     V::FreeIOHandle(handle);
   }
   EXPECT_EQ(V::AllocArchivedFileIOHandle("x", &archive, nullptr, 0, SIZE_MAX - 8, 0), nullptr);
+}
+
+}  // namespace
+
+// ---- detaching from archives
+
+namespace {
+using namespace RegistryTest;
+
+int32_t References(ArchiveHandle handle) {
+  return Corvanta::Varko::SlotStateCount(
+      Corvanta::Varko::GetRegistry()->slots[Corvanta::Varko::HandleSlot(handle)].state.load());
+}
+
+class IOHandleDetach : public RegistryFixture {};
+
+TEST_F(IOHandleDetach, GivesBackTheOwnerAndTheViewItWasFoundIn) {
+  const ArchiveHandle root = OpenTestArchive(1);
+  const ArchiveHandle view = OpenTestView(root, "Sounds");
+  ASSERT_TRUE(root && view);
+  struct Case {
+    const char* name;
+    ArchiveHandle foundIn;
+  } cases[] = {{"found in a view", view}, {"found in the owner", root}, {"no view", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t rootBefore = References(root), viewBefore = References(view);
+    IOHandle* handle = V::NewIOHandle();
+    handle->archive = Corvanta::Varko::GetArchivePtr(root, true);  // as the read layer's open takes them
+    handle->foundIn = c.foundIn;
+    if (c.foundIn && c.foundIn != root) {
+      ASSERT_NE(Corvanta::Varko::GetArchivePtr(c.foundIn, true), nullptr);
+    }
+    EXPECT_TRUE(V::IOHandleDetachArchive(handle));
+    EXPECT_EQ(handle->archive, nullptr);
+    EXPECT_EQ(handle->foundIn, 0u);
+    EXPECT_EQ(References(root), rootBefore);
+    EXPECT_EQ(References(view), viewBefore);
+    EXPECT_TRUE(V::IOHandleDetachArchive(handle));  // nothing left to give back
+    V::FreeIOHandle(handle);
+  }
+  EXPECT_TRUE(SFileCloseArchive(view));
+  EXPECT_TRUE(SFileCloseArchive(root));
+}
+
+TEST_F(IOHandleDetach, ReportsAFailedTeardownOfTheLastReference) {
+  const ArchiveHandle root = OpenTestArchive(1);
+  ASSERT_NE(root, 0u);
+  IOHandle* handle = V::NewIOHandle();
+  handle->archive = Corvanta::Varko::GetArchivePtr(root, true);
+  SetWriteBack(root, FailingWriteBack);
+  EXPECT_TRUE(SFileCloseArchive(root));  // the file's reference keeps it alive
+  EXPECT_EQ(TeardownLog::Get().Take().size(), 0u);
+  EXPECT_FALSE(V::IOHandleDetachArchive(handle));
+  EXPECT_EQ(TeardownLog::Get().Take(), std::vector<ArchiveHandle>{root});
+  V::FreeIOHandle(handle);
 }
 
 }  // namespace
