@@ -29,7 +29,7 @@ TEST(ArchiveRegistryStress, ReferencesTakenWhileAnotherThreadClosesAndReopensInt
   std::vector<ArchiveHandle> fillers;
   while (OpenArchiveCount() < Varko::kSlotCount - 2) fillers.push_back(OpenTestArchive(1, "filler"));
 
-  constexpr int kRounds = 3000;
+  constexpr int kRounds = 20000;
   constexpr int kReaders = 4;
   constexpr size_t kRecent = 6;  // live and stale handles the readers try
   std::atomic<ArchiveHandle> recent[kRecent] = {};

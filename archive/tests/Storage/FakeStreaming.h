@@ -32,7 +32,10 @@ class FakeStorageFile final : public Corvanta::Storage::PartialFileBase {
 
 class FakeStreaming {
  public:
-  FakeStreaming() { previous_ = Corvanta::Storage::SetStreamingHooks(&hooks_); Current() = this; }
+  FakeStreaming() {
+    Current() = this;
+    previous_ = Corvanta::Storage::SetStreamingHooks(&hooks_);
+  }
   ~FakeStreaming() {
     Corvanta::Storage::SetStreamingHooks(previous_);
     Current() = nullptr;
