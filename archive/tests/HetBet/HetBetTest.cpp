@@ -24,7 +24,7 @@ std::string RandomName(std::mt19937& random) {
 
 // An archive with classic tables in memory (no file), as BuildBET/BuildHET find them.
 struct ClassicArchive {
-  explicit ClassicArchive(const std::vector<FileSpec>& files, uint32_t flags = 0) {
+  explicit ClassicArchive(const std::vector<PlannedFile>& files, uint32_t flags = 0) {
     archive.flags = flags;
     size_t slots = 4;
     while (slots < files.size() * 4 / 3 + 1) slots *= 2;
@@ -42,10 +42,10 @@ struct ClassicArchive {
   Archive archive;
 };
 
-std::vector<FileSpec> RandomFiles(size_t count, uint32_t seed) {
+std::vector<PlannedFile> RandomFiles(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   std::set<std::string> seen;
-  std::vector<FileSpec> files;
+  std::vector<PlannedFile> files;
   static const uint32_t kFlags[] = {kFileExists, kFileExists | kFileCompress, kFileExists | kFileCompress | kFileSingleUnit,
                                     kFileExists | kFileDeleteMarker, 0};
   while (files.size() < count) {
@@ -60,7 +60,7 @@ std::vector<FileSpec> RandomFiles(size_t count, uint32_t seed) {
 }
 
 TEST(HetBetRoundTrip, SaveLoadFindTenThousandRandomNames) {
-  const std::vector<FileSpec> files = RandomFiles(10000, 17);
+  const std::vector<PlannedFile> files = RandomFiles(10000, 17);
   ClassicArchive classic(files, kArchiveBetExtraBit);
   Archive& archive = classic.archive;
   const std::string listfile = ListfileOf(files);
@@ -109,7 +109,7 @@ TEST(HetBetRoundTrip, SaveLoadFindTenThousandRandomNames) {
 }
 
 TEST(HetBetBuild, ListfileProblems) {
-  const std::vector<FileSpec> files = SomeFiles(20);
+  const std::vector<PlannedFile> files = SomeFiles(20);
   struct Case {
     const char* name;
     std::string listfile;
@@ -137,8 +137,8 @@ TEST(HetBetBuild, ListfileProblems) {
 }
 
 TEST(HetBetBuild, OneFlagWordNeedsNoFlagIndex) {
-  std::vector<FileSpec> files = SomeFiles(9);
-  for (FileSpec& f : files) f.flags = kFileExists | kFileSingleUnit;
+  std::vector<PlannedFile> files = SomeFiles(9);
+  for (PlannedFile& f : files) f.flags = kFileExists | kFileSingleUnit;
   ClassicArchive classic(files);
   ASSERT_TRUE(BuildBETFromBlockTable(&classic.archive, false));
   const BETTable& bet = *classic.archive.bet;
@@ -227,7 +227,7 @@ TEST(HetBetFind, SmallTablesStopAfterOneRound) {
 }
 
 TEST(HetBetBuild, GrowingTheHashClearsAndWidens) {
-  const std::vector<FileSpec> files = SomeFiles(30);
+  const std::vector<PlannedFile> files = SomeFiles(30);
   ClassicArchive classic(files);
   Archive& archive = classic.archive;
   ASSERT_TRUE(BuildBETFromBlockTable(&archive, false));

@@ -16,7 +16,7 @@ using namespace TablesTest;
 
 namespace {
 
-void ExpectFilesFound(Archive* archive, const std::vector<FileSpec>& files) {
+void ExpectFilesFound(Archive* archive, const std::vector<PlannedFile>& files) {
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].name);
     EXPECT_EQ(FindBlockIndex(archive, files[i].name.c_str()), int64_t(i));
@@ -32,44 +32,44 @@ void ExpectFilesFound(Archive* archive, const std::vector<FileSpec>& files) {
 
 struct Shape {
   const char* name;
-  ArchiveSpec spec;
+  ArchivePlan plan;
 };
 
 class TablesLoadShape : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(TablesLoadShape, FindsEveryFile) {
-  const ArchiveSpec& spec = GetParam().spec;
-  BuiltArchive built = Build(spec);
+  const ArchivePlan& plan = GetParam().plan;
+  BuiltArchive built = Build(plan);
   OpenArchive open(built);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(InitializeTables(&open.archive));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(open.archive.tableFlags & kTablesLoaded);
-  EXPECT_EQ(bool(open.archive.tableFlags & kTablesCompress), spec.compressTables);
+  EXPECT_EQ(bool(open.archive.tableFlags & kTablesCompress), plan.compressTables);
   EXPECT_EQ(open.archive.hashTable.size(), built.header.hashTableCount);
-  EXPECT_EQ(BlockCount(&open.archive), spec.files.size());
+  EXPECT_EQ(BlockCount(&open.archive), plan.files.size());
   EXPECT_EQ(open.archive.het, nullptr);
-  ExpectFilesFound(&open.archive, spec.files);
+  ExpectFilesFound(&open.archive, plan.files);
   EXPECT_TRUE(InitializeTables(&open.archive));
 }
 
-ArchiveSpec Spec(uint16_t version, bool compress, bool high = false, uint32_t prefix = 0, uint32_t rawChunk = 0) {
-  ArchiveSpec spec;
-  spec.version = version;
-  spec.compressTables = compress;
-  spec.files = SomeFiles(40, high);
-  spec.prefix = prefix;
-  spec.rawChunkSize = rawChunk;
-  return spec;
+ArchivePlan Plan(uint16_t version, bool compress, bool high = false, uint32_t prefix = 0, uint32_t rawChunk = 0) {
+  ArchivePlan plan;
+  plan.version = version;
+  plan.compressTables = compress;
+  plan.files = SomeFiles(40, high);
+  plan.prefix = prefix;
+  plan.rawChunkSize = rawChunk;
+  return plan;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TablesLoadShape,
-                         ::testing::Values(Shape{"Version0", Spec(0, false)}, Shape{"Version1", Spec(1, false)},
-                                           Shape{"Version1Compressed", Spec(1, true)},
-                                           Shape{"Version1HiBlock", Spec(1, false, true)},
-                                           Shape{"Version1HiBlockCompressed", Spec(1, true, true)},
-                                           Shape{"Version3CompressedWithDigests", Spec(3, true, true, 0, 4096)},
-                                           Shape{"Version3AfterUserData", Spec(3, false, false, 1536)}),
+                         ::testing::Values(Shape{"Version0", Plan(0, false)}, Shape{"Version1", Plan(1, false)},
+                                           Shape{"Version1Compressed", Plan(1, true)},
+                                           Shape{"Version1HiBlock", Plan(1, false, true)},
+                                           Shape{"Version1HiBlockCompressed", Plan(1, true, true)},
+                                           Shape{"Version3CompressedWithDigests", Plan(3, true, true, 0, 4096)},
+                                           Shape{"Version3AfterUserData", Plan(3, false, false, 1536)}),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 // A stored hash table whose block index is one that a stored table may not hold.
@@ -90,51 +90,51 @@ TEST(TablesLoad, RefusesStoredTablesItCannotTrust) {
   static constexpr char kEmpty[] = "Unable to read archive hash/block table: \"memory.vrk\"\n";
   struct Case {
     const char* name;
-    ArchiveSpec spec;
+    ArchivePlan plan;
     std::function<void(BuiltArchive&)> craft;
     const char* refusal;  // the bound that refuses the table before it is read; null: the read fails
     const char* message;
   } cases[] = {
-      {"a hash count that is no power of two", Spec(1, false), [](BuiltArchive& b) { b.header.hashTableCount = 48; },
+      {"a hash count that is no power of two", Plan(1, false), [](BuiltArchive& b) { b.header.hashTableCount = 48; },
        "its entry count is not a power of two", kHash},
-      {"a huge hash count in a small compressed table", Spec(1, true),
+      {"a huge hash count in a small compressed table", Plan(1, true),
        [](BuiltArchive& b) { b.header.hashTableCount = kMaxHashCount << 1; }, "more entries than an archive may have",
        kHash},
-      {"a hash table behind the block table", Spec(1, false),
+      {"a hash table behind the block table", Plan(1, false),
        [](BuiltArchive& b) { b.header.hashTablePos = b.header.blockTablePos + 16; }, "lies behind the block table",
        kHash},
-      {"a hash table beyond the file", Spec(1, false),
+      {"a hash table beyond the file", Plan(1, false),
        [](BuiltArchive& b) {
          b.header.hashTablePos = 0xFFFF0000;
          b.header.blockTablePos = b.header.hashTablePos + b.header.hashTableCount * 16;
        },
        "it lies outside the archive", kHash},
-      {"a compressed hash table cut off by the file's end", Spec(1, true),
+      {"a compressed hash table cut off by the file's end", Plan(1, true),
        [](BuiltArchive& b) { b.bytes.resize(b.hash.position + b.hash.storedSize / 2); }, "it lies outside the archive",
        kHash},
-      {"a hash table stored larger than its entries", Spec(1, false),
+      {"a hash table stored larger than its entries", Plan(1, false),
        [](BuiltArchive& b) { b.header.hashTableCount /= 2; }, "its stored size is larger than the table", kHash},
       {"a deleted marker in the stored hash table",
-       [] { ArchiveSpec s = Spec(1, false); s.editHashTable = MarkFirstEntry(kHashEntryDeleted); return s; }(),
+       [] { ArchivePlan s = Plan(1, false); s.editHashTable = MarkFirstEntry(kHashEntryDeleted); return s; }(),
        nullptr, nullptr, kHash},
       {"a block index past the block table",
-       [] { ArchiveSpec s = Spec(1, true); s.editHashTable = MarkFirstEntry(40); return s; }(), nullptr, nullptr,
+       [] { ArchivePlan s = Plan(1, true); s.editHashTable = MarkFirstEntry(40); return s; }(), nullptr, nullptr,
        kHash},
-      {"a block count over the cap", Spec(3, true),
+      {"a block count over the cap", Plan(3, true),
        [](BuiltArchive& b) { b.header.blockTableCount = kMaxBlockCount + 1; }, "more entries than an archive may have",
        kBlock},
-      {"a block table whose end lies in front of it", Spec(3, false),
+      {"a block table whose end lies in front of it", Plan(3, false),
        [](BuiltArchive& b) { b.header.archiveSize64 = b.block.position - 1; }, "its end lies in front of it", kBlock},
-      {"a damaged compressed block table", Spec(1, true),
+      {"a damaged compressed block table", Plan(1, true),
        [](BuiltArchive& b) { b.bytes[b.block.position + 3] ^= 0x55; }, nullptr, kBlock},
-      {"a hi-block table cut off by the file's end", Spec(1, false, true),
+      {"a hi-block table cut off by the file's end", Plan(1, false, true),
        [](BuiltArchive& b) { b.bytes.resize(b.hiBlock.position + 10); }, "it lies outside the archive", kHiBlock},
-      {"no hash entries", Spec(1, false), [](BuiltArchive& b) { b.header.hashTableCount = 0; }, nullptr, kEmpty},
-      {"no blocks", Spec(1, false), [](BuiltArchive& b) { b.header.blockTableCount = 0; }, nullptr, kEmpty},
+      {"no hash entries", Plan(1, false), [](BuiltArchive& b) { b.header.hashTableCount = 0; }, nullptr, kEmpty},
+      {"no blocks", Plan(1, false), [](BuiltArchive& b) { b.header.blockTableCount = 0; }, nullptr, kEmpty},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BuiltArchive built = Build(c.spec);
+    BuiltArchive built = Build(c.plan);
     if (c.craft) c.craft(built);
     OpenArchive open(built.bytes, built.header, built.headerOffset);
     testing::internal::CaptureStderr();
@@ -150,32 +150,32 @@ TEST(TablesLoad, RefusesStoredTablesItCannotTrust) {
     EXPECT_EQ(open.archive.hashTable.size(), 1u);
     EXPECT_EQ(BlockCount(&open.archive), 0u);
     EXPECT_TRUE(InitializeTables(&open.archive));
-    EXPECT_EQ(FindBlockIndex(&open.archive, c.spec.files[0].name.c_str()), -1);
+    EXPECT_EQ(FindBlockIndex(&open.archive, c.plan.files[0].name.c_str()), -1);
   }
 }
 
-ArchiveSpec HetBetSpec(bool compress, uint32_t rawChunk = 0) {
-  ArchiveSpec spec = Spec(3, compress, true, 0, rawChunk);
-  spec.storeHetBet = true;
-  spec.compressHetBet = compress;
-  return spec;
+ArchivePlan HetBetPlan(bool compress, uint32_t rawChunk = 0) {
+  ArchivePlan plan = Plan(3, compress, true, 0, rawChunk);
+  plan.storeHetBet = true;
+  plan.compressHetBet = compress;
+  return plan;
 }
 
 TEST(TablesLoad, StoredHetAndBetServeReadOnlyOpensThatAskForThem) {
   struct Case {
     const char* name;
-    ArchiveSpec spec;
+    ArchivePlan plan;
     uint32_t flags;
     bool newShape;
   } cases[] = {
-      {"asked for", HetBetSpec(false), kArchiveNewTables, true},
-      {"asked for, stored compressed with digests", HetBetSpec(true, 4096), kArchiveNewTables, true},
-      {"not asked for", HetBetSpec(false), 0, false},
-      {"asked for by a writable open", HetBetSpec(false), kArchiveNewTables | kArchiveWritable, false},
+      {"asked for", HetBetPlan(false), kArchiveNewTables, true},
+      {"asked for, stored compressed with digests", HetBetPlan(true, 4096), kArchiveNewTables, true},
+      {"not asked for", HetBetPlan(false), 0, false},
+      {"asked for by a writable open", HetBetPlan(false), kArchiveNewTables | kArchiveWritable, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BuiltArchive built = Build(c.spec);
+    BuiltArchive built = Build(c.plan);
     OpenArchive open(built, c.flags);
     ASSERT_TRUE(InitializeTables(&open.archive));
     EXPECT_EQ(open.archive.het != nullptr, c.newShape);
@@ -188,7 +188,7 @@ TEST(TablesLoad, StoredHetAndBetServeReadOnlyOpensThatAskForThem) {
                                  built.het.storedSize - kExtendedTableHeaderSize;
       EXPECT_EQ(bool(open.archive.tableFlags & kTablesCompress), hetCompressed);
     }
-    ExpectFilesFound(&open.archive, c.spec.files);
+    ExpectFilesFound(&open.archive, c.plan.files);
   }
 }
 
@@ -200,9 +200,9 @@ ListfileLoad LoadTestListfile(NamePool* pool, Archive*) {
 }
 
 TEST(TablesLoad, ABetWithABadDigestFallsBackToTheClassicTables) {
-  ArchiveSpec spec = HetBetSpec(false, 4096);
-  spec.files.push_back({"(listfile)", 0x900000, 1000, 4000});
-  BuiltArchive built = Build(spec);
+  ArchivePlan plan = HetBetPlan(false, 4096);
+  plan.files.push_back({"(listfile)", 0x900000, 1000, 4000});
+  BuiltArchive built = Build(plan);
   built.header.md5BetTable[5] ^= 1;
 
   {
@@ -213,11 +213,11 @@ TEST(TablesLoad, ABetWithABadDigestFallsBackToTheClassicTables) {
     EXPECT_TRUE(open.archive.blockTable.empty());
     EXPECT_EQ(open.archive.het, nullptr);
     EXPECT_FALSE(open.archive.hashTable.empty());
-    ExpectFilesFound(&open.archive, spec.files);
+    ExpectFilesFound(&open.archive, plan.files);
   }
   {
     SCOPED_TRACE("with the listfile the HET replaces the hash list");
-    std::string text = ListfileOf(spec.files);
+    std::string text = ListfileOf(plan.files);
     listfileText = &text;
     TableHooks hooks{nullptr, LoadTestListfile, nullptr};
     ScopedTableHooks installed(&hooks);
@@ -225,11 +225,11 @@ TEST(TablesLoad, ABetWithABadDigestFallsBackToTheClassicTables) {
     ASSERT_TRUE(InitializeTables(&open.archive));
     EXPECT_NE(open.archive.het, nullptr);
     EXPECT_TRUE(open.archive.hashTable.empty());
-    ExpectFilesFound(&open.archive, spec.files);
+    ExpectFilesFound(&open.archive, plan.files);
   }
   {
     SCOPED_TRACE("an archive without a listfile keeps its hash list too");
-    ArchiveSpec unlisted = HetBetSpec(false, 4096);
+    ArchivePlan unlisted = HetBetPlan(false, 4096);
     BuiltArchive noListfile = Build(unlisted);
     noListfile.header.md5BetTable[5] ^= 1;
     OpenArchive open(noListfile, kArchiveNewTables);
@@ -240,7 +240,7 @@ TEST(TablesLoad, ABetWithABadDigestFallsBackToTheClassicTables) {
   }
   {
     SCOPED_TRACE("without raw chunks no digest is checked");
-    BuiltArchive plain = Build(HetBetSpec(false));
+    BuiltArchive plain = Build(HetBetPlan(false));
     plain.header.md5BetTable[5] ^= 1;
     OpenArchive open(plain, kArchiveNewTables);
     ASSERT_TRUE(InitializeTables(&open.archive));
@@ -260,8 +260,8 @@ bool RepairSection(ArchiveFileHandle*, void* buffer, uint64_t position, uint32_t
 }
 
 TEST(TablesLoad, ADigestMismatchIsRepairedOrRefused) {
-  ArchiveSpec spec = HetBetSpec(true, 4096);
-  BuiltArchive built = Build(spec);
+  ArchivePlan plan = HetBetPlan(true, 4096);
+  BuiltArchive built = Build(plan);
   Bytes damaged = built.bytes;
   damaged[built.hash.position + 7] ^= 0x10;
   damaged[built.bet.position + 20] ^= 0x10;
@@ -283,7 +283,7 @@ TEST(TablesLoad, ADigestMismatchIsRepairedOrRefused) {
     ASSERT_TRUE(InitializeTables(&open.archive));
     EXPECT_NE(open.archive.het, nullptr);
     EXPECT_EQ(repairs, 1) << "only the damaged BET";
-    ExpectFilesFound(&open.archive, spec.files);
+    ExpectFilesFound(&open.archive, plan.files);
   }
 }
 
@@ -307,7 +307,7 @@ TEST(TablesLoad, ReadsAttributesOnceAfterTheTables) {
     SCOPED_TRACE(succeeds);
     AttributeCalls::calls = 0;
     AttributeCalls::result = succeeds;
-    BuiltArchive built = Build(Spec(1, false));
+    BuiltArchive built = Build(Plan(1, false));
     OpenArchive open(built);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(InitializeTables(&open.archive)) << "unreadable attributes do not fail the load";
@@ -323,8 +323,8 @@ TEST(TablesLoad, TwoFirstCallersLoadOnce) {
   ScopedTableHooks installed(&hooks);
   AttributeCalls::calls = 0;
   AttributeCalls::result = true;
-  ArchiveSpec spec = Spec(1, true);
-  BuiltArchive built = Build(spec);
+  ArchivePlan plan = Plan(1, true);
+  BuiltArchive built = Build(plan);
   for (int round = 0; round < 20; ++round) {
     OpenArchive open(built);
     std::atomic<bool> go{false};
@@ -333,22 +333,22 @@ TEST(TablesLoad, TwoFirstCallersLoadOnce) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&] {
         while (!go) std::this_thread::yield();
-        for (const FileSpec& f : spec.files)
+        for (const PlannedFile& f : plan.files)
           if (GetFilePositionByName(&open.archive, f.name.c_str()) == f.position) ++found;
       });
     }
     go = true;
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(found, int(4 * spec.files.size()));
+    EXPECT_EQ(found, int(4 * plan.files.size()));
   }
   EXPECT_EQ(AttributeCalls::calls, 20);
 }
 
 TEST(TablesLoad, RangesNotOnLocalStorageFailTheLoad) {
   Corvanta::Test::TempDir temp;
-  ArchiveSpec spec = HetBetSpec(false);
-  spec.prefix = 512;
-  BuiltArchive built = Build(spec);
+  ArchivePlan plan = HetBetPlan(false);
+  plan.prefix = 512;
+  BuiltArchive built = Build(plan);
   const std::string path = temp.Join("streamed.vrk");
   temp.WriteFile("streamed.vrk", std::string(built.bytes.begin(), built.bytes.end()));
 
@@ -384,7 +384,7 @@ TEST(TablesLoad, RangesNotOnLocalStorageFailTheLoad) {
       EXPECT_EQ(records.front().text, "InitializeTables - not local");
       EXPECT_EQ(open.archive.hashTable.size(), 1u);
     } else {
-      ExpectFilesFound(&open.archive, spec.files);
+      ExpectFilesFound(&open.archive, plan.files);
       EXPECT_EQ(AttributeCalls::checkLocal, bool(c.flags & kArchiveCheckLocal));
     }
     if (c.flags & kArchiveCheckLocal) {

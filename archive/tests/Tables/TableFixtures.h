@@ -31,7 +31,7 @@ namespace TablesTest {
 using namespace Corvanta::Varko;
 using Bytes = std::vector<uint8_t>;
 
-struct FileSpec {
+struct PlannedFile {
   std::string name;
   uint64_t position;
   uint32_t storedSize;
@@ -41,8 +41,8 @@ struct FileSpec {
 };
 
 // Distinct files at distinct positions; `highPositions` puts every other one beyond 4 GiB.
-inline std::vector<FileSpec> SomeFiles(size_t count, bool highPositions = false) {
-  std::vector<FileSpec> files;
+inline std::vector<PlannedFile> SomeFiles(size_t count, bool highPositions = false) {
+  std::vector<PlannedFile> files;
   for (size_t i = 0; i < count; ++i) {
     uint64_t position = 0x1000 + 0x2000 * i + ((highPositions && i % 2) ? (uint64_t{i} << 32) : 0);
     files.push_back({"Data\\Folder" + std::to_string(i % 7) + "\\File" + std::to_string(i) + ".bin", position,
@@ -51,9 +51,9 @@ inline std::vector<FileSpec> SomeFiles(size_t count, bool highPositions = false)
   return files;
 }
 
-inline std::string ListfileOf(const std::vector<FileSpec>& files) {
+inline std::string ListfileOf(const std::vector<PlannedFile>& files) {
   std::string text;
-  for (const FileSpec& f : files) text += f.name + "\r\n";
+  for (const PlannedFile& f : files) text += f.name + "\r\n";
   return text;
 }
 
@@ -71,9 +71,9 @@ inline std::vector<HashEntry> EmptyHashTable(size_t slots) {
   return std::vector<HashEntry>(slots, free);
 }
 
-struct ArchiveSpec {
+struct ArchivePlan {
   uint16_t version = 1;
-  std::vector<FileSpec> files = SomeFiles(12);
+  std::vector<PlannedFile> files = SomeFiles(12);
   uint32_t hashSlots = 0;        // 0: a power of two with room for every file
   bool compressTables = false;
   uint32_t rawChunkSize = 0;     // version 3: table MD5s are checked
@@ -93,10 +93,10 @@ struct BuiltArchive {
 
 inline void Md5(uint8_t out[16], const Bytes& bytes) { Corvanta::Crypto::Md5Digest(out, bytes.data(), bytes.size()); }
 
-inline BuiltArchive Build(const ArchiveSpec& spec) {
+inline BuiltArchive Build(const ArchivePlan& plan) {
   BuiltArchive built;
-  const size_t count = spec.files.size();
-  size_t slots = spec.hashSlots;
+  const size_t count = plan.files.size();
+  size_t slots = plan.hashSlots;
   if (!slots)
     for (slots = 4; slots < count * 4 / 3 + 1; slots *= 2) {
     }
@@ -104,7 +104,7 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
   std::vector<FileEntry> blocks;
   bool high = false;
   for (size_t i = 0; i < count; ++i) {
-    const FileSpec& f = spec.files[i];
+    const PlannedFile& f = plan.files[i];
     InsertHash(&hashTable, f.name.c_str(), uint32_t(i), f.locale);
     FileEntry entry{};
     entry.position = f.position;
@@ -114,38 +114,38 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
     blocks.push_back(entry);
     high |= f.position >> 32 != 0;
   }
-  if (spec.editHashTable) spec.editHashTable(hashTable);
+  if (plan.editHashTable) plan.editHashTable(hashTable);
 
   Bytes plainHash(slots * 16), plainBlocks(count * 16), hashStored, blockStored, hiStored;
   StoreHashEntries(hashTable.data(), slots, plainHash.data());
   std::vector<BlockEntry> blockEntries;
   for (const FileEntry& e : blocks) blockEntries.push_back(ToBlockEntry(e));
   StoreBlockEntries(blockEntries.data(), count, plainBlocks.data());
-  EXPECT_TRUE(StoreClassicTable(plainHash.data(), plainHash.size(), spec.compressTables, kHashTableKey, &hashStored));
-  EXPECT_TRUE(StoreClassicTable(plainBlocks.data(), plainBlocks.size(), spec.compressTables, kBlockTableKey, &blockStored));
+  EXPECT_TRUE(StoreClassicTable(plainHash.data(), plainHash.size(), plan.compressTables, kHashTableKey, &hashStored));
+  EXPECT_TRUE(StoreClassicTable(plainBlocks.data(), plainBlocks.size(), plan.compressTables, kBlockTableKey, &blockStored));
   for (const FileEntry& e : blocks) {
     hiStored.push_back(uint8_t(e.position >> 32));
     hiStored.push_back(uint8_t(e.position >> 40));
   }
 
   Bytes hetImage, betImage;
-  if (spec.storeHetBet) {
+  if (plan.storeHetBet) {
     Archive scratch;
-    scratch.flags = spec.hetBetFlags;
+    scratch.flags = plan.hetBetFlags;
     scratch.hashTable = hashTable;
     scratch.blockTable = blocks;
-    std::string listfile = ListfileOf(spec.files);
+    std::string listfile = ListfileOf(plan.files);
     EXPECT_TRUE(BuildBETFromBlockTable(&scratch, false));
     EXPECT_TRUE(BuildHETTable(&scratch, listfile.data(), listfile.size(), false));
     Bytes het(HETImageSize(*scratch.het)), bet(BETImageSize(*scratch.bet));
     EXPECT_TRUE(SaveHashEntryTableToBuffer(*scratch.het, het.data(), het.size()));
     EXPECT_TRUE(SaveBlockTableToBuffer(*scratch.bet, bet.data(), bet.size()));
-    EXPECT_TRUE(StoreExtendedTable(kHetSignature, het.data(), het.size(), spec.compressHetBet, kHashTableKey, &hetImage));
-    EXPECT_TRUE(StoreExtendedTable(kBetSignature, bet.data(), bet.size(), spec.compressHetBet, kBlockTableKey, &betImage));
+    EXPECT_TRUE(StoreExtendedTable(kHetSignature, het.data(), het.size(), plan.compressHetBet, kHashTableKey, &hetImage));
+    EXPECT_TRUE(StoreExtendedTable(kBetSignature, bet.data(), bet.size(), plan.compressHetBet, kBlockTableKey, &betImage));
   }
 
   // Layout from the header: header, HET, BET, hash table, block table, hi-block table.
-  const uint32_t headerSize = spec.version >= 3 ? kHeaderSizeV3 : spec.version == 0 ? kHeaderSizeV0 : kHeaderSizeV1;
+  const uint32_t headerSize = plan.version >= 3 ? kHeaderSizeV3 : plan.version == 0 ? kHeaderSizeV0 : kHeaderSizeV1;
   uint64_t at = 512;
   auto place = [&](const Bytes& stored, TableRange* range, uint64_t fullSize) {
     *range = {at, stored.size(), fullSize};
@@ -159,7 +159,7 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
 
   ArchiveHeader& h = built.header;
   h.signature = kArchiveSignature;
-  h.formatVersion = spec.version;
+  h.formatVersion = plan.version;
   h.sectorShift = 3;
   h.hashTablePos = uint32_t(built.hash.position);
   h.hashTablePosHi = uint16_t(built.hash.position >> 32);
@@ -170,7 +170,7 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
   h.hiBlockTablePos = high ? built.hiBlock.position : 0;
   h.archiveSize32 = uint32_t(at);
   h.archiveSize64 = at;
-  if (spec.version >= 3) {
+  if (plan.version >= 3) {
     h.hetTablePos = built.het.position;
     h.hetTableSize = built.het.storedSize;
     h.betTablePos = built.bet.position;
@@ -178,7 +178,7 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
     h.hashTableSize = built.hash.storedSize;
     h.blockTableSize = built.block.storedSize;
     h.hiBlockTableSize = built.hiBlock.storedSize;
-    h.rawChunkSize = spec.rawChunkSize;
+    h.rawChunkSize = plan.rawChunkSize;
     Md5(h.md5HashTable, hashStored);
     Md5(h.md5BlockTable, blockStored);
     if (high) Md5(h.md5HiBlockTable, hiStored);
@@ -186,13 +186,13 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
     if (!betImage.empty()) Md5(h.md5BetTable, betImage);
   }
 
-  built.headerOffset = spec.prefix;
-  built.bytes.assign(spec.prefix + at, 0xA5);
+  built.headerOffset = plan.prefix;
+  built.bytes.assign(plan.prefix + at, 0xA5);
   uint8_t header[kHeaderSizeV3];
   EXPECT_EQ(SerializeArchiveHeader(h, header), headerSize);
-  std::memcpy(built.bytes.data() + spec.prefix, header, headerSize);
+  std::memcpy(built.bytes.data() + plan.prefix, header, headerSize);
   auto copy = [&](const Bytes& stored, const TableRange& range) {
-    if (!stored.empty()) std::memcpy(built.bytes.data() + spec.prefix + range.position, stored.data(), stored.size());
+    if (!stored.empty()) std::memcpy(built.bytes.data() + plan.prefix + range.position, stored.data(), stored.size());
   };
   copy(hetImage, built.het);
   copy(betImage, built.bet);
@@ -200,7 +200,7 @@ inline BuiltArchive Build(const ArchiveSpec& spec) {
   copy(blockStored, built.block);
   if (high) copy(hiStored, built.hiBlock);
   // The archive as a reader finds it: its header read back from the bytes.
-  EXPECT_EQ(ParseArchiveHeader(built.bytes.data() + spec.prefix, headerSize, &built.header), kHeaderAccepted);
+  EXPECT_EQ(ParseArchiveHeader(built.bytes.data() + plan.prefix, headerSize, &built.header), kHeaderAccepted);
   return built;
 }
 
