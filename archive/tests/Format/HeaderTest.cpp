@@ -115,6 +115,19 @@ TEST(FormatHeader, OldVersionsWriteTheirOwnSizeAndDeriveTheRest) {
   }
 }
 
+TEST(FormatHeader, TablesOutOfOrderGiveNoWrappedSizes) {
+  // The open refuses such headers; until then no size derived from them may be near 2^64.
+  ArchiveHeader in = Sample(1);
+  in.hashTablePos = 0x3000;      // behind the block table at 0x2000
+  in.hiBlockTablePos = 0x1000;   // in front of it
+  in.hashTablePosHi = in.blockTablePosHi = 0;
+  Written w = Write(in);
+  ArchiveHeader out;
+  ASSERT_EQ(ParseArchiveHeader(w.bytes, w.size, &out), kHeaderAccepted);
+  EXPECT_EQ(out.hashTableSize, 0u);
+  EXPECT_EQ(out.blockTableSize, 0u);
+}
+
 TEST(FormatHeader, ArchiveSizeOfOldVersions) {
   struct Case {
     const char* name;
