@@ -58,6 +58,7 @@ struct Archive {
   uint32_t priority = 0;
   uint32_t openSequence = 0;
   ArchiveHandle parent = 0;          // views only
+  Archive* parentArchive = nullptr;  // views only: the parent object, kept alive by the view's reference
   ArchiveHeader header{};            // as found, with the derived fields of older versions
   uint64_t headerOffset = 0;         // file offset of the archive header
   uint64_t archiveEnd = 0;           // headerOffset + archive size
@@ -79,6 +80,7 @@ struct Archive {
   std::unique_ptr<BETTable> bet;
   std::multimap<std::string, uint32_t> md5Index;  // 16-byte MD5 (as bytes) -> block index
   uint32_t tableFlags = 0;
+  std::atomic<uint8_t> tablesReady{0};  // set (release) once tableFlags has kTablesLoaded: the lock-free check
   uint16_t lookupLocale = 0;
   uint8_t lookupPlatform = 0;
 

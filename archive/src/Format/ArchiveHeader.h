@@ -13,6 +13,11 @@ constexpr uint32_t kHeaderSizeV1 = 44;
 constexpr uint32_t kHeaderSizeV2 = 68;
 constexpr uint32_t kHeaderSizeV3 = 208;
 
+// The clear header of every stored HET and BET image: signature, version (1), data size.
+constexpr uint32_t kHetSignature = 0x1A544548;  // "HET\x1A"
+constexpr uint32_t kBetSignature = 0x1A544542;  // "BET\x1A"
+constexpr uint32_t kExtendedTableHeaderSize = 12;
+
 // Block indexes of hash entries with a meaning of their own.
 constexpr uint32_t kHashEntryFree = 0xFFFFFFFF;     // ends a lookup probe
 constexpr uint32_t kHashEntryDeleted = 0xFFFFFFFE;  // skipped by lookups, dropped on rebuild

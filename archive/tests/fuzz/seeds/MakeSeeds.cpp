@@ -13,6 +13,7 @@
 #include "DclEncoder.h"
 #include "PatchBuilders.h"
 #include "PatchWriter.h"
+#include "Tables/TableFixtures.h"
 
 using namespace ArchiveTest;
 
@@ -197,6 +198,54 @@ void PatchSeeds() {
   Write("Bsd0", "legacy", Framed({1}, PackBsd0(difference, 24)));
 }
 
+// Archives of every table shape, built by the table tests' builder, and the HET and BET data
+// images of one of them.
+void TableSeeds() {
+  using namespace TablesTest;
+  struct Seed {
+    const char* name;
+    uint8_t selector;
+    ArchivePlan plan;
+  };
+  ArchivePlan v1, v1Compressed, v3;
+  v1Compressed.compressTables = true;
+  v1Compressed.files = SomeFiles(12, true);
+  v3.version = 3;
+  v3.storeHetBet = true;
+  v3.compressHetBet = true;
+  v3.rawChunkSize = 4096;
+  const Seed seeds[] = {{"v1", 0, v1}, {"v1-compressed-hiblock", 0, v1Compressed}, {"v3-hetbet", 1, v3}};
+  for (const Seed& seed : seeds) {
+    BuiltArchive built = Build(seed.plan);
+    Write("ArchiveTables", seed.name, Framed({seed.selector}, built.bytes));
+  }
+  Archive scratch;
+  ArchivePlan plan;
+  scratch.hashTable = EmptyHashTable(16);
+  for (size_t i = 0; i < plan.files.size(); ++i) {
+    InsertHash(&scratch.hashTable, plan.files[i].name.c_str(), uint32_t(i));
+    FileEntry entry{};
+    entry.position = plan.files[i].position;
+    entry.flags = plan.files[i].flags;
+    scratch.blockTable.push_back(entry);
+  }
+  const std::string listfile = ListfileOf(plan.files);
+  if (!BuildBETFromBlockTable(&scratch, false) || !BuildHETTable(&scratch, listfile.data(), listfile.size(), false)) {
+    std::fprintf(stderr, "corvanta_fuzz_seeds: the HET and BET seeds cannot be built\n");
+    ++failures;
+    return;
+  }
+  Bytes het(HETImageSize(*scratch.het)), bet(BETImageSize(*scratch.bet));
+  if (!SaveHashEntryTableToBuffer(*scratch.het, het.data(), het.size()) ||
+      !SaveBlockTableToBuffer(*scratch.bet, bet.data(), bet.size())) {
+    std::fprintf(stderr, "corvanta_fuzz_seeds: the HET and BET seeds cannot be saved\n");
+    ++failures;
+    return;
+  }
+  Write("ArchiveTables", "het-image", Framed({4}, het));
+  Write("ArchiveTables", "bet-image", Framed({6}, bet));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,5 +257,6 @@ int main(int argc, char** argv) {
   if (!MakeFolder(root)) return 1;
   ScompSeeds();
   PatchSeeds();
+  TableSeeds();
   return failures ? 1 : 0;
 }
