@@ -26,3 +26,9 @@ function(corvanta_tests name)
   # become part of the CTest name and change from build to build.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES PROPERTIES TIMEOUT 300)
 endfunction()
+
+# The names CTest lists are test names only, the same in every build: a printed parameter value
+# (a byte dump, an address) in one would make it change from build to build.
+add_test(NAME CTestNames.CarryNoPrintedValues COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR} -N)
+set_tests_properties(CTestNames.CarryNoPrintedValues PROPERTIES
+  FAIL_REGULAR_EXPRESSION "Test +#[0-9]+: [^\n]*(GetParam|TypeParam|-byte object|0x[0-9a-fA-F])")
