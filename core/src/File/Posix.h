@@ -76,6 +76,11 @@ enum class EntryKind { kFile, kDirectory, kSkip, kError };
 // type of its resolved target. kError leaves errno set.
 EntryKind ClassifyEntry(unsigned char dirType, const char* fullPath, bool doNotFollowLinks);
 
+// Removes everything below the folder `path` (converted), then the folder itself unless `mode`
+// has kRemoveKeepFolder; the remove-directory request with kRemoveContents. A root that is a
+// link is removed as the link (or refused with kRemoveKeepFolder). True when everything went.
+bool RemoveTree(const char* path, uint32_t mode);
+
 // The root length rule on a converted path ('/' separators).
 uint32_t ComputeRootLength(const char* path);
 
@@ -100,6 +105,11 @@ using PreadFunction = ssize_t (*)(int fd, void* buffer, size_t count, off_t offs
 using PwriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count, off_t offset);
 void SetPreadForTests(PreadFunction function);
 void SetPwriteForTests(PwriteFunction function);
+
+// Test hook: called with each entry's name just before a tree removal deletes it (null: none),
+// to change the tree in the middle of the walk.
+using TreeEntryHook = void (*)(const char* name);
+void SetTreeEntryHookForTests(TreeEntryHook hook);
 
 // Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
 void SetForceCrossDeviceForTests(bool on);
