@@ -247,6 +247,8 @@ uint32_t GetFileTypeOnStack(Layer** stackReference, const char* path);
 bool Flush(Handle* handle);
 bool GetInfo(Handle* handle, Info* out);
 // The layer's own record of the handle; on failure a static record with size all ones, rest 0.
+// A layer that answers without a record of its own has its answer kept in a record of the
+// calling thread, valid until that thread's next such answer.
 const Info* GetInfoPointer(Handle* handle);
 bool GetPathInfo(const char* path, Info* out);
 uint64_t GetFreeSpace(const char* path);  // 0 on failure
