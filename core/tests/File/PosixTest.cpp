@@ -360,14 +360,18 @@ TEST_F(PosixTest, RootLengths) {
       {"relative/x", 0},
       {"/Users/x", 1},
       {"/Volumes/Disk/x", 14},
-      {"/Volumes/Disk", 14},
+      {"/Volumes/Disk/", 14},
+      {"/Volumes/Disk", 13},  // never longer than the path
       {"/volumes/Disk/x", 14},
       {"\\Volumes\\Disk\\x", 14},
       {"/media/ann/STICK/a", 17},
+      {"/media/u/x", 10},
       {"/media/ann", 1},
+      {"/media//x", 1},
       {"/run/media/ann/CD/x", 18},
+      {"/run/media/ann/CD", 17},
       {volumes + "/Disc1/file", uint32_t(volumes.size() + 7)},
-      {volumes + "/Disc1", uint32_t(volumes.size() + 7)},
+      {volumes + "/Disc1", uint32_t(volumes.size() + 6)},
       {volumes + "x/Disc1", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(GetRootLength(c.path.c_str()), c.length) << c.path;
