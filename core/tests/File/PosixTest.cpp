@@ -131,6 +131,23 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
   EXPECT_EQ(TempDir::ReadFile(file), std::string(1000, 'w'));  // the part written stays, in place
 }
 
+TEST_F(PosixTest, AWriteToAFullDeviceFailsWithNoSpace) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open("/dev/full", kModeExisting | kModeWrite, &handle));
+  uint32_t count = 5;
+  Error::SetLastError(0);
+  EXPECT_FALSE(Write(handle, "hello", &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_EQ(NewestRecordText(), "Posix Write (28) - /dev/full");
+  Error::SetLastError(0);
+  EXPECT_FALSE(WriteAt(handle, "hello", 0, &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_TRUE(Close(handle));
+}
+
 // Stand-ins for pread/pwrite that move at most 4 bytes per call and are interrupted every
 // other call, recording the offsets they were asked for.
 struct Choppy {
