@@ -84,9 +84,10 @@ bool RemoveTree(const char* path, uint32_t mode);
 // The root length rule on a converted path ('/' separators).
 uint32_t ComputeRootLength(const char* path);
 
-// Copies a file to a temporary name in the destination's folder and renames it into place, so a
-// failure never leaves a partial destination. modeFrom, when non-negative, is given to the copy.
-bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom);
+// Copies a regular file to a temporary name in the destination's folder and renames it into
+// place, so a failure never leaves a partial destination. The copy gets the source's permission
+// bits. Any other kind of source (a fifo, a device) is refused without waiting on it.
+bool CopyFile(const char* from, const char* to, bool overwrite);
 
 // The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000). It
 // creates, truncates or exclusively creates the file as `mode` says (never deletes it), so the
@@ -110,6 +111,12 @@ void SetPwriteForTests(PwriteFunction function);
 // to change the tree in the middle of the walk.
 using TreeEntryHook = void (*)(const char* name);
 void SetTreeEntryHookForTests(TreeEntryHook hook);
+
+// Test hook: a stand-in for copy_file_range (null restores the system's), to produce its
+// failures and short counts.
+using CopyRangeFunction = ssize_t (*)(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length,
+                                      unsigned flags);
+void SetCopyRangeForTests(CopyRangeFunction function);
 
 // Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
 void SetForceCrossDeviceForTests(bool on);
