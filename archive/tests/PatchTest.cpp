@@ -262,6 +262,13 @@ TEST(LegacyApply, Transforms) {
       {"COPY shorter than its target", Legacy(1, crc, 3000, 3300, Bytes(kTarget.begin(), kTarget.end() - 1)), 3300,
        false},
       {"COPY larger than the target", Legacy(1, crc, 3000, 3300, kTarget), 3299, false},
+      {"COPY into a larger buffer", Legacy(1, crc, 3000, 3300, kTarget), 4000, true},
+      {"CPOG into a larger buffer", Legacy(16, crc, 3000, 3300, kTarget), 3301, true},
+      {"COPY data beyond its header's target", Legacy(1, crc, 3000, 3300, [] {
+         Bytes longer = kTarget;
+         longer.push_back(1);
+         return longer;
+       }()), 4000, false},
       {"COUP", Legacy(32, crc, 3000, 3300, kTarget), 3300, false},
       {"CRC mismatch", Legacy(2, crc ^ 1, 3000, 3300, difference), 3300, false},
       {"source size mismatch", Legacy(2, crc, 2999, 3300, difference), 3300, false},
@@ -275,7 +282,9 @@ TEST(LegacyApply, Transforms) {
         P::ApplyFromMemory(c.patch.data(), c.patch.size(), out.data(), out.size(), kSource.data(), kSource.size());
     EXPECT_EQ(applied, c.applies) << c.name;
     if (applied) {
-      EXPECT_EQ(out, kTarget) << c.name;
+      // The target fills the front of the buffer; the rest is left as it was.
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + kTarget.size()), kTarget) << c.name;
+      EXPECT_EQ(Bytes(out.begin() + kTarget.size(), out.end()), Bytes(c.targetSize - kTarget.size(), 0xEE)) << c.name;
     }
   }
 }
