@@ -236,6 +236,25 @@ TEST(ApplyTransform, CopyAndErrors) {
   EXPECT_FALSE(P::ApplyTransform(lying.data(), lying.size() - 1, target.data(), 5, source.data(), 5));
 }
 
+// ApplyTransform is also handed chunks that no parse has checked: the size a chunk claims must lie
+// within the bytes there are, whatever the transform does with its data.
+TEST(ApplyTransform, ChunkClaimingMoreThanThereIsIsNotApplied) {
+  Bytes source = {1, 2, 3, 4, 5};
+  Bytes chunk = TransformChunk("COPY", {7, 7, 7});
+  for (size_t available : {chunk.size() - 1, size_t{12}}) {
+    SCOPED_TRACE(available);
+    Corvanta::Error::SetLastError(0);
+    Bytes target(5, 0xEE);
+    EXPECT_FALSE(P::ApplyTransform(chunk.data(), available, target.data(), 5, source.data(), 5));
+    EXPECT_EQ(Newest().text, "ApplyTransform - apply patch error " + std::to_string(P::kTransformCopy) + " 15 5 5");
+    EXPECT_EQ(Corvanta::Error::GetLastError(), 1006u);
+    EXPECT_EQ(target, Bytes(5, 0xEE));
+  }
+  Bytes target(5, 0xEE);
+  EXPECT_TRUE(P::ApplyTransform(chunk.data(), chunk.size(), target.data(), 5, source.data(), 5));
+  EXPECT_EQ(target, source);
+}
+
 TEST(ApplyTransform, PackedDifference) {
   Bytes difference = SimpleDifference(kSource, kTarget).Build();
   Bytes chunk = TransformChunk("BSD0", PackBsd0(difference, 0));
