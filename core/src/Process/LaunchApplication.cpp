@@ -44,8 +44,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
     result->state.store(kStateStarted);
     MonitorTarget target;
     target.runningInstance = executable;
-    StartMonitor(std::move(target), options, result);
-    return true;
+    return StartMonitor(std::move(target), options, result);
   }
 
   Platform::SpawnRequest request;
@@ -66,8 +65,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   result->state.store(kStateStarted);
   MonitorTarget target;
   target.pid = started.pid;
-  StartMonitor(std::move(target), options, result);
-  return true;
+  return StartMonitor(std::move(target), options, result);
 }
 
 }  // namespace Corvanta::Process::Internal

@@ -39,9 +39,19 @@ bool LaunchPrivileged(const std::string& executable, const LaunchOptions& option
     result->error.store(kErrorStartFailed);
     return false;
   }
+  // Once it runs with the rights, the program may be out of the launcher's reach: its monitor is
+  // made before it starts.
+  MonitorRecord* monitor = PrepareMonitor(&options, result);
+  if (!monitor) {
+    Error::FailErrno(EAGAIN, Error::kCategoryFile, "LaunchEx - cannot start a monitor thread; \"%s\" is not started",
+                     absolute);
+    result->error.store(kErrorStartFailed);
+    return false;
+  }
   int output = -1;
   pid_t processId = -1;
   if (int failed = authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId)) {
+    AbandonPrepared(monitor, result);
     Error::FailErrno(failed, Error::kCategoryFile, "LaunchEx - cannot start \"%s\" with administrator rights",
                      absolute);
     result->error.store(kErrorStartFailed);
@@ -51,7 +61,7 @@ bool LaunchPrivileged(const std::string& executable, const LaunchOptions& option
   MonitorTarget target;
   target.pid = processId;
   target.output = output;
-  StartMonitor(std::move(target), &options, result);
+  StartPrepared(monitor, std::move(target), &options, result);
   return true;
 }
 

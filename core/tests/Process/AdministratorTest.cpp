@@ -1,9 +1,12 @@
 // The administrator route with a scripted authorisation provider.
 #include <fcntl.h>
 
+#include <cstring>
+
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/Platform/Spawn.h"
 #include "Process/ProcessFixture.h"
+#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -100,6 +103,22 @@ TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &uncreated));
   EXPECT_EQ(uncreated.error.load(), kErrorStartFailed);
   EXPECT_EQ(provider.freed.load(), 4);
+}
+
+// Once started with the rights the program may be beyond reach: without a monitor thread it is
+// not started at all.
+TEST_F(AdministratorTest, WithoutAMonitorThreadNothingIsStarted) {
+  LaunchOptions options = AdminOptions({"--sleep", "5000"});
+  LaunchResult result;
+  Thread::Testing::SetCreateGate([](const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; });
+  bool started = LaunchEx(executable.c_str(), &options, &result);
+  Thread::Testing::SetCreateGate(nullptr);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(result.error.load(), kErrorStartFailed);
+  EXPECT_EQ(result.state.load(), kStateNotStarted);
+  EXPECT_EQ(result.monitor, nullptr);
+  EXPECT_TRUE(provider.path.empty());
+  EXPECT_EQ(provider.freed.load(), 1);
 }
 
 TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
