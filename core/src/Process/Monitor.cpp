@@ -82,8 +82,11 @@ uintptr_t MonitorThread(uintptr_t opaque) {
   }
   const uint64_t start = Time::GetElapsedNs();
   const bool watchInstance = !target.runningInstance.empty();
+  // The program's end is what counts: its output may stay open in a process it left behind. Only
+  // a program whose process is not known is followed through its output.
+  const bool followOutput = target.pid <= 0 && !watchInstance;
   int pidfd = target.pid > 0 ? OpenProcessDescriptor(target.pid) : -1;
-  bool processDone = target.pid <= 0 && !watchInstance;
+  bool processDone = followOutput && target.output < 0;
   bool statusKnown = false;
   int status = 0;
   bool watching = true;
@@ -95,7 +98,7 @@ uintptr_t MonitorThread(uintptr_t opaque) {
     }
     // A gone instance needs no reaping: once nobody waits for it, there is nothing left to do.
     if (watchInstance && !watching && !record->callback) break;
-    if (processDone && target.output < 0) break;
+    if (processDone) break;
 
     int limit = -1;
     if (watching && record->timeout) {
@@ -136,6 +139,7 @@ uintptr_t MonitorThread(uintptr_t opaque) {
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
         close(target.output);
         target.output = -1;
+        if (followOutput) processDone = true;
       }
     }
     if (!processDone && target.pid > 0 && (pidfd < 0 || waits[processSlot].revents)) {

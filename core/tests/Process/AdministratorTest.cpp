@@ -162,6 +162,21 @@ TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
   EXPECT_EQ(fcntl(output, F_GETFD), -1);
 }
 
+// A process the program left behind may keep its output open for long: the watch ends with the
+// program all the same.
+TEST_F(AdministratorTest, TheWatchFollowsTheProgramNotItsOutput) {
+  std::string lingerer = root + "/lingerer";
+  LaunchOptions options = AdminOptions({"--linger", lingerer.c_str()});
+  options.timeout = 20ull * Time::kNsPerSecond;  // far below the 60 s the output stays open
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  pid_t left = pid_t(std::atoi(ReadFile(lingerer).c_str()));
+  ASSERT_GT(left, 0);
+  kill(left, SIGKILL);
+  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+}
+
 TEST_F(AdministratorTest, WithoutWaitingTheCallbackRunsWhenTheProgramEnds) {
   CallbackCounter counter;
   LaunchOptions options = AdminOptions({"--sleep", "300"});
