@@ -1,6 +1,8 @@
 // The application route. Each argument entry is handed over as it stands. Where programs cannot
 // receive arguments directly, they go through the saved-arguments file that the started program
 // reads, keyed by that program's bundle.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -39,11 +41,14 @@ bool SaveArgumentsFor(const std::string& executable, const LaunchOptions* option
 
 bool LaunchApplication(const std::string& executable, const LaunchOptions* options, LaunchResult* result,
                        const Platform::UserIdentity* runAs) {
-  if (options && options->reuse && System::FindRunningProcess(executable.c_str(), 0, 0)) {
+  // Only an instance of the user the program would run as can take the request.
+  uint32_t user = runAs ? uint32_t(runAs->uid) : uint32_t(getuid());
+  if (options && options->reuse && System::FindRunningProcessOfUser(executable.c_str(), 0, user)) {
     // The running instance takes the request; it is watched until it is gone.
     result->state.store(kStateStarted);
     MonitorTarget target;
     target.runningInstance = executable;
+    target.instanceUser = user;
     return StartMonitor(std::move(target), options, result);
   }
 

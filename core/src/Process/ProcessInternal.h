@@ -40,6 +40,7 @@ struct MonitorTarget {
   int output = -1;
   bool recordExitStatus = false;
   std::string runningInstance;
+  uint32_t instanceUser = 0;  // the user whose programs count as that instance
 };
 
 // Takes over the target's descriptors. With the wait flag, returns when the watch has ended.

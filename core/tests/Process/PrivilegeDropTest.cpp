@@ -69,6 +69,53 @@ TEST_F(PrivilegeDropTest, EveryOrdinaryRouteStartsTheProgramAsTheInvokingUser) {
   }
 }
 
+// Only an instance of the user the program would run as can take a request: another user's
+// program at the same path is no reason to start nothing.
+TEST_F(PrivilegeDropTest, ReuseConsidersOnlyInstancesOfTheSameUser) {
+  std::string uid = std::to_string(nobody), gid = std::to_string(nobodyGroup);
+  struct Case {
+    const char* name;
+    bool instanceAsUser;  // the running instance: nobody's, else root's
+    bool launchForUser;   // the launcher acts for nobody, else for itself
+  } cases[] = {{"another user's instance", true, false}, {"root's instance, launching for a user", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchResult running;
+    {
+      std::optional<ScopedEnvironment> sudo, group;
+      if (c.instanceAsUser) {
+        sudo.emplace("SUDO_UID", uid.c_str());
+        group.emplace("SUDO_GID", gid.c_str());
+      }
+      LaunchOptions first = TaskOptions({"--sleep", "5000"});
+      ASSERT_TRUE(LaunchEx(executable.c_str(), &first, &running));
+    }
+    std::string link = "/proc/" + std::to_string(running.processId.load()) + "/exe";
+    ASSERT_TRUE(WaitUntil([&] {
+      std::error_code ignored;
+      return std::filesystem::read_symlink(link, ignored) == executable;
+    }));
+
+    std::string written = out + "/second-" + std::to_string(++runs);
+    std::optional<ScopedEnvironment> sudo, group;
+    if (c.launchForUser) {
+      sudo.emplace("SUDO_UID", uid.c_str());
+      group.emplace("SUDO_GID", gid.c_str());
+    }
+    LaunchOptions options;
+    options.arguments = {"--write", written.c_str()};
+    options.privilegeMode = 1;
+    options.reuse = 1;
+    options.wait = 1;
+    LaunchResult reused;
+    EXPECT_TRUE(LaunchEx(bundle.c_str(), &options, &reused));
+    EXPECT_EQ(reused.state.load(), kStateFinished);
+    EXPECT_TRUE(std::filesystem::exists(written));  // a second instance ran
+    kill(running.processId.load(), SIGKILL);
+    StopMonitor(&running);
+  }
+}
+
 TEST_F(PrivilegeDropTest, AskingForRightsKeepsRoot) {
   Platform::SetAuthorizationProvider(nullptr);  // the system's: as root the rights are there
   std::string uid = std::to_string(nobody);
