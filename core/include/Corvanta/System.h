@@ -75,6 +75,9 @@ void GetArguments(ArgumentList* list);
 // process that saves it and is read by the programs that process starts.
 using SavedArguments = std::map<std::string, std::string>;
 bool SaveArguments(const SavedArguments& dictionary);
+// The same for programs started as another user (by root): the file goes where they look, into
+// that user's temporary folder, and belongs to that user.
+bool SaveArgumentsForUser(const SavedArguments& dictionary, uint32_t userId, uint32_t groupId);
 // The arguments the launching process saved for this application; "" when there are none.
 std::string LoadSavedArguments();
 

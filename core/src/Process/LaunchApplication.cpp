@@ -16,8 +16,9 @@ namespace {
 std::mutex savedMutex;
 System::SavedArguments* saved = nullptr;  // kept for the whole run: earlier programs may still read it
 
-// Records (or, without arguments, forgets) the arguments of the program and rewrites the file.
-bool SaveArgumentsFor(const std::string& executable, const LaunchOptions* options) {
+// Records (or, without arguments, forgets) the arguments of the program and rewrites the file
+// where the program looks for it: a program started as another user looks in that user's folder.
+bool RecordArguments(const std::string& executable, const LaunchOptions* options, const Platform::UserIdentity* runAs) {
   char resolved[PATH_MAX];
   std::string key = System::Testing::BundlePathOfExecutable(realpath(executable.c_str(), resolved) ? resolved
                                                                                                     : executable);
@@ -35,7 +36,8 @@ bool SaveArgumentsFor(const std::string& executable, const LaunchOptions* option
   } else {
     (*saved)[key] = text;
   }
-  return System::SaveArguments(*saved);
+  return runAs ? System::SaveArgumentsForUser(*saved, uint32_t(runAs->uid), uint32_t(runAs->gid))
+               : System::SaveArguments(*saved);
 }
 }  // namespace
 
@@ -58,7 +60,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   if (System::OpenApplicationAvailable()) {
     if (options)
       for (const ::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
-  } else if (!SaveArgumentsFor(executable, options)) {
+  } else if (!RecordArguments(executable, options, runAs)) {
     return false;
   }
   Platform::SpawnedProcess started;

@@ -2,7 +2,9 @@
 #include <pwd.h>
 
 #include "Corvanta/Platform/Authorization.h"
+#include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemTestSupport.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -114,6 +116,45 @@ TEST_F(PrivilegeDropTest, ReuseConsidersOnlyInstancesOfTheSameUser) {
     kill(running.processId.load(), SIGKILL);
     StopMonitor(&running);
   }
+}
+
+// Where programs cannot get their arguments directly, one started as the invoking user finds what
+// its launcher, running as root, saved for it. The program is this test binary, reporting in
+// another test what it found.
+TEST_F(PrivilegeDropTest, AProgramStartedAsTheUserFindsItsSavedArguments) {
+  std::string temporary = root + "/tmp";
+  ASSERT_TRUE(std::filesystem::create_directory(temporary));
+  ASSERT_EQ(chmod(temporary.c_str(), 0755), 0);
+  std::string probe = SystemTest::MakeBundle(root, "Probe", std::filesystem::read_symlink("/proc/self/exe"));
+  ASSERT_FALSE(probe.empty());
+  std::string report = out + "/report";
+  std::string uid = std::to_string(nobody), gid = std::to_string(nobodyGroup);
+  ScopedEnvironment temporaryFolder("TMPDIR", temporary.c_str()), filter("GTEST_FILTER", "SystemChild.Report"),
+      reportFile("CORVANTA_SYSTEM_CHILD_REPORT", report.c_str()), sudo("SUDO_UID", uid.c_str()),
+      group("SUDO_GID", gid.c_str());
+  System::Testing::SetOpenApplicationAvailable(false);
+  LaunchOptions options;
+  options.arguments = {"-from\n\nsaved"};
+  options.privilegeMode = 1;
+  options.wait = 1;
+  options.timeout = 120ull * Time::kNsPerSecond;
+  LaunchResult result;
+  bool started = LaunchEx((root + "/Probe.app").c_str(), &options, &result);
+  System::Testing::SetOpenApplicationAvailable(true);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  std::string text = ReadFile(report);
+  EXPECT_NE(text.find("saved=-from\nsaved\n"), std::string::npos) << text;
+  // The user's own folder and file, as the user's programs expect them.
+  struct stat folder {}, file {};
+  std::string userFolder = temporary + "/corvanta-" + uid;
+  ASSERT_EQ(lstat(userFolder.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_uid, nobody);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  char name[64];
+  std::snprintf(name, sizeof name, "/com.corvanta.core.arguments-%08X%08X.plist", 0u, unsigned(getpid()));
+  ASSERT_EQ(lstat((userFolder + name).c_str(), &file), 0);
+  EXPECT_EQ(file.st_uid, nobody);
 }
 
 TEST_F(PrivilegeDropTest, AskingForRightsKeepsRoot) {
