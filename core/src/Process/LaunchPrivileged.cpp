@@ -48,14 +48,23 @@ bool LaunchPrivileged(const std::string& executable, const LaunchOptions& option
     result->error.store(kErrorStartFailed);
     return false;
   }
-  int output = -1;
+  int output = -1, failure = 0;
   pid_t processId = -1;
-  if (int failed = authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId)) {
-    AbandonPrepared(monitor, result);
-    Error::FailErrno(failed, Error::kCategoryFile, "LaunchEx - cannot start \"%s\" with administrator rights",
-                     absolute);
-    result->error.store(kErrorStartFailed);
-    return false;
+  switch (authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId, &failure)) {
+    case Platform::AuthorizationStatus::kGranted:
+      break;
+    case Platform::AuthorizationStatus::kDenied:
+    case Platform::AuthorizationStatus::kCancelled:
+      // Refused when the program was to start (pkexec asks only then).
+      AbandonPrepared(monitor, result);
+      result->error.store(kErrorDenied);
+      return false;
+    default:
+      AbandonPrepared(monitor, result);
+      Error::FailErrno(failure ? failure : EPERM, Error::kCategoryFile,
+                       "LaunchEx - cannot start \"%s\" with administrator rights", absolute);
+      result->error.store(kErrorStartFailed);
+      return false;
   }
   result->state.store(kStateStarted);
   MonitorTarget target;

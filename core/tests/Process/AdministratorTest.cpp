@@ -16,6 +16,7 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
  public:
   bool create = true;
   Platform::AuthorizationStatus answer = Platform::AuthorizationStatus::kGranted;
+  Platform::AuthorizationStatus startAnswer = Platform::AuthorizationStatus::kGranted;  // pkexec's way
   int executeError = 0;
   std::atomic<int> asked{0}, freed{0}, output{-1};
   std::string path;
@@ -34,21 +35,28 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
       ++provider->asked;
       return provider->answer;
     }
-    int ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments, int* output,
-                              pid_t* processId) override {
+    Platform::AuthorizationStatus ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments,
+                                                       int* output, pid_t* processId, int* error) override {
       provider->path = path;
       provider->arguments = arguments;
-      if (provider->executeError) return provider->executeError;
+      if (provider->startAnswer != Platform::AuthorizationStatus::kGranted) return provider->startAnswer;
+      if (provider->executeError) {
+        *error = provider->executeError;
+        return Platform::AuthorizationStatus::kFailed;
+      }
       Platform::SpawnRequest request;
       request.path = path;
       request.arguments = arguments;
       request.captureOutput = true;
       Platform::SpawnedProcess started;
-      if (int failed = Platform::Spawn(request, &started)) return failed;
+      if (int failed = Platform::Spawn(request, &started)) {
+        *error = failed;
+        return Platform::AuthorizationStatus::kFailed;
+      }
       *output = started.output;
       *processId = started.pid;
       provider->output = started.output;
-      return 0;
+      return Platform::AuthorizationStatus::kGranted;
     }
     ScriptedProvider* provider;
   };
@@ -103,6 +111,29 @@ TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &uncreated));
   EXPECT_EQ(uncreated.error.load(), kErrorStartFailed);
   EXPECT_EQ(provider.freed.load(), 4);
+}
+
+// Where the rights are asked for only when the program starts, a refusal there is the launch's
+// answer: nothing was started.
+TEST_F(AdministratorTest, ARefusalAtTheStartIsTheLaunchsAnswer) {
+  using Platform::AuthorizationStatus;
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, kErrorDenied},
+                                                              {AuthorizationStatus::kCancelled, kErrorDenied},
+                                                              {AuthorizationStatus::kFailed, kErrorStartFailed}};
+  for (const auto& [answer, error] : refusals) {
+    provider.startAnswer = answer;
+    CallbackCounter counter;
+    LaunchOptions options = AdminOptions({});
+    options.callback = CallbackCounter::Run;
+    options.callbackArgument = counter.Argument();
+    LaunchResult result;
+    EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result));
+    EXPECT_EQ(result.error.load(), error);
+    EXPECT_EQ(result.state.load(), kStateNotStarted);
+    EXPECT_EQ(result.monitor, nullptr);
+    EXPECT_EQ(counter.Runs(), 0);
+  }
+  EXPECT_EQ(provider.freed.load(), 3);
 }
 
 // Once started with the rights the program may be beyond reach: without a monitor thread it is
