@@ -90,12 +90,6 @@ int Reap(pid_t pid) {
   return status;
 }
 
-void Discard(int fd) {
-  char chunk[4096];
-  while (read(fd, chunk, sizeof chunk) > 0) {
-  }
-}
-
 // The answer once the helper has closed the FIFO: the byte alone means it became the program.
 AuthorizationStatus AfterTheByte(const Handshake& handshake, const SpawnedProcess& started, int* output,
                                  pid_t* processId, int* error) {
@@ -161,8 +155,7 @@ AuthorizationStatus PkexecStart(const std::string& pkexecPath, const std::string
       if (fifoOpen) handshake.Drain();
       if (!handshake.received.empty()) break;  // granted, and the program has ended already
       if (pidfd >= 0) close(pidfd);
-      Discard(started.output);
-      close(started.output);
+      close(started.output);  // not drained: a process pkexec left behind may keep it open
       int status = Reap(started.pid);
       int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       if (code == kExitDismissed) return AuthorizationStatus::kCancelled;
