@@ -99,7 +99,8 @@ AuthorizationStatus AfterTheByte(const Handshake& handshake, const SpawnedProces
     return AuthorizationStatus::kGranted;
   }
   int failure = EPROTO;
-  if (handshake.received.size() == 1 + sizeof failure) std::memcpy(&failure, handshake.received.data() + 1, sizeof failure);
+  if (handshake.received.size() == 1 + sizeof failure)
+    std::memcpy(&failure, handshake.received.data() + 1, sizeof failure);
   close(started.output);
   Reap(started.pid);
   *error = failure;

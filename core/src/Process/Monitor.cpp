@@ -150,7 +150,8 @@ uintptr_t MonitorThread(uintptr_t opaque) {
         processDone = true;  // reaped elsewhere (SIGCHLD ignored): the end is all we learn
       }
     }
-    if (watchInstance && !processDone && !System::FindRunningProcessOfUser(target.runningInstance.c_str(), 0, target.instanceUser))
+    if (watchInstance && !processDone &&
+        !System::FindRunningProcessOfUser(target.runningInstance.c_str(), 0, target.instanceUser))
       processDone = true;
   }
 

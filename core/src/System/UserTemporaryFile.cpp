@@ -43,15 +43,18 @@ bool WriteUserTemporaryFile(uint32_t userId, uint32_t groupId, const std::string
   std::string path = TemporaryFolderPathOf(userId);
   bool made = mkdir(path.c_str(), 0700) == 0;
   if (!made && errno != EEXIST)
-    return Error::FailErrno(errno, Error::kCategoryFile, "cannot create the folder %s: %s", path.c_str(), std::strerror(errno));
+    return Error::FailErrno(errno, Error::kCategoryFile, "cannot create the folder %s: %s", path.c_str(),
+                            std::strerror(errno));
   int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0)
-    return Error::FailErrno(errno, Error::kCategoryFile, "cannot open the folder %s: %s", path.c_str(), std::strerror(errno));
+    return Error::FailErrno(errno, Error::kCategoryFile, "cannot open the folder %s: %s", path.c_str(),
+                            std::strerror(errno));
   struct stat info {};
   int failure = fstat(folder, &info) == 0 ? 0 : errno;
   // Made just now, it is ours alone (others cannot rename entries of the sticky folder it is in)
   // until it is handed over.
-  if (!failure && made && (fchown(folder, userId, groupId) != 0 || fchmod(folder, 0700) != 0 || fstat(folder, &info) != 0))
+  if (!failure && made &&
+      (fchown(folder, userId, groupId) != 0 || fchmod(folder, 0700) != 0 || fstat(folder, &info) != 0))
     failure = errno;
   if (failure) {
     close(folder);
@@ -61,8 +64,8 @@ bool WriteUserTemporaryFile(uint32_t userId, uint32_t groupId, const std::string
   if (!S_ISDIR(info.st_mode) || info.st_uid != userId || (info.st_mode & 07777) != 0700) {
     close(folder);
     return Error::Fail(Error::kBadArgument, Error::kCategoryFile,
-                       "%s is not a private folder of user %u (a folder owned by that user with mode 0700)", path.c_str(),
-                       unsigned(userId));
+                       "%s is not a private folder of user %u (a folder owned by that user with mode 0700)",
+                       path.c_str(), unsigned(userId));
   }
   bool written = WriteInto(folder, path, userId, groupId, name, bytes, size);
   close(folder);

@@ -141,7 +141,8 @@ TEST_F(AdministratorTest, ARefusalAtTheStartIsTheLaunchsAnswer) {
 TEST_F(AdministratorTest, WithoutAMonitorThreadNothingIsStarted) {
   LaunchOptions options = AdminOptions({"--sleep", "5000"});
   LaunchResult result;
-  Thread::Testing::SetCreateGate([](const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; });
+  Thread::Testing::SetCreateGate(
+      [](const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; });
   bool started = LaunchEx(executable.c_str(), &options, &result);
   Thread::Testing::SetCreateGate(nullptr);
   EXPECT_FALSE(started);
