@@ -10,6 +10,7 @@
 
 #include "DclEncoder.h"
 #include "PatchBuilders.h"
+#include "TestData.h"
 
 using namespace ArchiveTest;
 
@@ -75,7 +76,8 @@ TEST_P(DecoderMutation, StaysInBounds) {
   RecordProperty("successes", successes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, DecoderMutation, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30));
+INSTANTIATE_TEST_SUITE_P(Masks, DecoderMutation, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) { return MaskName(info.param); });
 
 TEST(DecoderMutation, DclStreams) {
   std::mt19937 random(8);

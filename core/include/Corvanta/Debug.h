@@ -1,5 +1,6 @@
 // Assertions: a failed one writes one line to the standard error stream and to "Errors/Assert.log"
-// in the folder that holds the application bundle, then stops the process.
+// in the folder that holds the application bundle, hands the log entries that stdio still buffers
+// to their files, then stops the process.
 #pragma once
 #include <cstdint>
 

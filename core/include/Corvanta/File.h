@@ -127,6 +127,14 @@ constexpr uint32_t kSlotCount = 32;
 constexpr uint32_t kInfoMaskAttributes = 4;
 constexpr uint32_t kInfoMaskModificationTime = 16;
 
+// Remove-directory bits (the request's `mode`; RemoveDirectory sends none). With kRemoveContents
+// the layer first deletes everything below the folder in one walk that never follows a link, so a
+// layer above sees a tree deletion as one request; kRemoveKeepFolder then leaves the folder itself;
+// kRemoveClearReadOnly gives the owner write permission on each folder and file before it goes.
+constexpr uint32_t kRemoveContents = 0x01;
+constexpr uint32_t kRemoveKeepFolder = 0x02;
+constexpr uint32_t kRemoveClearReadOnly = 0x04;
+
 // Codes of this module beyond those in Corvanta/Error.h.
 constexpr uint32_t kErrorLockFile = 3;             // category 2: a lock file could not be created
 constexpr uint32_t kErrorDiskFull = 11;            // ENOSPC while positioning or cutting a file
@@ -239,6 +247,8 @@ uint32_t GetFileTypeOnStack(Layer** stackReference, const char* path);
 bool Flush(Handle* handle);
 bool GetInfo(Handle* handle, Info* out);
 // The layer's own record of the handle; on failure a static record with size all ones, rest 0.
+// A layer that answers without a record of its own has its answer kept in a record of the
+// calling thread, valid until that thread's next such answer.
 const Info* GetInfoPointer(Handle* handle);
 bool GetPathInfo(const char* path, Info* out);
 uint64_t GetFreeSpace(const char* path);  // 0 on failure
@@ -279,8 +289,13 @@ bool Shutdown();
 // ---------------------------------------------------------------------------------------------
 // Utilities built on the requests.
 
-// Deletes everything below the directory, then the directory. Links are removed, never followed.
+// Deletes everything below the directory, then the directory, as one remove-directory request.
+// Links are removed, never followed (a tree given as a link is removed as the link); names read
+// from disk are taken as they stand. What cannot be deleted stays with the folders above it, the
+// rest goes, and the answer is false. clearReadOnly gives the owner write permission on each
+// folder and file (never on a link's target) before it goes.
 bool DeleteDirectoryTree(const char* path, bool clearReadOnly);
+// The same, leaving the directory itself; false for a path that is no directory (or a link).
 bool DeleteDirectoryContents(const char* path, bool clearReadOnly);
 // True when the directory part of the path exists or could be made (none counts as existing).
 bool EnsureParentDirectory(const char* path);

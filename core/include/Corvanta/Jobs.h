@@ -139,7 +139,7 @@ class WorkerPool {
 class JobController {
  public:
   JobController();
-  virtual ~JobController();  // deletes every pool (waits for running jobs)
+  virtual ~JobController();  // deletes every pool (waits for running jobs, with the lock free)
   JobController(const JobController&) = delete;
   JobController& operator=(const JobController&) = delete;
 

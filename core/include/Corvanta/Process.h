@@ -87,7 +87,8 @@ bool Launch(const char* path, CompletionCallback callback, uintptr_t argument, u
 // arguments: null, or arguments separated by runs of "\n".
 bool LaunchWithArguments(const char* path, const char* arguments, CompletionCallback callback, uintptr_t argument,
                          uint8_t reuse, int32_t* processId, uint8_t wait);
-// path: '\' or '/' separators; options and result may be null.
+// path: '\' or '/' separators; options and result may be null. A program that cannot be watched
+// (no monitor thread) is not left running: the launch fails with error 3.
 bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result);
 // Sets the cancel flag and ends the watch: a running watch reports error 7 and leaves the state at
 // 1. A monitor that must still reap the program or run its callback goes on without the result.

@@ -75,13 +75,19 @@ void GetArguments(ArgumentList* list);
 // process that saves it and is read by the programs that process starts.
 using SavedArguments = std::map<std::string, std::string>;
 bool SaveArguments(const SavedArguments& dictionary);
+// The same for programs started as another user (by root): the file goes where they look, into
+// that user's temporary folder, and belongs to that user.
+bool SaveArgumentsForUser(const SavedArguments& dictionary, uint32_t userId, uint32_t groupId);
 // The arguments the launching process saved for this application; "" when there are none.
 std::string LoadSavedArguments();
 
-// True when a running application matches: by its bundle path being the given path or a folder
-// of it, or (byName) by its bundle name, with or without ".app", being the whole given text.
-// Programs outside a bundle are known by their executable's path and name.
+// True when a running application of this user (the process's real user) matches: by its bundle
+// path being the given path or a folder of it, or (byName) by its bundle name, with or without
+// ".app", being the whole given text. Programs outside a bundle are known by their executable's
+// path and name.
 bool FindRunningProcess(const char* path, uint32_t reserved, uint8_t byName);
+// The same among the programs whose real user is the given one.
+bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId);
 
 // Decides once whether programs can be started with their arguments handed over directly (the
 // posix_spawn route); when they cannot, the saved-arguments file carries them.

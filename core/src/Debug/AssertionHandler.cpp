@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kLineSize = 2048;
 constexpr size_t kFolderSize = 512;
 constexpr size_t kSourceKept = 255;
+constexpr uint32_t kLogLockWaitMs = 1000;
 
 // The platform's Debugger(): stop in the debugger when one is attached.
 void Debugger() {
@@ -71,6 +72,8 @@ void AssertionHandler(const char* expression, const char* message, const char* f
   std::fputs(text, stderr);
   std::fflush(stderr);
   AppendToLog(text);
+  // abort() drops what stdio still buffers: the log entries leading up to the failure matter most.
+  (void)Log::Internal::FlushOpenFiles(kLogLockWaitMs);  // a log it cannot reach must not stop the stop
   Debugger();
   std::abort();
 }

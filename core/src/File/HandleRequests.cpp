@@ -53,8 +53,14 @@ bool GetInfo(Handle* handle, Info* out) {
 const Info* GetInfoPointer(Handle* handle) {
   Request request = HandleRequest(kOpInfo, handle);
   request.info = &request.infoStorage;
-  // A layer that answers from the request's own storage has nothing that outlives this call.
-  if (!Send(&request) || !request.info || request.info == &request.infoStorage) return &kInvalidInfo;
+  if (!Send(&request)) return &kInvalidInfo;
+  // A layer that answered in the request's own storage has no record that outlives this call:
+  // its answer is kept in the calling thread's record instead.
+  if (!request.info || request.info == &request.infoStorage) {
+    thread_local Info answered;
+    answered = request.infoStorage;
+    return &answered;
+  }
   return request.info;
 }
 

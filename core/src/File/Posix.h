@@ -76,12 +76,18 @@ enum class EntryKind { kFile, kDirectory, kSkip, kError };
 // type of its resolved target. kError leaves errno set.
 EntryKind ClassifyEntry(unsigned char dirType, const char* fullPath, bool doNotFollowLinks);
 
+// Removes everything below the folder `path` (converted), then the folder itself unless `mode`
+// has kRemoveKeepFolder; the remove-directory request with kRemoveContents. A root that is a
+// link is removed as the link (or refused with kRemoveKeepFolder). True when everything went.
+bool RemoveTree(const char* path, uint32_t mode);
+
 // The root length rule on a converted path ('/' separators).
 uint32_t ComputeRootLength(const char* path);
 
-// Copies a file to a temporary name in the destination's folder and renames it into place, so a
-// failure never leaves a partial destination. modeFrom, when non-negative, is given to the copy.
-bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom);
+// Copies a regular file to a temporary name in the destination's folder and renames it into
+// place, so a failure never leaves a partial destination. The copy gets the source's permission
+// bits. Any other kind of source (a fifo, a device) is refused without waiting on it.
+bool CopyFile(const char* from, const char* to, bool overwrite);
 
 // The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000). It
 // creates, truncates or exclusively creates the file as `mode` says (never deletes it), so the
@@ -100,6 +106,17 @@ using PreadFunction = ssize_t (*)(int fd, void* buffer, size_t count, off_t offs
 using PwriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count, off_t offset);
 void SetPreadForTests(PreadFunction function);
 void SetPwriteForTests(PwriteFunction function);
+
+// Test hook: called with each entry's name just before a tree removal deletes it (null: none),
+// to change the tree in the middle of the walk.
+using TreeEntryHook = void (*)(const char* name);
+void SetTreeEntryHookForTests(TreeEntryHook hook);
+
+// Test hook: a stand-in for copy_file_range (null restores the system's), to produce its
+// failures and short counts.
+using CopyRangeFunction = ssize_t (*)(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length,
+                                      unsigned flags);
+void SetCopyRangeForTests(CopyRangeFunction function);
 
 // Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
 void SetForceCrossDeviceForTests(bool on);

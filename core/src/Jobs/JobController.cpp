@@ -15,11 +15,15 @@ JobController::JobController() {
 }
 
 JobController::~JobController() {
+  // Deleting a pool waits for its running jobs, which may call into the controller meanwhile: the
+  // pools are taken out under the lock and deleted with it free.
+  std::vector<WorkerPool*> dying;
   {
     Lock::ScopedLock hold(mutex);
-    for (WorkerPool* pool : pools) delete pool;
-    pools.clear();
+    dying.swap(pools);
+    poolMap.clear();
   }
+  for (WorkerPool* pool : dying) delete pool;
   pthread_cond_destroy(&waitCond);
   pthread_mutex_destroy(&waitMutex);
 }

@@ -39,19 +39,38 @@ bool LaunchPrivileged(const std::string& executable, const LaunchOptions& option
     result->error.store(kErrorStartFailed);
     return false;
   }
-  int output = -1;
-  pid_t processId = -1;
-  if (int failed = authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId)) {
-    Error::FailErrno(failed, Error::kCategoryFile, "LaunchEx - cannot start \"%s\" with administrator rights",
+  // Once it runs with the rights, the program may be out of the launcher's reach: its monitor is
+  // made before it starts.
+  MonitorRecord* monitor = PrepareMonitor(&options, result);
+  if (!monitor) {
+    Error::FailErrno(EAGAIN, Error::kCategoryFile, "LaunchEx - cannot start a monitor thread; \"%s\" is not started",
                      absolute);
     result->error.store(kErrorStartFailed);
     return false;
+  }
+  int output = -1, failure = 0;
+  pid_t processId = -1;
+  switch (authorization->ExecuteWithPrivileges(absolute, arguments, &output, &processId, &failure)) {
+    case Platform::AuthorizationStatus::kGranted:
+      break;
+    case Platform::AuthorizationStatus::kDenied:
+    case Platform::AuthorizationStatus::kCancelled:
+      // Refused when the program was to start (pkexec asks only then).
+      AbandonPrepared(monitor, result);
+      result->error.store(kErrorDenied);
+      return false;
+    default:
+      AbandonPrepared(monitor, result);
+      Error::FailErrno(failure ? failure : EPERM, Error::kCategoryFile,
+                       "LaunchEx - cannot start \"%s\" with administrator rights", absolute);
+      result->error.store(kErrorStartFailed);
+      return false;
   }
   result->state.store(kStateStarted);
   MonitorTarget target;
   target.pid = processId;
   target.output = output;
-  StartMonitor(std::move(target), &options, result);
+  StartPrepared(monitor, std::move(target), &options, result);
   return true;
 }
 

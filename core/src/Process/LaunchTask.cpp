@@ -22,8 +22,7 @@ bool LaunchTask(const std::string& executable, const LaunchOptions& options, Lau
   MonitorTarget target;
   target.pid = started.pid;
   target.recordExitStatus = true;
-  StartMonitor(std::move(target), &options, result);
-  return true;
+  return StartMonitor(std::move(target), &options, result);
 }
 
 }  // namespace Corvanta::Process::Internal

@@ -80,12 +80,14 @@ const char* String::c_str() const { return storage ? storage->Characters() : "";
 
 size_t String::length() const { return storage ? storage->length : 0; }
 
-// Makes the storage private to this String with room for `capacity` characters.
+// Makes the storage private to this String with room for `capacity` characters; a copy keeps at
+// most that many of them.
 void String::MakeUnique(size_t capacity) {
   if (storage && storage->references.load(std::memory_order_acquire) == 1 && storage->capacity >= capacity) return;
-  size_t length = this->length();
   size_t grown = capacity;
   if (storage && capacity > storage->capacity) grown = capacity + capacity / 2;  // amortised appends
+  // A shared string being shortened takes only what fits in its new block.
+  size_t length = this->length() < grown ? this->length() : grown;
   Storage* fresh = Storage::Make(grown);
   if (length) std::memcpy(fresh->Characters(), storage->Characters(), length);
   fresh->Characters()[length] = '\0';

@@ -131,6 +131,23 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
   EXPECT_EQ(TempDir::ReadFile(file), std::string(1000, 'w'));  // the part written stays, in place
 }
 
+TEST_F(PosixTest, AWriteToAFullDeviceFailsWithNoSpace) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open("/dev/full", kModeExisting | kModeWrite, &handle));
+  uint32_t count = 5;
+  Error::SetLastError(0);
+  EXPECT_FALSE(Write(handle, "hello", &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_EQ(NewestRecordText(), "Posix Write (28) - /dev/full");
+  Error::SetLastError(0);
+  EXPECT_FALSE(WriteAt(handle, "hello", 0, &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_TRUE(Close(handle));
+}
+
 // Stand-ins for pread/pwrite that move at most 4 bytes per call and are interrupted every
 // other call, recording the offsets they were asked for.
 struct Choppy {
@@ -360,14 +377,18 @@ TEST_F(PosixTest, RootLengths) {
       {"relative/x", 0},
       {"/Users/x", 1},
       {"/Volumes/Disk/x", 14},
-      {"/Volumes/Disk", 14},
+      {"/Volumes/Disk/", 14},
+      {"/Volumes/Disk", 13},  // never longer than the path
       {"/volumes/Disk/x", 14},
       {"\\Volumes\\Disk\\x", 14},
       {"/media/ann/STICK/a", 17},
+      {"/media/u/x", 10},
       {"/media/ann", 1},
+      {"/media//x", 1},
       {"/run/media/ann/CD/x", 18},
+      {"/run/media/ann/CD", 17},
       {volumes + "/Disc1/file", uint32_t(volumes.size() + 7)},
-      {volumes + "/Disc1", uint32_t(volumes.size() + 7)},
+      {volumes + "/Disc1", uint32_t(volumes.size() + 6)},
       {volumes + "x/Disc1", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(GetRootLength(c.path.c_str()), c.length) << c.path;

@@ -163,6 +163,29 @@ TEST_F(StackTest, InvalidHandleGivesTheStaticRecord) {
   EXPECT_EQ(info->name, nullptr);
 }
 
+// A layer that answers information requests in the request's own storage.
+uint8_t AnswerInfoInTheRequest(Layer*, Request* request) {
+  request->info = &request->infoStorage;
+  request->info->size = 42;
+  request->info->type = kTypeFile;
+  return 1;
+}
+LayerTable MakeInfoInTheRequest() {
+  LayerTable table{};
+  table.slots[kOpInfo / 4] = AnswerInfoInTheRequest;
+  return table;
+}
+const LayerTable kInfoInTheRequestTable = MakeInfoInTheRequest();
+
+TEST_F(StackTest, ASucceededInformationRequestNeverGivesTheFailureRecord) {
+  ASSERT_TRUE(PushLayer(GetStack(), &kInfoInTheRequestTable));
+  Handle handle;
+  const Info* info = GetInfoPointer(&handle);
+  EXPECT_TRUE(PopLayer(&kInfoInTheRequestTable));
+  EXPECT_EQ(info->size, 42u);
+  EXPECT_EQ(info->type, kTypeFile);
+}
+
 TEST_F(StackTest, StreamingOffMeansTheUnderlyingStackIsTheHead) {
   EXPECT_EQ(FileStack_Streaming::Table(), nullptr);
   Layer* under = nullptr;

@@ -1,5 +1,8 @@
 // The watch: the completion callback, cancelling, reaping, and an instance that already runs.
+#include <cstring>
+
 #include "Process/ProcessFixture.h"
+#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -59,6 +62,36 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
     EXPECT_EQ(counter.WaitFor(1), 1) << c.name;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(counter.Runs(), 1) << c.name;
+  }
+}
+
+bool RefuseMonitorThreads(const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; }
+
+// A program nobody watches would never be reaped: without a monitor thread the launch fails, and
+// the program it started is stopped and reaped at once.
+TEST_F(ProcessTest, WithoutAMonitorThreadTheLaunchFailsAndLeavesNoProcess) {
+  LaunchOptions application;
+  application.arguments = {"--sleep", "5000"};
+  application.privilegeMode = 1;
+  const std::pair<const char*, LaunchOptions> cases[] = {{"task route", TaskOptions({"--sleep", "5000"})},
+                                                         {"application route", application}};
+  for (const auto& [name, options] : cases) {
+    SCOPED_TRACE(name);
+    CallbackCounter counter;
+    LaunchOptions withCallback = options;
+    withCallback.callback = CallbackCounter::Run;
+    withCallback.callbackArgument = counter.Argument();
+    std::set<pid_t> before = Children();
+    LaunchResult result;
+    Thread::Testing::SetCreateGate(RefuseMonitorThreads);
+    bool started = LaunchEx(executable.c_str(), &withCallback, &result);
+    Thread::Testing::SetCreateGate(nullptr);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(result.error.load(), kErrorStartFailed);
+    EXPECT_EQ(result.state.load(), kStateNotStarted);
+    EXPECT_EQ(result.monitor, nullptr);
+    EXPECT_EQ(Children(), before);
+    EXPECT_EQ(counter.Runs(), 0);
   }
 }
 

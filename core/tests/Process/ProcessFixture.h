@@ -9,12 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,23 @@ class ProcessTest : public ::testing::Test {
   // True once the process is gone and reaped (a zombie still answers kill 0).
   static bool WaitReaped(pid_t pid) {
     return WaitUntil([pid] { return kill(pid, 0) != 0 && errno == ESRCH; });
+  }
+
+  // The processes whose parent this process is, zombies included.
+  static std::set<pid_t> Children() {
+    std::set<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat = ReadFile(entry.path().string() + "/stat");
+      size_t end = stat.rfind(')');
+      if (end == std::string::npos) continue;
+      int parent = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+        children.insert(pid_t(std::stoi(name)));
+    }
+    return children;
   }
 
   static LaunchOptions TaskOptions(std::vector<::String> arguments) {

@@ -174,6 +174,20 @@ TEST(StringType, CopiesShareUntilWritten) {
   EXPECT_EQ(counter.Live(), 0);
 }
 
+TEST(StringType, ShorteningASharedStringCopiesOnlyWhatIsKept) {
+  // The private block is sized for the new length: copying the old length into it overran it.
+  for (size_t kept : {size_t(1), size_t(7), size_t(3999)}) {
+    SCOPED_TRACE(kept);
+    String original(std::string(4000, 'o'));
+    String shortened = original;
+    shortened.Resize(kept);
+    EXPECT_EQ(shortened.str(), std::string(kept, 'o'));
+    EXPECT_EQ(original.str(), std::string(4000, 'o'));
+    shortened.Resize(kept + 2, '!');
+    EXPECT_EQ(shortened.str(), std::string(kept, 'o') + "!!");
+  }
+}
+
 TEST(StringType, AppendingGrowsGeometrically) {
   CountingObserver counter;
   {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,56 @@ TEST_F(SavedArgumentsTest, FailedReplaceKeepsTheOldFileAndLeavesNoPartialOne) {
   EXPECT_EQ(SystemTest::ReadFile(file + "/keep"), old);
   EXPECT_EQ(FolderEntries().size(), 1u);
   EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "");
+}
+
+// Root saving for a program it starts as another user writes into that user's private folder and
+// nowhere else: what is found at the folder's name is used only when it is that user's 0700 folder.
+TEST_F(SavedArgumentsTest, ForAnotherUserOnlyIntoThatUsersPrivateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "writing for another user needs root";
+  const uid_t user = 4000000;  // needs no account
+  const gid_t group = 4000001;
+  std::string folder = scratch / ("corvanta-" + std::to_string(user));
+  std::string elsewhere = scratch / "elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  auto privateFolder = [&](uid_t owner, mode_t mode) {
+    return [&folder, owner, group, mode] {
+      return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), owner, group) == 0 &&
+             chmod(folder.c_str(), mode) == 0;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> prepare;
+    bool saved;
+  } cases[] = {
+      {"missing", [] { return true; }, true},
+      {"the user's private folder", privateFolder(user, 0700), true},
+      {"a link to another folder", [&] { return symlink(elsewhere.c_str(), folder.c_str()) == 0; }, false},
+      {"a folder of another owner", privateFolder(0, 0700), false},
+      {"the user's folder open to others", privateFolder(user, 0755), false},
+  };
+  char name[64];
+  std::snprintf(name, sizeof name, "/com.corvanta.core.arguments-00000000%08X.plist", unsigned(getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.prepare());
+    EXPECT_EQ(SaveArgumentsForUser({{"/opt/Foo.app", "-for-the-user"}}, user, group), c.saved);
+    struct stat info {};
+    bool written = lstat((folder + name).c_str(), &info) == 0;
+    EXPECT_EQ(written, c.saved);
+    if (written) {
+      EXPECT_EQ(info.st_uid, user);
+      EXPECT_EQ(info.st_gid, group);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_NE(SystemTest::ReadFile(folder + name).find("-for-the-user"), std::string::npos);
+      ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, user);
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+    EXPECT_EQ(SystemTest::ReadFile(elsewhere + name), "");
+    unlink((folder + name).c_str());
+    if (unlink(folder.c_str()) != 0) rmdir(folder.c_str());
+  }
 }
 
 TEST_F(SavedArgumentsTest, KeyAlsoMatchesTheResolvedBundlePath) {
