@@ -1,0 +1,258 @@
+// The file stack's own cost: each public call against the system call or tool that does the same
+// work, in one run on the same files. Every measurement alternates the two sides over several rounds
+// and keeps the best round of each, so load from other processes costs both sides alike; the ratio
+// printed is our speed over theirs (1 = as fast, above 1 = faster).
+// Usage: corvanta_bench_filestack [folder for the test files (default $TMPDIR or /tmp)]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Corvanta/File.h"
+
+extern char** environ;
+
+namespace {
+namespace File = Corvanta::File;
+
+[[noreturn]] void Die(const char* what, const std::string& path = "") {
+  std::fprintf(stderr, "corvanta_bench_filestack: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::string LoadAverage() {
+  char text[128] = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) std::strcpy(text, "?");
+    std::fclose(f);
+  }
+  std::string load(text);
+  while (!load.empty() && load.back() == '\n') load.pop_back();
+  return load;
+}
+
+// Best seconds of each side over `rounds` alternating rounds; `prepare` (untimed) runs before each.
+struct Best {
+  double ours = 1e30, theirs = 1e30;
+};
+
+Best Compare(int rounds, const std::function<void()>& prepare, const std::function<void()>& ours,
+             const std::function<void()>& theirs) {
+  Best best;
+  for (int round = 0; round < rounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      bool oursNow = (round + side) % 2 == 0;  // alternate who goes first
+      if (prepare) prepare();
+      double t0 = Now();
+      (oursNow ? ours : theirs)();
+      double seconds = Now() - t0;
+      double& slot = oursNow ? best.ours : best.theirs;
+      slot = std::min(slot, seconds);
+    }
+  }
+  return best;
+}
+
+void Report(const char* what, const char* yardstick, const Best& best, double goal, double units,
+            const char* unit) {
+  double ratio = best.theirs / best.ours;
+  std::printf("%-26s ratio %5.2f   goal >= %.2f %-4s  (ours %9.1f %s, %s %9.1f %s)\n", what, ratio, goal,
+              ratio >= goal ? "met" : "MISS", units / best.ours, unit, yardstick, units / best.theirs, unit);
+  std::fflush(stdout);
+}
+
+void WriteWhole(const std::string& path, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Die("create", path);
+  std::vector<char> block(1 << 20);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = char(i * 131 + 7);
+  for (size_t done = 0; done < size;) {
+    size_t n = std::min(block.size(), size - done);
+    if (write(fd, block.data(), n) != ssize_t(n)) Die("write", path);
+    done += n;
+  }
+  if (close(fd) != 0) Die("close", path);
+}
+
+// Runs a tool to its end; false when it could not start or failed.
+bool Run(std::vector<const char*> argv) {
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) Die("waitpid");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+File::Handle* OpenOurs(const std::string& path, uint32_t mode) {
+  File::Handle* handle = nullptr;
+  if (!File::Open(path.c_str(), mode, &handle)) Die("File::Open", path);
+  return handle;
+}
+
+// ---- ReadAt and WriteAt against pread and pwrite ----
+
+void ReadWrite(const std::string& folder, int rounds) {
+  const size_t kFileSize = size_t(32) << 20;
+  const std::string path = folder + "/data";
+  WriteWhole(path, kFileSize);
+  File::Handle* handle = OpenOurs(path, File::kModeReadWriteExisting);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) Die("open", path);
+  std::vector<char> buffer(size_t(1) << 20);
+
+  struct Size {
+    const char* read;
+    const char* write;
+    uint32_t block;
+    double bytes;  // per round
+  } sizes[] = {
+      {"ReadAt 4 KiB", "WriteAt 4 KiB", 4096, 256.0 * (1 << 20)},
+      {"ReadAt 1 MiB", "WriteAt 1 MiB", 1 << 20, 2048.0 * (1 << 20)},
+  };
+  for (const Size& s : sizes) {
+    const uint64_t steps = uint64_t(s.bytes) / s.block, span = kFileSize / s.block;
+    auto oursRead = [&] {
+      for (uint64_t i = 0; i < steps; ++i) {
+        uint32_t count = s.block;
+        if (!File::ReadAt(handle, buffer.data(), int64_t((i % span) * s.block), &count) || count != s.block)
+          Die("File::ReadAt", path);
+      }
+    };
+    auto theirsRead = [&] {
+      for (uint64_t i = 0; i < steps; ++i)
+        if (pread(fd, buffer.data(), s.block, off_t((i % span) * s.block)) != ssize_t(s.block)) Die("pread", path);
+    };
+    Report(s.read, "pread", Compare(rounds, nullptr, oursRead, theirsRead), 0.95, s.bytes / 1e6, "MB/s");
+
+    auto oursWrite = [&] {
+      for (uint64_t i = 0; i < steps; ++i) {
+        uint32_t count = s.block;
+        if (!File::WriteAt(handle, buffer.data(), int64_t((i % span) * s.block), &count) || count != s.block)
+          Die("File::WriteAt", path);
+      }
+    };
+    auto theirsWrite = [&] {
+      for (uint64_t i = 0; i < steps; ++i)
+        if (pwrite(fd, buffer.data(), s.block, off_t((i % span) * s.block)) != ssize_t(s.block)) Die("pwrite", path);
+    };
+    Report(s.write, "pwrite", Compare(rounds, nullptr, oursWrite, theirsWrite), 0.95, s.bytes / 1e6, "MB/s");
+  }
+  close(fd);
+  if (!File::Close(handle)) Die("File::Close", path);
+  unlink(path.c_str());
+}
+
+// ---- Open + Close against open and close ----
+
+// count empty files in folders of 1000; returns their paths.
+std::vector<std::string> MakeFiles(const std::string& root, int count) {
+  std::vector<std::string> paths;
+  paths.reserve(size_t(count));
+  if (mkdir(root.c_str(), 0700) != 0) Die("mkdir", root);
+  std::string folder;
+  for (int i = 0; i < count; ++i) {
+    if (i % 1000 == 0) {
+      folder = root + "/d" + std::to_string(i / 1000);
+      if (mkdir(folder.c_str(), 0700) != 0) Die("mkdir", folder);
+    }
+    paths.push_back(folder + "/f" + std::to_string(i % 1000));
+    int fd = open(paths.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || close(fd) != 0) Die("create", paths.back());
+  }
+  return paths;
+}
+
+void OpenClose(const std::string& folder, int rounds) {
+  const int kFiles = 100000;
+  const std::string root = folder + "/open";
+  const std::vector<std::string> paths = MakeFiles(root, kFiles);
+  auto ours = [&] {
+    for (const std::string& path : paths) {
+      File::Handle* handle = OpenOurs(path, File::kModeReadExisting);
+      if (!File::Close(handle)) Die("File::Close", path);
+    }
+  };
+  auto theirs = [&] {
+    for (const std::string& path : paths) {
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || close(fd) != 0) Die("open", path);
+    }
+  };
+  Report("Open + Close 100,000 files", "open", Compare(rounds, nullptr, ours, theirs), 0.90, kFiles / 1e3,
+         "k/s");
+  if (!Run({"rm", "-rf", "--", root.c_str()})) Die("rm -rf", root);
+}
+
+// ---- Copy against cp ----
+
+void CopyFile(const std::string& folder, int rounds) {
+  const size_t kSize = size_t(64) << 20;
+  const std::string from = folder + "/copy-source", to = folder + "/copy-destination";
+  WriteWhole(from, kSize);
+  auto prepare = [&] { unlink(to.c_str()); };
+  auto ours = [&] {
+    if (!File::Copy(from.c_str(), to.c_str(), false)) Die("File::Copy", to);
+  };
+  auto theirs = [&] {
+    if (!Run({"cp", "--", from.c_str(), to.c_str()})) Die("cp", to);
+  };
+  Best best = Compare(rounds, prepare, ours, theirs);
+  struct stat st;
+  if (stat(to.c_str(), &st) != 0 || size_t(st.st_size) != kSize) Die("copy has the wrong size", to);
+  Report("Copy 64 MiB", "cp", best, 0.95, double(kSize) / 1e6, "MB/s");
+  unlink(to.c_str());
+  unlink(from.c_str());
+}
+
+// ---- DeleteDirectoryTree against rm -rf ----
+
+void DeleteTree(const std::string& folder, int rounds) {
+  const int kFiles = 50000;
+  const std::string root = folder + "/tree";
+  auto prepare = [&] { MakeFiles(root, kFiles); };
+  auto ours = [&] {
+    if (!File::DeleteDirectoryTree(root.c_str(), false)) Die("File::DeleteDirectoryTree", root);
+  };
+  auto theirs = [&] {
+    if (!Run({"rm", "-rf", "--", root.c_str()})) Die("rm -rf", root);
+  };
+  Best best = Compare(rounds, prepare, ours, theirs);
+  struct stat st;
+  if (lstat(root.c_str(), &st) == 0) Die("the tree is still there", root);
+  Report("DeleteDirectoryTree 50,000", "rm -rf", best, 0.95, kFiles / 1e3, "k/s");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* base = argc > 1 ? argv[1] : std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/corvanta-bench-filestack-XXXXXX";
+  if (!mkdtemp(folder.data())) Die("mkdtemp", folder);
+  std::printf("file stack against the system, best of several rounds; load average %s\n", LoadAverage().c_str());
+  ReadWrite(folder, 7);
+  OpenClose(folder, 5);
+  CopyFile(folder, 5);
+  DeleteTree(folder, 3);
+  std::printf("load average afterwards %s\n", LoadAverage().c_str());
+  if (rmdir(folder.c_str()) != 0) Die("rmdir", folder);
+  return 0;
+}
