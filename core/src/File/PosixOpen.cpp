@@ -20,12 +20,32 @@ constexpr uint32_t kWriteBits = kModeWrite | kModeWriteRefresh;
 int OpenFlags(uint32_t mode) {
   bool reading = mode & kReadBits, writing = mode & kWriteBits;
   int flags = reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
-  flags |= O_CLOEXEC;  // descriptors never leak into launched programs
+  // Descriptors never leak into launched programs. Non-blocking, so that opening a FIFO or a device
+  // never waits for a partner; such files are refused once open, and on regular files the flag
+  // changes nothing on Linux file systems (the reads and writes drop it where one honours it).
+  flags |= O_CLOEXEC | O_NONBLOCK;
   if (mode & kModeExclusive) flags |= O_EXCL;
   if (mode & kModeTruncate) flags |= O_TRUNC;
   if (!(mode & kModeExisting)) flags |= O_CREAT;
   if (mode & kModeCreate) flags |= O_CREAT | O_TRUNC;
   return flags;
+}
+
+int OpenDescriptor(const char* path, int flags) {
+  int fd;
+  do fd = ::open(path, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  // A lease held by another program answers a non-blocking open with EWOULDBLOCK. Only regular
+  // files carry leases, so this open may wait for the holder to let go, as any open would.
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    do fd = ::open(path, flags & ~O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+  }
+  return fd;
+}
+
+uint8_t FailNotRegular(const char* path) {
+  return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Open - Not a regular file - %s", path);
 }
 
 void CloseQuietly(int fd) {
@@ -76,15 +96,31 @@ uint8_t Open(Layer*, Request* request) {
     reuse->infoValid = 0;
   }
 
-  int fd;
-  do fd = ::open(path.c_str(), OpenFlags(mode), 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = OpenDescriptor(path.c_str(), OpenFlags(mode));
   if (fd < 0) {
     int e = errno;
     Error::SetSystemError(e);
+    // Only special files answer an open with ENXIO: a FIFO opened for writing without a reader,
+    // a socket, a device without a driver.
+    if (e == ENXIO) return FailNotRegular(path.c_str());
     return Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "Posix Open (%d) - %s", e, path.c_str());
   }
 
+  // The type first: nothing else is done to a file that is refused.
+  struct stat st;
+  int statResult = ::fstat(fd, &st);
+  if (statResult != 0 || S_ISDIR(st.st_mode)) {
+    int e = statResult != 0 ? errno : EISDIR;
+    CloseQuietly(fd);
+    Error::SetSystemError(e);
+    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
+                       path.c_str());
+  }
+  // FIFOs, sockets and devices are no files to install from or into.
+  if (!S_ISREG(st.st_mode)) {
+    CloseQuietly(fd);
+    return FailNotRegular(path.c_str());
+  }
   if (AdvisoryLockOnOpen() && (mode & kModeWrite) && !(mode & kModeReadNoLock)) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       CloseQuietly(fd);
@@ -95,15 +131,6 @@ uint8_t Open(Layer*, Request* request) {
     int e = errno;
     CloseQuietly(fd);
     return Error::FailErrno(e, Error::kCategoryFile, "Posix Open (%d) - seek to end - %s", e, path.c_str());
-  }
-  struct stat st;
-  int statResult = ::fstat(fd, &st);
-  if (statResult != 0 || S_ISDIR(st.st_mode)) {
-    int e = statResult != 0 ? errno : EISDIR;
-    CloseQuietly(fd);
-    Error::SetSystemError(e);
-    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
-                       path.c_str());
   }
   if (mode & kModeNoCache) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   if ((mode & kModeDeleteOnOpen) && ::unlink(path.c_str()) != 0) {

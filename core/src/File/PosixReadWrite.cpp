@@ -22,6 +22,22 @@ ssize_t PositionedWrite(int fd, const void* buffer, size_t count, off_t offset) 
   return hook ? hook(fd, buffer, count, offset) : ::pwrite(fd, buffer, count, offset);
 }
 
+// Open leaves descriptors non-blocking. A file system that honours the flag on a regular file
+// answers EAGAIN; from then on the descriptor blocks, as reads and writes of a file expect. False
+// when the flag was already off (the EAGAIN is then a real failure).
+bool DropNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Whether a failed transfer goes on; errno stays the failure's.
+bool Retry(int fd) {
+  int e = errno;
+  bool again = e == EINTR || (e == EAGAIN && DropNonBlocking(fd));
+  errno = e;
+  return again;
+}
+
 bool BadHandle(const PosixHandle* handle, const char* operation) {
   if (handle && handle->fd >= 0) return false;
   Error::Fail(Error::kBadArgument, Error::kCategoryFile, "%s - Invalid handle", operation);
@@ -38,7 +54,7 @@ uint8_t ReadRoutine(Request* request, int64_t offset) {
   while (remaining) {
     ssize_t n = offset >= 0 ? PositionedRead(handle->fd, buffer + done, remaining, offset)
                             : ::read(handle->fd, buffer + done, remaining);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && Retry(handle->fd)) continue;
     if (n < 0) {
       int e = errno;
       request->count = done;
@@ -71,7 +87,7 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
   while (remaining) {
     ssize_t n = offset >= 0 ? PositionedWrite(handle->fd, buffer + done, remaining, offset)
                             : ::write(handle->fd, buffer + done, remaining);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && Retry(handle->fd)) continue;
     if (n <= 0) {
       int e = errno;
       if (n == 0) {
