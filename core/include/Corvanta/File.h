@@ -188,14 +188,15 @@ struct Layer {
   std::atomic<int32_t> refCount;
 };
 
-// The process-wide head cell. Read and change it only through the functions below: they serialise
-// every access to it, so a request racing a push, pop or shutdown always holds a live node.
+// The process-wide head cell. Read and change it only through the functions below: changes are
+// serialised, and a request racing a push, pop or shutdown always works on a live node.
 Layer** GetStack();
 // A new counted reference to the current head (built on first use). Release with ReleaseLayer.
 void AcquireStack(Layer** out);
 // Points a reference at another node: references the new one, then releases the old one.
 void AssignLayer(Layer** reference, Layer* node);
-// Drops one reference; at zero releases the node's next and frees the node.
+// Drops one reference; at zero releases the node's next and frees the node (once no request that
+// found it at the head is still using it).
 void ReleaseLayer(Layer* node);
 // Puts a new node built from the table on top of the referenced node and makes the reference
 // designate it. False when memory is exhausted.

@@ -11,6 +11,8 @@ Layer* NewLayer(const LayerTable* table, Layer* next);
 bool InstallDefaultStack();
 // Empties the head cell and releases its node.
 bool ReleaseWholeStack();
+// Test hook: the nodes whose last reference is gone but which a running request still uses.
+int NodesSetAsideForTests();
 
 // Open and close on a given stack (the public functions use the whole stack).
 bool OpenOnStack(Layer** stack, const char* path, uint32_t mode, PreallocateParams* params, Handle** out);
