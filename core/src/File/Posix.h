@@ -66,6 +66,8 @@ uint8_t Write(Layer*, Request*);
 uint8_t WriteAt(Layer*, Request*);
 uint8_t Shutdown(Layer*, Request*);
 
+// fstat by the cheapest call the system has for it.
+int StatDescriptor(int fd, struct ::stat* st);
 // Sizes, times and type of `info` from a stat result.
 void FillInfoFromStat(Info* info, const struct ::stat& st);
 

@@ -26,7 +26,7 @@ int64_t ToClampedPosixSeconds(int64_t ns) {
 void RefreshHandleInfo(PosixHandle* handle) {
   if (handle->infoValid && !(handle->mode & kModeWriteRefresh)) return;
   struct stat st;
-  if (::fstat(handle->fd, &st) != 0) {
+  if (StatDescriptor(handle->fd, &st) != 0) {
     handle->info.type = kTypeNone;
     handle->infoValid = 0;
     return;

@@ -677,6 +677,16 @@ TEST_F(PosixTest, OpeningIntoAnOpenHandleClosesItsOldDescriptor) {
   const Info* info = GetInfoPointer(handle);
   EXPECT_EQ(info->size, 2u);
   EXPECT_STREQ(info->name, b.c_str());
+  // The record keeps the path it was opened with, whether the new one is longer or shorter.
+  std::string longer = temp.WriteFile("a-name-longer-than-the-first", "CCC");
+  for (const std::string& path : {longer, a, longer}) {
+    request.path = path.c_str();
+    ASSERT_TRUE(Dispatch(GetStack(), &request));
+    EXPECT_EQ(request.handle, handle);
+    EXPECT_STREQ(GetInfoPointer(handle)->name, path.c_str());
+    EXPECT_EQ(GetInfoPointer(handle)->size, path == a ? 4u : 3u);
+  }
+  EXPECT_EQ(FileTest::OpenDescriptorCount(), before + 1);
   EXPECT_TRUE(Close(handle));
   EXPECT_EQ(FileTest::OpenDescriptorCount(), before);
 }
