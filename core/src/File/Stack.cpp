@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,9 +24,17 @@
 namespace Corvanta::File {
 namespace {
 pthread_mutex_t headMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-Layer* head;  // changed under headMutex; every access through HeadCell()
 
-std::atomic_ref<Layer*> HeadCell() { return std::atomic_ref<Layer*>(head); }
+struct Reader;
+
+// What every request reads, on one cache line of its own.
+struct alignas(64) Shared {
+  Layer* head;                    // changed under headMutex; every access through HeadCell()
+  std::atomic<int> setAsideCount;  // nodes waiting for their requests to end (see below)
+  std::atomic<Reader*> readers;    // the hazard-slot records of all threads
+} shared;
+
+std::atomic_ref<Layer*> HeadCell() { return std::atomic_ref<Layer*>(shared.head); }
 
 struct HoldHead {
   HoldHead() { pthread_mutex_lock(&headMutex); }
@@ -58,16 +67,15 @@ void FreeNode(Layer* node) {
 // take further slots; deeper than this they fall back to a counted reference.
 constexpr int kHazardSlots = 4;
 
-// One thread's slots. Records are never freed: a record whose thread ended is taken by the next
-// new thread, and a scan may walk the list at any time.
-struct Reader {
+// One thread's slots, on cache lines no other thread writes. Records are never freed: a record
+// whose thread ended is taken by the next new thread, and a scan may walk the list at any time.
+struct alignas(64) Reader {
   std::atomic<Layer*> hazards[kHazardSlots];
   std::atomic<bool> taken;
   Reader* nextReader;  // set before the record is published; never changes
   int depth;           // slots in use; only the owning thread touches it
 };
 
-std::atomic<Reader*> readers{nullptr};
 thread_local Reader* threadReader = nullptr;
 thread_local bool threadReaderReleased = false;
 
@@ -91,20 +99,21 @@ thread_local ReaderRelease readerRelease;
 Reader* TakeReader() {
   if (threadReaderReleased) return nullptr;
   Reader* reader = nullptr;
-  for (Reader* r = readers.load(std::memory_order_acquire); r && !reader; r = r->nextReader) {
+  for (Reader* r = shared.readers.load(std::memory_order_acquire); r && !reader; r = r->nextReader) {
     bool expected = false;
     if (!r->taken.load(std::memory_order_relaxed) &&
         r->taken.compare_exchange_strong(expected, true, std::memory_order_acquire))
       reader = r;
   }
   if (!reader) {
-    void* block = Memory::Alloc(sizeof(Reader), Memory::kZeroFill, __FILE__, __LINE__, "File::Reader");
+    void* block = Memory::Alloc(sizeof(Reader) + alignof(Reader), 0, __FILE__, __LINE__, "File::Reader");
     if (!block) return nullptr;
-    reader = new (block) Reader{};
+    uintptr_t aligned = (uintptr_t(block) + alignof(Reader) - 1) & ~uintptr_t(alignof(Reader) - 1);
+    reader = new (reinterpret_cast<void*>(aligned)) Reader{};
     reader->taken.store(true, std::memory_order_relaxed);
-    Reader* first = readers.load(std::memory_order_relaxed);
+    Reader* first = shared.readers.load(std::memory_order_relaxed);
     do reader->nextReader = first;
-    while (!readers.compare_exchange_weak(first, reader, std::memory_order_release, std::memory_order_relaxed));
+    while (!shared.readers.compare_exchange_weak(first, reader, std::memory_order_release, std::memory_order_relaxed));
   }
   readerRelease.reader = reader;  // the first use registers the release at thread exit
   threadReader = reader;
@@ -113,7 +122,7 @@ Reader* TakeReader() {
 
 // Whether a slot of any thread names the node.
 bool Named(const Layer* node) {
-  for (Reader* r = readers.load(std::memory_order_acquire); r; r = r->nextReader)
+  for (Reader* r = shared.readers.load(std::memory_order_acquire); r; r = r->nextReader)
     for (const auto& hazard : r->hazards)
       if (hazard.load(std::memory_order_seq_cst) == node) return true;
   return false;
@@ -123,7 +132,6 @@ bool Named(const Layer* node) {
 
 pthread_mutex_t setAsideMutex = PTHREAD_MUTEX_INITIALIZER;
 Layer* setAside;                   // guarded by setAsideMutex
-std::atomic<int> setAsideCount{0};  // read without the mutex: is there anything to look at
 
 void ReleaseUnnamed(Layer* node);
 
@@ -147,7 +155,7 @@ void FreeUnnamedSetAside() {
     node = following;
   }
   setAside = kept;
-  setAsideCount.store(keptCount, std::memory_order_relaxed);
+  shared.setAsideCount.store(keptCount, std::memory_order_relaxed);
   pthread_mutex_unlock(&setAsideMutex);
   while (unnamed) {
     Layer* following = BlockOf(unnamed)->setAsideNext;
@@ -162,7 +170,7 @@ void SetAside(Layer* node) {
   pthread_mutex_lock(&setAsideMutex);
   BlockOf(node)->setAsideNext = setAside;
   setAside = node;
-  setAsideCount.fetch_add(1, std::memory_order_seq_cst);
+  shared.setAsideCount.fetch_add(1, std::memory_order_seq_cst);
   pthread_mutex_unlock(&setAsideMutex);
   FreeUnnamedSetAside();  // the dispatch that named it may have ended meanwhile
 }
@@ -239,7 +247,7 @@ uint8_t DispatchOnHead(uint32_t slot, Request* request) {
   uint8_t result = Walk(node, slot, request);
   reader->depth = depth;
   hazard.store(nullptr, std::memory_order_release);
-  if (setAsideCount.load(std::memory_order_relaxed)) FreeUnnamedSetAside();
+  if (shared.setAsideCount.load(std::memory_order_relaxed)) FreeUnnamedSetAside();
   return result;
 }
 
@@ -276,7 +284,7 @@ bool InstallDefaultStack() {
   return true;
 }
 
-Layer** GetStack() { return &head; }
+Layer** GetStack() { return &shared.head; }
 
 void AcquireStack(Layer** out) {
   if (!out) return;
@@ -287,7 +295,7 @@ void AcquireStack(Layer** out) {
 void AssignLayer(Layer** reference, Layer* node) {
   if (!reference) return;
   Layer* old;
-  if (reference == &head) {
+  if (reference == &shared.head) {
     HoldHead hold;
     old = HeadCell().load(std::memory_order_relaxed);
     if (old == node) return;
@@ -306,7 +314,7 @@ void ReleaseLayer(Layer* node) { ReleaseUnnamed(node); }
 
 bool PushLayer(Layer** stackReference, const LayerTable* table) {
   if (!stackReference || !table) return false;
-  if (stackReference == &head) {
+  if (stackReference == &shared.head) {
     // A layer pushed on the bootstrap node would hide it from its own bootstrap; build the
     // default stack first so the new layer sits on [POSIX -> null]. Both under one hold of the
     // (recursive) head mutex: a shutdown in between would leave the layer on an empty stack.
@@ -329,7 +337,7 @@ void FindLayer(Layer** out, Layer** stackReference, const LayerTable* table) {
   *out = nullptr;
   if (!stackReference) return;
   Layer* top;
-  if (stackReference == &head) {
+  if (stackReference == &shared.head) {
     AcquireStack(&top);
   } else {
     top = *stackReference;
@@ -361,7 +369,7 @@ bool PopLayer(const LayerTable* table) {
 uint8_t Dispatch(Layer** stackReference, Request* request) {
   uint32_t slot;
   if (!request || !ValidSlot(request, &slot) || !stackReference) return 0;
-  if (stackReference == &head) return DispatchOnHead(slot, request);
+  if (stackReference == &shared.head) return DispatchOnHead(slot, request);
   // Another reference: its owner keeps it, but a handler may point it elsewhere meanwhile.
   Layer* top = *stackReference;
   AddReference(top);
