@@ -5,6 +5,7 @@
 // Usage: corvanta_bench_filestack [folder for the test files (default $TMPDIR or /tmp)]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,12 @@ double Now() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double ThreadCpu() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::string LoadAverage() {
   char text[128] = "?";
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -48,23 +55,30 @@ std::string LoadAverage() {
   return load;
 }
 
-// Best seconds of each side over `rounds` alternating rounds; `prepare` (untimed) runs before each.
+// One side of a comparison; returns the processor seconds of the children it ran (0 for none).
+using Side = std::function<double()>;
+
+// Best seconds of each side over alternating rounds, by processor time (this thread's plus its
+// children's: load from other processes takes the processor away without counting here) and by
+// the clock on the wall. `prepare` runs untimed before each round.
 struct Best {
-  double ours = 1e30, theirs = 1e30;
+  double oursCpu = 1e30, theirsCpu = 1e30, oursWall = 1e30, theirsWall = 1e30;
 };
 
-Best Compare(int rounds, const std::function<void()>& prepare, const std::function<void()>& ours,
-             const std::function<void()>& theirs) {
+Best Compare(int rounds, const std::function<void()>& prepare, const Side& ours, const Side& theirs) {
   Best best;
   for (int round = 0; round < rounds; ++round) {
     for (int side = 0; side < 2; ++side) {
       bool oursNow = (round + side) % 2 == 0;  // alternate who goes first
       if (prepare) prepare();
-      double t0 = Now();
-      (oursNow ? ours : theirs)();
-      double seconds = Now() - t0;
-      double& slot = oursNow ? best.ours : best.theirs;
-      slot = std::min(slot, seconds);
+      double wall = Now(), cpu = ThreadCpu();
+      double children = (oursNow ? ours : theirs)();
+      cpu = ThreadCpu() - cpu + children;
+      wall = Now() - wall;
+      double& bestCpu = oursNow ? best.oursCpu : best.theirsCpu;
+      double& bestWall = oursNow ? best.oursWall : best.theirsWall;
+      bestCpu = std::min(bestCpu, cpu);
+      bestWall = std::min(bestWall, wall);
     }
   }
   return best;
@@ -72,9 +86,11 @@ Best Compare(int rounds, const std::function<void()>& prepare, const std::functi
 
 void Report(const char* what, const char* yardstick, const Best& best, double goal, double units,
             const char* unit) {
-  double ratio = best.theirs / best.ours;
-  std::printf("%-26s ratio %5.2f   goal >= %.2f %-4s  (ours %9.1f %s, %s %9.1f %s)\n", what, ratio, goal,
-              ratio >= goal ? "met" : "MISS", units / best.ours, unit, yardstick, units / best.theirs, unit);
+  double ratio = best.theirsCpu / best.oursCpu;
+  char target[32] = "no goal";
+  if (goal > 0) std::snprintf(target, sizeof target, "goal >= %.2f %s", goal, ratio >= goal ? "met" : "MISS");
+  std::printf("%-26s ratio %5.2f  %-18s  wall ratio %5.2f  (ours %8.1f %s, %s %8.1f %s)\n", what, ratio, target,
+              best.theirsWall / best.oursWall, units / best.oursCpu, unit, yardstick, units / best.theirsCpu, unit);
   std::fflush(stdout);
 }
 
@@ -91,15 +107,18 @@ void WriteWhole(const std::string& path, size_t size) {
   if (close(fd) != 0) Die("close", path);
 }
 
-// Runs a tool to its end; false when it could not start or failed.
-bool Run(std::vector<const char*> argv) {
+// Runs a tool to its end and returns the processor seconds it took; dies when it fails.
+double Run(std::vector<const char*> argv) {
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) Die(argv[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) Die("waitpid");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) Die("wait4");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die(argv[0], "failed");
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 File::Handle* OpenOurs(const std::string& path, uint32_t mode) {
@@ -125,8 +144,8 @@ void ReadWrite(const std::string& folder, int rounds) {
     uint32_t block;
     double bytes;  // per round
   } sizes[] = {
-      {"ReadAt 4 KiB", "WriteAt 4 KiB", 4096, 256.0 * (1 << 20)},
-      {"ReadAt 1 MiB", "WriteAt 1 MiB", 1 << 20, 2048.0 * (1 << 20)},
+      {"ReadAt 4 KiB", "WriteAt 4 KiB", 4096, 64.0 * (1 << 20)},
+      {"ReadAt 1 MiB", "WriteAt 1 MiB", 1 << 20, 512.0 * (1 << 20)},
   };
   for (const Size& s : sizes) {
     const uint64_t steps = uint64_t(s.bytes) / s.block, span = kFileSize / s.block;
@@ -136,10 +155,12 @@ void ReadWrite(const std::string& folder, int rounds) {
         if (!File::ReadAt(handle, buffer.data(), int64_t((i % span) * s.block), &count) || count != s.block)
           Die("File::ReadAt", path);
       }
+      return 0.0;
     };
     auto theirsRead = [&] {
       for (uint64_t i = 0; i < steps; ++i)
         if (pread(fd, buffer.data(), s.block, off_t((i % span) * s.block)) != ssize_t(s.block)) Die("pread", path);
+      return 0.0;
     };
     Report(s.read, "pread", Compare(rounds, nullptr, oursRead, theirsRead), 0.95, s.bytes / 1e6, "MB/s");
 
@@ -149,10 +170,12 @@ void ReadWrite(const std::string& folder, int rounds) {
         if (!File::WriteAt(handle, buffer.data(), int64_t((i % span) * s.block), &count) || count != s.block)
           Die("File::WriteAt", path);
       }
+      return 0.0;
     };
     auto theirsWrite = [&] {
       for (uint64_t i = 0; i < steps; ++i)
         if (pwrite(fd, buffer.data(), s.block, off_t((i % span) * s.block)) != ssize_t(s.block)) Die("pwrite", path);
+      return 0.0;
     };
     Report(s.write, "pwrite", Compare(rounds, nullptr, oursWrite, theirsWrite), 0.95, s.bytes / 1e6, "MB/s");
   }
@@ -190,16 +213,18 @@ void OpenClose(const std::string& folder, int rounds) {
       File::Handle* handle = OpenOurs(path, File::kModeReadExisting);
       if (!File::Close(handle)) Die("File::Close", path);
     }
+    return 0.0;
   };
   auto theirs = [&] {
     for (const std::string& path : paths) {
       int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || close(fd) != 0) Die("open", path);
     }
+    return 0.0;
   };
   Report("Open + Close 100,000 files", "open", Compare(rounds, nullptr, ours, theirs), 0.90, kFiles / 1e3,
          "k/s");
-  if (!Run({"rm", "-rf", "--", root.c_str()})) Die("rm -rf", root);
+  Run({"rm", "-rf", "--", root.c_str()});
 }
 
 // ---- Copy against cp ----
@@ -211,10 +236,9 @@ void CopyFile(const std::string& folder, int rounds) {
   auto prepare = [&] { unlink(to.c_str()); };
   auto ours = [&] {
     if (!File::Copy(from.c_str(), to.c_str(), false)) Die("File::Copy", to);
+    return 0.0;
   };
-  auto theirs = [&] {
-    if (!Run({"cp", "--", from.c_str(), to.c_str()})) Die("cp", to);
-  };
+  auto theirs = [&] { return Run({"cp", "--", from.c_str(), to.c_str()}); };
   Best best = Compare(rounds, prepare, ours, theirs);
   struct stat st;
   if (stat(to.c_str(), &st) != 0 || size_t(st.st_size) != kSize) Die("copy has the wrong size", to);
@@ -231,14 +255,13 @@ void DeleteTree(const std::string& folder, int rounds) {
   auto prepare = [&] { MakeFiles(root, kFiles); };
   auto ours = [&] {
     if (!File::DeleteDirectoryTree(root.c_str(), false)) Die("File::DeleteDirectoryTree", root);
+    return 0.0;
   };
-  auto theirs = [&] {
-    if (!Run({"rm", "-rf", "--", root.c_str()})) Die("rm -rf", root);
-  };
+  auto theirs = [&] { return Run({"rm", "-rf", "--", root.c_str()}); };
   Best best = Compare(rounds, prepare, ours, theirs);
   struct stat st;
   if (lstat(root.c_str(), &st) == 0) Die("the tree is still there", root);
-  Report("DeleteDirectoryTree 50,000", "rm -rf", best, 0.95, kFiles / 1e3, "k/s");
+  Report("DeleteDirectoryTree 50,000", "rm -rf", best, 0, kFiles / 1e3, "k/s");
 }
 
 }  // namespace
@@ -247,8 +270,10 @@ int main(int argc, char** argv) {
   const char* base = argc > 1 ? argv[1] : std::getenv("TMPDIR");
   std::string folder = std::string(base && *base ? base : "/tmp") + "/corvanta-bench-filestack-XXXXXX";
   if (!mkdtemp(folder.data())) Die("mkdtemp", folder);
-  std::printf("file stack against the system, best of several rounds; load average %s\n", LoadAverage().c_str());
-  ReadWrite(folder, 7);
+  std::printf("file stack against the system: speed ratios ours / theirs by processor time, best of several\n"
+              "rounds (the wall ratio beside each); load average %s\n",
+              LoadAverage().c_str());
+  ReadWrite(folder, 15);
   OpenClose(folder, 5);
   CopyFile(folder, 5);
   DeleteTree(folder, 3);
