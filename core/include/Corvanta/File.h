@@ -256,6 +256,7 @@ uint64_t GetFreeSpace(const char* path);  // 0 on failure
 bool GetPos(Handle* handle, int64_t* position);
 uint32_t GetRootLength(const char* path);  // 0 on failure or for a relative path
 bool IsAbsolutePath(const char* path);
+// False with last error 8 for anything but a regular file.
 bool IsLocked(const char* path);
 bool GetAbsolutePath(const char* path, char* outBuffer, uint32_t outSize, bool resolveLinks);
 // umaskZero asks for the process's creation mask to be ignored; this system never clears the
@@ -265,7 +266,8 @@ bool CreateDirectory(const char* path, bool createParents);
 // Never replaces an existing destination.
 bool Move(const char* from, const char* to);
 bool Copy(const char* from, const char* to, bool overwrite);
-// The handle comes back through *handle only on success.
+// The handle comes back through *handle only on success. Only regular files open: a folder, a
+// FIFO, a socket or a device is refused at once (last error 2), never waited on.
 bool Open(const char* path, uint32_t mode, Handle** handle);
 // *count: in bytes requested, out bytes read (0 when the request fails). Reaching the end of the
 // file answers true with the shorter count and last error kEndOfFile.

@@ -8,12 +8,13 @@
 namespace Corvanta::File {
 
 struct PosixHandle : Handle {
-  int32_t fd;                  // -1 when closed
+  int32_t fd;                  // -1 when closed; opened O_NONBLOCK (no effect on a regular file of
+                               // a local file system; the layer's reads and writes drop it on EAGAIN)
   uint32_t mode;               // the open-mode bits
   uint8_t infoValid;           // `info` is current
   Info info;                   // cached information; info.name points at `path`
   const uint32_t* sizeSource;  // when set and non-zero, refreshing leaves both sizes alone
-  char* path;                  // the path as opened, '\' turned into '/' (own heap block)
+  char* path;                  // the path as opened, '\' turned into '/' (owned by the record)
 };
 
 // The POSIX record of a handle opened through the default stack; null for null.
