@@ -8,9 +8,12 @@
 // names the head node in one of its thread's hazard slots, then checks that the cell still holds
 // that node. A node whose last counted reference goes while a slot names it is not freed but set
 // aside (with the reference to its `next`), and freed once no slot names it. So a pop or a
-// shutdown racing a request never frees the node the request is using, and a request costs one
-// exchange on a line of its own thread instead of a lock and two shared counter updates.
+// shutdown racing a request never frees the node the request is using, and a request costs a
+// store to a line of its own thread instead of a lock and two shared counter updates.
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -22,17 +25,13 @@
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {
+StackInternal::Shared StackInternal::shared;
+constinit thread_local StackInternal::Reader* StackInternal::threadReader = nullptr;
+
 namespace {
 pthread_mutex_t headMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
-struct Reader;
-
-// What every request reads, on one cache line of its own.
-struct alignas(64) Shared {
-  Layer* head;                    // changed under headMutex; every access through HeadCell()
-  std::atomic<int> setAsideCount;  // nodes waiting for their requests to end (see below)
-  std::atomic<Reader*> readers;    // the hazard-slot records of all threads
-} shared;
+using namespace StackInternal;
 
 std::atomic_ref<Layer*> HeadCell() { return std::atomic_ref<Layer*>(shared.head); }
 
@@ -63,20 +62,6 @@ void FreeNode(Layer* node) {
 
 // ---- hazard slots ----
 
-// Nested dispatches on a head that changed in between (the bootstrap's, a handler that pushes)
-// take further slots; deeper than this they fall back to a counted reference.
-constexpr int kHazardSlots = 4;
-
-// One thread's slots, on cache lines no other thread writes. Records are never freed: a record
-// whose thread ended is taken by the next new thread, and a scan may walk the list at any time.
-struct alignas(64) Reader {
-  std::atomic<Layer*> hazards[kHazardSlots];
-  std::atomic<bool> taken;
-  Reader* nextReader;  // set before the record is published; never changes
-  int depth;           // slots in use; only the owning thread touches it
-};
-
-thread_local Reader* threadReader = nullptr;
 thread_local bool threadReaderReleased = false;
 
 // Owns the thread's record and gives it back when the thread ends. A request made after that
@@ -94,6 +79,49 @@ struct ReaderRelease {
   }
 };
 thread_local ReaderRelease readerRelease;
+
+// Whether a slot of any thread names the node.
+bool Named(const Layer* node) {
+  for (Reader* r = shared.readers.load(std::memory_order_acquire); r; r = r->nextReader)
+    for (const auto& hazard : r->hazards)
+      if (hazard.load(std::memory_order_seq_cst) == node) return true;
+  return false;
+}
+
+// ---- the barrier pair ----
+//
+// A dispatch stores its slot, then reads the head again; a release moves the head away from a
+// node (or drops its last count), then reads the slots. Each side must see the other's store.
+// Where the kernel can make every running thread of the process pass a full barrier on request
+// (membarrier), a dispatch stores its slot plainly and the rare release pays for the barrier;
+// elsewhere both sides use sequentially consistent stores and loads.
+pthread_mutex_t barrierMutex = PTHREAD_MUTEX_INITIALIZER;
+bool barrierTried;  // guarded by barrierMutex
+
+// Asks once per process for the barrier on request; dispatches store plainly from then on.
+void TryLightReaders() {
+  pthread_mutex_lock(&barrierMutex);
+  if (!barrierTried) {
+    barrierTried = true;
+    if (::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0)
+      shared.lightReaders.store(true, std::memory_order_release);
+  }
+  pthread_mutex_unlock(&barrierMutex);
+}
+
+enum class Use { kNone, kNamed, kUnknown };
+
+// Whether a dispatch may still use a node whose last counted reference has just gone. Under
+// barrierMutex, so that dispatches turning light meanwhile cannot be missed. kUnknown when the
+// barrier failed (the kernel gave no reason to expect it).
+Use UseOf(const Layer* node) {
+  pthread_mutex_lock(&barrierMutex);
+  bool barrier = !shared.lightReaders.load(std::memory_order_relaxed) ||
+                 ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+  Use use = !barrier ? Use::kUnknown : Named(node) ? Use::kNamed : Use::kNone;
+  pthread_mutex_unlock(&barrierMutex);
+  return use;
+}
 
 // The calling thread's record, taken on its first request; null when none can be had.
 Reader* TakeReader() {
@@ -117,15 +145,8 @@ Reader* TakeReader() {
   }
   readerRelease.reader = reader;  // the first use registers the release at thread exit
   threadReader = reader;
+  TryLightReaders();
   return reader;
-}
-
-// Whether a slot of any thread names the node.
-bool Named(const Layer* node) {
-  for (Reader* r = shared.readers.load(std::memory_order_acquire); r; r = r->nextReader)
-    for (const auto& hazard : r->hazards)
-      if (hazard.load(std::memory_order_seq_cst) == node) return true;
-  return false;
 }
 
 // ---- nodes set aside ----
@@ -135,9 +156,11 @@ Layer* setAside;                   // guarded by setAsideMutex
 
 void ReleaseUnnamed(Layer* node);
 
-// Frees every node set aside that no slot names any longer. Skips the work when another thread
-// is at it; the nodes it leaves are looked at again after the next request.
-void FreeUnnamedSetAside() {
+}  // namespace
+
+// Skips the work when another thread is at it; the nodes it leaves are looked at again after the
+// next request.
+void StackInternal::FreeUnnamedSetAside() {
   if (pthread_mutex_trylock(&setAsideMutex) != 0) return;
   Layer* kept = nullptr;
   Layer* unnamed = nullptr;
@@ -166,6 +189,7 @@ void FreeUnnamedSetAside() {
   }
 }
 
+namespace {
 void SetAside(Layer* node) {
   pthread_mutex_lock(&setAsideMutex);
   BlockOf(node)->setAsideNext = setAside;
@@ -178,9 +202,14 @@ void SetAside(Layer* node) {
 // ReleaseLayer's work. Iterative, so a deep stack cannot exhaust the thread's stack.
 void ReleaseUnnamed(Layer* node) {
   while (node && node->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    if (Named(node)) {
-      SetAside(node);  // keeps its reference to `next` until it is freed
-      return;
+    switch (UseOf(node)) {
+      case Use::kNamed:
+        SetAside(node);  // keeps its reference to `next` until it is freed
+        return;
+      case Use::kUnknown:
+        return;  // a node that may be in use is never freed
+      case Use::kNone:
+        break;
     }
     Layer* next = node->next;
     FreeNode(node);
@@ -189,14 +218,6 @@ void ReleaseUnnamed(Layer* node) {
 }
 
 // ---- dispatch ----
-
-// Hands the request to the first node from `node` down that has a handler. The caller keeps
-// `node` alive.
-uint8_t Walk(Layer* node, uint32_t slot, Request* request) {
-  for (; node; node = node->next)
-    if (Handler handler = node->slots[slot]) return handler(node, request);
-  return 0;
-}
 
 // The head with one more reference; builds the bootstrap node when there is no head. Caller holds
 // the head mutex.
@@ -221,8 +242,15 @@ uint8_t DispatchCounted(uint32_t slot, Request* request) {
   return result;
 }
 
-uint8_t DispatchOnHead(uint32_t slot, Request* request) {
+bool ValidSlot(const Request* request, uint32_t* slot) {
+  *slot = request->op / 4;
+  return *slot < kSlotCount && request->op % 4 == 0;
+}
+}  // namespace
+
+uint8_t StackInternal::DispatchOnHeadSlowly(uint32_t slot, Request* request) {
   Reader* reader = threadReader ? threadReader : TakeReader();
+  const bool light = shared.lightReaders.load(std::memory_order_acquire);
   if (!reader) return DispatchCounted(slot, request);
   Layer* node = HeadCell().load(std::memory_order_acquire);
   if (!node) return DispatchCounted(slot, request);  // builds the bootstrap node
@@ -234,7 +262,12 @@ uint8_t DispatchOnHead(uint32_t slot, Request* request) {
 
   std::atomic<Layer*>& hazard = reader->hazards[depth];
   for (;;) {
-    hazard.store(node, std::memory_order_seq_cst);
+    if (light) {
+      hazard.store(node, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);  // the release's barrier orders the rest
+    } else {
+      hazard.store(node, std::memory_order_seq_cst);
+    }
     Layer* again = HeadCell().load(std::memory_order_seq_cst);
     if (again == node) break;
     node = again;
@@ -250,12 +283,6 @@ uint8_t DispatchOnHead(uint32_t slot, Request* request) {
   if (shared.setAsideCount.load(std::memory_order_relaxed)) FreeUnnamedSetAside();
   return result;
 }
-
-bool ValidSlot(const Request* request, uint32_t* slot) {
-  *slot = request->op / 4;
-  return *slot < kSlotCount && request->op % 4 == 0;
-}
-}  // namespace
 
 Layer* NewLayer(const LayerTable* table, Layer* next) {
   void* block = Memory::Alloc(sizeof(NodeBlock), Memory::kZeroFill, __FILE__, __LINE__, "File::Layer");
@@ -369,7 +396,7 @@ bool PopLayer(const LayerTable* table) {
 uint8_t Dispatch(Layer** stackReference, Request* request) {
   uint32_t slot;
   if (!request || !ValidSlot(request, &slot) || !stackReference) return 0;
-  if (stackReference == &shared.head) return DispatchOnHead(slot, request);
+  if (stackReference == &shared.head) return DispatchOnHeadSlowly(slot, request);
   // Another reference: its owner keeps it, but a handler may point it elsewhere meanwhile.
   Layer* top = *stackReference;
   AddReference(top);
