@@ -1,7 +1,8 @@
 // The file stack's own cost: each public call against the system call or tool that does the same
-// work, in one run on the same files. Every measurement alternates the two sides over several rounds
-// and keeps the best round of each, so load from other processes costs both sides alike; the ratio
-// printed is our speed over theirs (1 = as fast, above 1 = faster).
+// work, in one run on the same files. Every measurement alternates the two sides over many short
+// rounds and keeps the best round of each by processor time, so load from other processes costs
+// both sides alike; the ratio printed is our speed over theirs (1 = as fast, above 1 = faster),
+// with the goal beside it, and the same ratio by the clock on the wall.
 // Usage: corvanta_bench_filestack [folder for the test files (default $TMPDIR or /tmp)]
 #include <fcntl.h>
 #include <spawn.h>
@@ -60,13 +61,19 @@ using Side = std::function<double()>;
 
 // Best seconds of each side over alternating rounds, by processor time (this thread's plus its
 // children's: load from other processes takes the processor away without counting here) and by
-// the clock on the wall. `prepare` runs untimed before each round.
+// the clock on the wall. `prepare`, when given, runs untimed before each round.
 struct Best {
   double oursCpu = 1e30, theirsCpu = 1e30, oursWall = 1e30, theirsWall = 1e30;
 };
 
 Best Compare(int rounds, const std::function<void()>& prepare, const Side& ours, const Side& theirs) {
   Best best;
+  // An untimed round of each side first when the sides are cheap: caches, the directory-entry
+  // cache and the branch predictors start alike.
+  if (!prepare) {
+    ours();
+    theirs();
+  }
   for (int round = 0; round < rounds; ++round) {
     for (int side = 0; side < 2; ++side) {
       bool oursNow = (round + side) % 2 == 0;  // alternate who goes first
@@ -80,6 +87,34 @@ Best Compare(int rounds, const std::function<void()>& prepare, const Side& ours,
       bestCpu = std::min(bestCpu, cpu);
       bestWall = std::min(bestWall, wall);
     }
+  }
+  return best;
+}
+
+// Compare for work made of parts: each round runs the parts of both sides in turn, part by part
+// (who goes first alternating), so that a burst of load within a round costs both sides alike.
+Best CompareByParts(int rounds, int parts, const std::function<void(int)>& ours,
+                    const std::function<void(int)>& theirs) {
+  for (int part = 0; part < parts; ++part) {  // untimed, as in Compare
+    ours(part);
+    theirs(part);
+  }
+  Best best;
+  for (int round = 0; round < rounds; ++round) {
+    double cpu[2] = {0, 0}, wall[2] = {0, 0};  // [0] theirs, [1] ours
+    for (int part = 0; part < parts; ++part) {
+      for (int side = 0; side < 2; ++side) {
+        const int oursNow = (round + part + side) % 2 == 0;
+        double w = Now(), c = ThreadCpu();
+        (oursNow ? ours : theirs)(part);
+        cpu[oursNow] += ThreadCpu() - c;
+        wall[oursNow] += Now() - w;
+      }
+    }
+    best.oursCpu = std::min(best.oursCpu, cpu[1]);
+    best.theirsCpu = std::min(best.theirsCpu, cpu[0]);
+    best.oursWall = std::min(best.oursWall, wall[1]);
+    best.theirsWall = std::min(best.theirsWall, wall[0]);
   }
   return best;
 }
@@ -104,7 +139,8 @@ void WriteWhole(const std::string& path, size_t size) {
     if (write(fd, block.data(), n) != ssize_t(n)) Die("write", path);
     done += n;
   }
-  if (close(fd) != 0) Die("close", path);
+  // On the disk before any timing, so that no write-back of it runs meanwhile.
+  if (fsync(fd) != 0 || close(fd) != 0) Die("close", path);
 }
 
 // Runs a tool to its end and returns the processor seconds it took; dies when it fails.
@@ -144,8 +180,8 @@ void ReadWrite(const std::string& folder, int rounds) {
     uint32_t block;
     double bytes;  // per round
   } sizes[] = {
-      {"ReadAt 4 KiB", "WriteAt 4 KiB", 4096, 64.0 * (1 << 20)},
-      {"ReadAt 1 MiB", "WriteAt 1 MiB", 1 << 20, 512.0 * (1 << 20)},
+      {"ReadAt 4 KiB", "WriteAt 4 KiB", 4096, 1.0 * (1 << 20)},
+      {"ReadAt 1 MiB", "WriteAt 1 MiB", 1 << 20, 8.0 * (1 << 20)},
   };
   for (const Size& s : sizes) {
     const uint64_t steps = uint64_t(s.bytes) / s.block, span = kFileSize / s.block;
@@ -208,22 +244,21 @@ void OpenClose(const std::string& folder, int rounds) {
   const int kFiles = 100000;
   const std::string root = folder + "/open";
   const std::vector<std::string> paths = MakeFiles(root, kFiles);
-  auto ours = [&] {
-    for (const std::string& path : paths) {
-      File::Handle* handle = OpenOurs(path, File::kModeReadExisting);
-      if (!File::Close(handle)) Die("File::Close", path);
+  const int kPart = 1000;
+  auto ours = [&](int part) {
+    for (int i = part * kPart; i < (part + 1) * kPart; ++i) {
+      File::Handle* handle = OpenOurs(paths[i], File::kModeReadExisting);
+      if (!File::Close(handle)) Die("File::Close", paths[i]);
     }
-    return 0.0;
   };
-  auto theirs = [&] {
-    for (const std::string& path : paths) {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || close(fd) != 0) Die("open", path);
+  auto theirs = [&](int part) {
+    for (int i = part * kPart; i < (part + 1) * kPart; ++i) {
+      int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || close(fd) != 0) Die("open", paths[i]);
     }
-    return 0.0;
   };
-  Report("Open + Close 100,000 files", "open", Compare(rounds, nullptr, ours, theirs), 0.90, kFiles / 1e3,
-         "k/s");
+  Report("Open + Close 100,000 files", "open", CompareByParts(rounds, kFiles / kPart, ours, theirs), 0.90,
+         kFiles / 1e3, "k/s");
   Run({"rm", "-rf", "--", root.c_str()});
 }
 
@@ -273,7 +308,7 @@ int main(int argc, char** argv) {
   std::printf("file stack against the system: speed ratios ours / theirs by processor time, best of several\n"
               "rounds (the wall ratio beside each); load average %s\n",
               LoadAverage().c_str());
-  ReadWrite(folder, 15);
+  ReadWrite(folder, 201);
   OpenClose(folder, 5);
   CopyFile(folder, 5);
   DeleteTree(folder, 3);
