@@ -259,6 +259,17 @@ void OpenClose(const std::string& folder, int rounds) {
   };
   Report("Open + Close 100,000 files", "open", CompareByParts(rounds, kFiles / kPart, ours, theirs), 0.90,
          kFiles / 1e3, "k/s");
+  // An open must learn the file's type to refuse folders, FIFOs and devices; against the system
+  // calls that do the same, the ratio is the stack's own cost.
+  auto theirsTyped = [&](int part) {
+    for (int i = part * kPart; i < (part + 1) * kPart; ++i) {
+      int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || close(fd) != 0) Die("open", paths[i]);
+    }
+  };
+  Report("Open + Close, typed", "open+fstat", CompareByParts(rounds, kFiles / kPart, ours, theirsTyped), 0.90,
+         kFiles / 1e3, "k/s");
   Run({"rm", "-rf", "--", root.c_str()});
 }
 

@@ -267,14 +267,23 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
 
 TEST_F(PosixTest, AWriteToAFullDeviceFailsWithNoSpace) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  // A device is no file to open; a file whose device fills up is reached by putting /dev/full
+  // under an open file's descriptor, so the kernel itself answers ENOSPC.
+  Handle* device = nullptr;
+  EXPECT_FALSE(Open("/dev/full", kModeExisting | kModeWrite, &device));
+  std::string path = temp.Join("filling");
   Handle* handle = nullptr;
-  ASSERT_TRUE(Open("/dev/full", kModeExisting | kModeWrite, &handle));
+  ASSERT_TRUE(Open(path.c_str(), kModeCreateOrTruncateWrite, &handle));
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_GE(::dup2(full, AsPosix(handle)->fd), 0);
+  ::close(full);
   uint32_t count = 5;
   Error::SetLastError(0);
   EXPECT_FALSE(Write(handle, "hello", &count));
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
-  EXPECT_EQ(NewestRecordText(), "Posix Write (28) - /dev/full");
+  EXPECT_EQ(NewestRecordText(), "Posix Write (28) - " + path);
   Error::SetLastError(0);
   EXPECT_FALSE(WriteAt(handle, "hello", 0, &count));
   EXPECT_EQ(count, 5u);
