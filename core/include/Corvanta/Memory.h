@@ -21,14 +21,6 @@ void* Copy(void* destination, const void* source, size_t count);
 // Note the order: count before value.
 void* Set(void* destination, size_t count, int value);
 
-// Test hook: every Alloc/Malloc/Calloc/Realloc and Free is counted while installed.
-struct AllocationObserver {
-  virtual ~AllocationObserver() = default;
-  virtual void OnAlloc(void* block, size_t size) = 0;
-  virtual void OnFree(void* block) = 0;
-};
-void SetObserver(AllocationObserver* observer);
-
 // Standard-library allocator adaptor over the core allocator.
 template <class T>
 struct AllocSTL {

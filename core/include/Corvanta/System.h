@@ -41,6 +41,8 @@ uint64_t GetPhysicalMemory();  // bytes, 0 when unknown
 // The application bundle: the <Name>.app folder around the executable, else the executable's
 // own folder. False (with an error record) when the path does not fit into the buffer.
 bool GetMainBundlePath(char* buffer, int32_t capacity);
+// The bundle of an executable path (see GetMainBundlePath).
+std::string BundlePathOfExecutable(const std::string& executable);
 // The shared user-data folder (CORVANTA_SHARED_DIR, else /var/lib/corvanta, created 0755).
 // Needs a capacity of at least 1024.
 bool GetFolderPath(char* buffer, int32_t capacity);
@@ -98,28 +100,6 @@ bool OpenApplicationAvailable();
 // ("major.minor.patch") or SetSystemVersionOverride replaces it.
 bool GetSystemVersion(int32_t* major, int32_t* minor, int32_t* patch);
 void SetSystemVersionOverride(int32_t major, int32_t minor, int32_t patch);  // all -1: none
-
-// Test hooks.
-namespace Testing {
-// Named values as the kernel reports them ("hw.ncpu", "machdep.cpu.family", ...). A source
-// answers false for a value it does not have.
-struct ValueSource {
-  virtual ~ValueSource() = default;
-  virtual bool Read(const char* name, uint64_t* value) = 0;
-};
-void SetValueSource(ValueSource* source);  // null: the machine's own
-void ResetCaches();
-void SetOpenApplicationAvailable(bool available);
-// The bundle of an executable path (see GetMainBundlePath).
-std::string BundlePathOfExecutable(const std::string& executable);
-// The file that holds the arguments saved by the given process.
-bool SavedArgumentsPath(uint32_t processId, std::string* out);
-std::string LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath);
-// Builds the list from raw arguments plus (when not null) the saved argument text.
-void BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list);
-// The location and name a running program is known by (its bundle, else its executable).
-bool ProcessMatches(const char* location, const char* given, bool byName);
-}  // namespace Testing
 
 }  // namespace Corvanta::System
 

@@ -6,6 +6,7 @@
 #include "Corvanta/Lock.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
+#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 namespace {

@@ -1,6 +1,7 @@
 // Module shutdown and the test reset.
 #include "Corvanta/Lock.h"
 #include "Log/LogState.h"
+#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 

@@ -24,6 +24,7 @@
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
 #include "File/Posix.h"
+#include "Memory/MemoryTesting.h"
 
 namespace Corvanta::File {
 namespace {
@@ -167,10 +168,10 @@ TEST_F(FileCopy, DataMovesInsideTheKernelOrThroughABuffer) {
 }
 
 // Records the largest block allocated while it is installed.
-struct LargestAllocation : Memory::AllocationObserver {
+struct LargestAllocation : Memory::Testing::AllocationObserver {
   std::atomic<size_t> largest{0};
-  LargestAllocation() { Memory::SetObserver(this); }
-  ~LargestAllocation() override { Memory::SetObserver(nullptr); }
+  LargestAllocation() { Memory::Testing::SetObserver(this); }
+  ~LargestAllocation() override { Memory::Testing::SetObserver(nullptr); }
   void OnAlloc(void*, size_t size) override {
     for (size_t seen = largest.load(); size > seen && !largest.compare_exchange_weak(seen, size);) {
     }

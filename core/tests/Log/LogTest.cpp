@@ -16,6 +16,7 @@
 #include "Corvanta/System.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Time.h"
+#include "Log/LogTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Log {

@@ -5,6 +5,8 @@
 
 #include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -175,14 +177,14 @@ TEST_F(ProcessTest, ArgumentsGoThroughTheSavedFileWhereProgramsCannotGetThemDire
   options.wait = 1;
   LaunchResult result;
   bool started = LaunchEx(bundle.c_str(), &options, &result);
-  std::string saved = System::Testing::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
+  std::string saved = System::Internal::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
 
   LaunchOptions none;
   none.privilegeMode = 1;
   none.wait = 1;
   LaunchResult second;
   bool startedAgain = LaunchEx(bundle.c_str(), &none, &second);
-  std::string savedAfter = System::Testing::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
+  std::string savedAfter = System::Internal::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
   System::Testing::SetOpenApplicationAvailable(true);
 
   EXPECT_TRUE(started);

@@ -4,6 +4,7 @@
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Process::Test {

@@ -9,6 +9,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/System.h"
 #include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {
@@ -35,7 +36,7 @@ TEST(BundlePath, FoundFromTheExecutableLayout) {
       {"/opt/.app/Contents/MacOS/Foo", "/opt/.app/Contents/MacOS"},
       {"/tool", "/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Testing::BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
+  for (const auto& c : cases) EXPECT_EQ(BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
 }
 
 TEST(BundlePath, OwnFolderWhenNotInsideABundle) {
