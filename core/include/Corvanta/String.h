@@ -48,6 +48,9 @@ const char* FindLastSeparator(const char* path, size_t n);
 void SplitPath(const char* path, char* directory, size_t directorySize, char* name, size_t nameSize);
 void CopyPathWindowsSeparators(const char* source, char* destination, size_t n);
 char* CopyPathUnixSeparators(const char* source, char* destination, size_t n);
+// Copies a path, making every separator after the first one the kind of the first one; at most
+// capacity - 1 characters, always terminated. Null when the destination cannot be written.
+char* CopyPathUniformSeparators(const char* source, char* destination, int32_t capacity);
 
 int HexCharValue(int c);
 char HexDigit(unsigned v);

@@ -102,20 +102,3 @@ bool GetSystemVersion(int32_t* major, int32_t* minor, int32_t* patch);
 void SetSystemVersionOverride(int32_t major, int32_t minor, int32_t patch);  // all -1: none
 
 }  // namespace Corvanta::System
-
-namespace Corvanta::String {
-// Copies a path, making every separator after the first one the kind of the first one; at most
-// capacity - 1 characters, always terminated. Null when the destination cannot be written.
-char* CopyPathUniformSeparators(const char* source, char* destination, int32_t capacity);
-}  // namespace Corvanta::String
-
-namespace Corvanta::Net {
-constexpr uint32_t kOperationConnect = 7000;
-constexpr uint32_t kOperationSend = 7001;
-constexpr uint32_t kOperationReceive = 7002;
-constexpr int32_t kErrorInProgress = 9000;
-constexpr int32_t kErrorWouldBlock = 9001;
-bool Shutdown();
-// Call right after a failed socket call: 0, 9000, 9001 or errno.
-int32_t TranslateError(uint32_t operation);
-}  // namespace Corvanta::Net

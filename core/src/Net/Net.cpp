@@ -1,7 +1,7 @@
-// Socket helpers of the network layer: nothing to set up or release, and errno translation.
+// Socket helpers of the network layer: errno translation.
 #include <cerrno>
 
-#include "Corvanta/System.h"
+#include "Corvanta/Net.h"
 
 namespace Corvanta::Net {
 
