@@ -28,6 +28,48 @@ enum FileCode : uint32_t {
   kSystemErrorBase = 100,
 };
 
+// Codes of the archive library (category 4, and its process-wide last error).
+enum ArchiveCode : uint32_t {
+  kArchiveNoCode = 0,                // a record without a code
+  kArchiveFileNotFound = 2,          // archive path or archived name not found
+  kArchiveCipherKey = 4,             // the Salsa20 layer refused its key
+  kArchiveInvalidHandle = 6,         // unknown or stale handle
+  kArchiveNotEnoughMemory = 8,       // no scratch memory for a coder
+  kArchiveRangeError = 10,           // read outside an aligned unit
+  kArchiveEndOfFile = 38,            // a read at or past the end, or shorter than asked
+  kArchiveInvalidParameter = 87,
+  kArchiveIoFailed = 104,            // data not read, written, opened or removed; handler disabled
+  kArchiveNotArchive = 108,
+  kArchiveCorrupt = 131,             // corrupt delta, metadata or patch data
+  kArchiveBadPathname = 161,
+  kArchiveFileInvalid = 1006,        // failed verification, decompression, patching, create or open
+  kArchiveNotAuthenticated = 1244,
+  kArchiveCannotCreateCopyFile = 2001,
+  kArchiveCopyReadFailed = 2002,
+  kArchiveCopyWriteFailed = 2003,
+  kArchiveOpenFailed = 2012,         // the archive file could not be opened
+  kArchiveNotLocal = 2100,           // data not held locally, or its download failed
+  kArchiveInitTables = 2200,         // tables failed to load at open
+  kArchiveOutOfHandles = 2201,       // all 256 slots in use
+};
+
+// What a program launch ended with (Process::LaunchResult::error); no error record carries them.
+enum LaunchCode : int32_t {
+  kLaunchNoError = 0,       // also left by a failure of the application route
+  kLaunchNoProgram = 1,     // nothing at the path, a bundle without executable, a path too long
+  kLaunchArguments = 2,     // administrator route: more than 49 arguments
+  kLaunchStartFailed = 3,
+  kLaunchDenied = 5,        // administrator route: refused or cancelled
+  kLaunchTimedOut = 6,
+  kLaunchCancelled = 7,
+};
+
+// What Net::TranslateError gives beside 0 and errno values.
+enum NetCode : int32_t {
+  kNetInProgress = 9000,    // a connect that goes on in the background
+  kNetWouldBlock = 9001,    // a send or receive that would have to wait
+};
+
 struct Record {
   Record* next;       // next older record
   int32_t index;      // grows by one for every record pushed

@@ -8,12 +8,10 @@ namespace Corvanta::Net {
 constexpr uint32_t kOperationConnect = 7000;
 constexpr uint32_t kOperationSend = 7001;
 constexpr uint32_t kOperationReceive = 7002;
-constexpr int32_t kErrorInProgress = 9000;
-constexpr int32_t kErrorWouldBlock = 9001;
 
 // Always true: there is nothing to release.
 bool Shutdown();
-// Call right after a failed socket call: 0, 9000, 9001 or errno.
+// Call right after a failed socket call: 0, an Error::NetCode or errno.
 int32_t TranslateError(uint32_t operation);
 
 }  // namespace Corvanta::Net
