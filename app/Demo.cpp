@@ -143,10 +143,10 @@ int LaunchGame(const std::string& game, const std::string& target) {
   if (chmod(executable.c_str(), 0755) != 0) return Fail("cannot make the demo game executable");
 
   Corvanta::Process::LaunchOptions options;
-  options.arguments.push_back(String("--from-installer"));
+  options.arguments.push_back(Corvanta::Text::String("--from-installer"));
   options.wait = 1;
   options.privilegeMode = 1;  // never ask for administrator rights, also when run as root
-  options.routeFlags = 1;  // the task route: its exit status is learnt
+  options.routeFlags = Corvanta::Process::kRouteTask;  // its exit status is learnt
   options.timeout = 10ull * 1000 * 1000 * 1000;
   Corvanta::Process::LaunchResult result;
   std::fflush(stdout);

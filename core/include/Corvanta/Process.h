@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 
 namespace Corvanta::Thread {
 struct Handle;
@@ -43,7 +43,7 @@ constexpr size_t kMaxPathLength = 1023;         // longer paths are refused, nev
 constexpr size_t kMaxPrivilegedArguments = 49;
 
 struct LaunchOptions {
-  std::vector<::String> arguments;         // one entry may hold several, separated by "\n"
+  std::vector<Text::String> arguments;     // one entry may hold several, separated by "\n"
   const char* workingFolder = nullptr;     // task route only
   int32_t privilegeMode = 0;
   uint8_t wait = 0;                        // return only when the watch has ended

@@ -59,7 +59,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   request.runAs = runAs;
   if (System::OpenApplicationAvailable()) {
     if (options)
-      for (const ::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
+      for (const Text::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
   } else if (!RecordArguments(executable, options, runAs)) {
     return false;
   }

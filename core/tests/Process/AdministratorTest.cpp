@@ -73,7 +73,7 @@ class AdministratorTest : public ProcessTest {
     Platform::SetAuthorizationProvider(nullptr);
     ProcessTest::TearDown();
   }
-  LaunchOptions AdminOptions(std::vector<::String> arguments) {
+  LaunchOptions AdminOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.privilegeMode = kPrivilegeAdministrator;
@@ -170,7 +170,7 @@ TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
 }
 
 TEST_F(AdministratorTest, AtMostFortyNineArguments) {
-  std::vector<::String> arguments;
+  std::vector<Text::String> arguments;
   for (int i = 0; i < 49; ++i) arguments.emplace_back("-v");
   LaunchOptions options = AdminOptions(arguments);
   LaunchResult result;

@@ -143,7 +143,7 @@ class ProcessTest : public ::testing::Test {
     return children;
   }
 
-  static LaunchOptions TaskOptions(std::vector<::String> arguments) {
+  static LaunchOptions TaskOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.routeFlags = kRouteTask;

@@ -7,11 +7,13 @@
 
 #include "Corvanta/Memory.h"
 #include "Corvanta/RefString.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 #include "Corvanta/Util.h"
 #include "Memory/MemoryTesting.h"
 
 namespace {
+using Corvanta::Text::String;
+
 // Counts every block that passes through the core allocator while the test runs.
 struct CountingObserver : Corvanta::Memory::Testing::AllocationObserver {
   std::atomic<int> allocs{0}, frees{0};
