@@ -93,7 +93,7 @@ TEST(DecoderMutation, DclStreams) {
     std::memcpy(in.get(), mutated.data(), mutated.size());
     std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
     size_t size = capacity;
-    bool ok = DclDecompress(out.get(), &size, in.get(), mutated.size());
+    bool ok = System_SComp::DclDecompress(out.get(), &size, in.get(), mutated.size());
     ASSERT_LE(size, capacity);
     (void)ok;
   }

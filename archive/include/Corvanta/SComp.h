@@ -55,8 +55,6 @@ void ArenaReset();
 void* ArenaAlloc(void* opaque, size_t items, size_t size);
 void ArenaFree(void* opaque, void* block);
 
-}  // namespace System_SComp
-
 // LZMA stage: {0, 5 property bytes, 64-bit little-endian size, stream without end marker}.
 void LzmaMemoryCompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
 bool LzmaMemoryDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
@@ -88,3 +86,5 @@ enum DclResult : int {
 int DclExplode(DclReadFunction read, void* readArgument, DclWriteFunction write, void* writeArgument);
 // True when the stream decoded completely into at most *size bytes; *size = the bytes produced.
 bool DclDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+
+}  // namespace System_SComp

@@ -4,9 +4,10 @@
 
 #include "DclCodes.h"
 
+namespace System_SComp {
 namespace {
 
-using namespace System_SComp::Dcl;
+using namespace Dcl;
 
 constexpr size_t kWindowSize = 4096;
 
@@ -132,3 +133,5 @@ int DclExplode(DclReadFunction read, void* readArgument, DclWriteFunction write,
   Exploder exploder(read, readArgument, write, writeArgument);
   return exploder.Run();
 }
+
+}  // namespace System_SComp
