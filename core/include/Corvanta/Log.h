@@ -21,8 +21,8 @@ void Printf(int32_t type, const char* fileName, const char* format, ...) __attri
 void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
 // Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.
 // False (and nothing locked) after shutdown.
-bool Lock(int32_t type);
-void Unlock();
+bool LockModule(int32_t type);
+void UnlockModule();
 // The module's shutdown hook: stops the flush thread, closes (and so flushes) every file.
 // Entries after it are dropped.
 void Shutdown();

@@ -19,7 +19,7 @@ constexpr int64_t kFlushThreadStack = 65536;
 
 State* NewState() {
   State* state = new State;
-  ::Corvanta::Lock::MutexInitRecursive(&state->mutex);
+  Lock::MutexInitRecursive(&state->mutex);
   return state;
 }
 
@@ -56,15 +56,15 @@ State& GetState() {
   return *state;
 }
 
-bool Lock(int32_t type) {
+bool LockModule(int32_t type) {
   if (type < 0 || type > kMaxType) return false;
   State& state = GetState();
   if (state.state.load(std::memory_order_acquire) == kShutDown) return false;
-  ::Corvanta::Lock::MutexLock(&state.mutex);
+  Lock::MutexLock(&state.mutex);
   // Checked again under the mutex: Shutdown may have run since the first look.
   int32_t current = state.state.load(std::memory_order_acquire);
   if (current == kShutDown) {
-    ::Corvanta::Lock::MutexUnlock(&state.mutex);
+    Lock::MutexUnlock(&state.mutex);
     return false;
   }
   if (current == kNotStarted) Start(state);
@@ -72,7 +72,7 @@ bool Lock(int32_t type) {
   return true;
 }
 
-void Unlock() { ::Corvanta::Lock::MutexUnlock(&GetState().mutex); }
+void UnlockModule() { Lock::MutexUnlock(&GetState().mutex); }
 
 void EnsureType(State& state, int32_t type) {
   if (int32_t(state.types.size()) > type) return;
@@ -94,7 +94,7 @@ void SetTextCallback(TextCallback callback) { GetState().textCallback.store(call
 
 int32_t Testing::TypeCount() {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   return int32_t(state.types.size());
 }
 

@@ -22,10 +22,10 @@ void VPrintf(int32_t type, const char* fileName, const char* format, va_list arg
   int savedErrno = errno;
   uint32_t savedError = Error::GetLastError();
   int32_t savedSystemError = Error::GetSystemError();
-  if (Lock(type)) {
+  if (LockModule(type)) {
     State& state = GetState();
     if (!state.types[size_t(type)].disabled && !state.types[0].disabled) WriteV(state, type, fileName, format, args);
-    Unlock();
+    UnlockModule();
   }
   Error::SetLastError(savedError);
   Error::SetSystemError(savedSystemError);

@@ -7,18 +7,18 @@ namespace Corvanta::Log {
 
 void Shutdown() {
   State& state = GetState();
-  ::Corvanta::Lock::MutexLock(&state.mutex);
+  Lock::MutexLock(&state.mutex);
   int32_t previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
   Thread::Handle* flushThread = state.flushThread;
   state.flushThread = nullptr;
-  ::Corvanta::Lock::MutexUnlock(&state.mutex);
+  Lock::MutexUnlock(&state.mutex);
   if (previous != kRunning) return;
   // The thread takes the mutex for its checks, so it is joined with the mutex free.
   if (flushThread) {
     Thread::Join(flushThread);
     Thread::Release(flushThread);
   }
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   CloseStale(state, true);  // closing flushes what stdio still buffers
   state.flushThreadStarted = 0;
   state.types.clear();
@@ -27,7 +27,7 @@ void Shutdown() {
 void Testing::Reset() {
   Shutdown();
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (Slot& slot : state.slots) {
     CloseSlot(slot);
     slot = Slot();
@@ -39,7 +39,7 @@ void Testing::Reset() {
 
 int Testing::OpenFileCount() {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   int count = 0;
   for (const Slot& slot : state.slots) count += slot.file != nullptr;
   return count;
@@ -47,7 +47,7 @@ int Testing::OpenFileCount() {
 
 std::string Testing::SlotPath(const char* fileName) {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.path;
   return "";
@@ -55,16 +55,16 @@ std::string Testing::SlotPath(const char* fileName) {
 
 bool Testing::SlotOpen(const char* fileName) {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.file != nullptr;
   return false;
 }
 
 void Testing::CloseStaleNow() {
-  if (!Lock(0)) return;
+  if (!LockModule(0)) return;
   CloseStale(GetState(), false);
-  Unlock();
+  UnlockModule();
 }
 
 }  // namespace Corvanta::Log
