@@ -21,7 +21,7 @@ void Printf(int32_t type, const char* fileName, const char* format, ...) __attri
 void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
 // Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.
 // False (and nothing locked) after shutdown.
-bool LockModule(int32_t type);
+[[nodiscard]] bool LockModule(int32_t type);
 void UnlockModule();
 // The module's shutdown hook: stops the flush thread, closes (and so flushes) every file.
 // Entries after it are dropped.

@@ -73,13 +73,13 @@ struct LaunchResult {
   MonitorLink* link = nullptr;
 };
 
-bool Launch(const char* path, CompletionCallback callback, uintptr_t argument, uint8_t reuse, int32_t* processId);
+[[nodiscard]] bool Launch(const char* path, CompletionCallback callback, uintptr_t argument, uint8_t reuse, int32_t* processId);
 // arguments: null, or arguments separated by runs of "\n".
-bool LaunchWithArguments(const char* path, const char* arguments, CompletionCallback callback, uintptr_t argument,
+[[nodiscard]] bool LaunchWithArguments(const char* path, const char* arguments, CompletionCallback callback, uintptr_t argument,
                          uint8_t reuse, int32_t* processId, uint8_t wait);
 // path: '\' or '/' separators; options and result may be null. A program that cannot be watched
 // (no monitor thread) is not left running: the launch fails with kLaunchStartFailed.
-bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result);
+[[nodiscard]] bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result);
 // Sets the cancel flag and ends the watch: a running watch reports kLaunchCancelled and leaves the
 // state at 1. A monitor that must still reap the program or run its callback goes on without the
 // result.

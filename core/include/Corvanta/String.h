@@ -36,8 +36,8 @@ int VPrintf(char* destination, size_t size, const char* format, va_list args);
 int Printf(char* destination, size_t size, const char* format, ...);
 
 // Heap copy (core allocator) of a terminated string; null gives null. Free with Memory::Free.
-char* Duplicate(const char* s);
-char* Duplicate(const char* s, const char* file, int line);
+[[nodiscard]] char* Duplicate(const char* s);
+[[nodiscard]] char* Duplicate(const char* s, const char* file, int line);
 
 const char* GetFileName(const char* path);
 const char* GetExtension(const char* path);

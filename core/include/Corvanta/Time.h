@@ -26,7 +26,7 @@ uint64_t GetElapsedNs();
 uint64_t GetElapsedUs();
 uint64_t GetElapsedMs();
 uint64_t GetElapsedSec();
-bool ToCalendar(int64_t timestamp, Calendar* out);
+[[nodiscard]] bool ToCalendar(int64_t timestamp, Calendar* out);
 int64_t FromCalendar(const Calendar& calendar);
 int64_t GetTimeOfDay();
 

@@ -19,7 +19,7 @@ constexpr int64_t kFlushThreadStack = 65536;
 
 State* NewState() {
   State* state = new State;
-  Lock::MutexInitRecursive(&state->mutex);
+  (void)Lock::MutexInitRecursive(&state->mutex);  // cannot fail (Corvanta/Lock.h)
   return state;
 }
 
@@ -60,11 +60,11 @@ bool LockModule(int32_t type) {
   if (type < 0 || type > kMaxType) return false;
   State& state = GetState();
   if (state.state.load(std::memory_order_acquire) == kShutDown) return false;
-  Lock::MutexLock(&state.mutex);
+  if (!Lock::MutexLock(&state.mutex)) return false;
   // Checked again under the mutex: Shutdown may have run since the first look.
   int32_t current = state.state.load(std::memory_order_acquire);
   if (current == kShutDown) {
-    Lock::MutexUnlock(&state.mutex);
+    (void)Lock::MutexUnlock(&state.mutex);  // held here: cannot fail
     return false;
   }
   if (current == kNotStarted) Start(state);
@@ -72,7 +72,8 @@ bool LockModule(int32_t type) {
   return true;
 }
 
-void UnlockModule() { Lock::MutexUnlock(&GetState().mutex); }
+// Fails only for a caller that holds no lock of the module: its own fault.
+void UnlockModule() { (void)Lock::MutexUnlock(&GetState().mutex); }
 
 void EnsureType(State& state, int32_t type) {
   if (int32_t(state.types.size()) > type) return;

@@ -7,11 +7,14 @@ namespace Corvanta::Log {
 
 void Shutdown() {
   State& state = GetState();
-  Lock::MutexLock(&state.mutex);
-  int32_t previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
-  Thread::Handle* flushThread = state.flushThread;
-  state.flushThread = nullptr;
-  Lock::MutexUnlock(&state.mutex);
+  int32_t previous;
+  Thread::Handle* flushThread;
+  {
+    Lock::ScopedLock hold(&state.mutex);
+    previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
+    flushThread = state.flushThread;
+    state.flushThread = nullptr;
+  }
   if (previous != kRunning) return;
   // The thread takes the mutex for its checks, so it is joined with the mutex free.
   if (flushThread) {

@@ -79,7 +79,8 @@ TEST(SystemChild, Report) {
   const char* output = std::getenv("CORVANTA_SYSTEM_CHILD_REPORT");
   if (!output) GTEST_SKIP() << "runs only as the child of the bundle tests";
   char bundle[PATH_MAX] = "";
-  GetMainBundlePath(bundle, sizeof bundle);
+  // A bundle path that does not fit stays empty, which the parent's comparison reports.
+  (void)GetMainBundlePath(bundle, sizeof bundle);
   std::string report = std::string("bundle=") + bundle + "\nsaved=" + LoadSavedArguments() + "\n";
   Testing::SetOpenApplicationAvailable(false);
   ArgumentList list;

@@ -20,8 +20,7 @@ namespace {
 uintptr_t Double(uintptr_t value) { return value * 2; }
 
 uintptr_t WaitForEvent(uintptr_t event) {
-  reinterpret_cast<Lock::Event*>(event)->Wait();
-  return 7;
+  return reinterpret_cast<Lock::Event*>(event)->Wait() ? 7 : 0;
 }
 
 TEST(ThreadCreate, RunsEntryKeepsNameAndResult) {
