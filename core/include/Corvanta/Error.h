@@ -25,7 +25,13 @@ enum FileCode : uint32_t {
   kBadArgument = 8,          // also: bad file mode in an open
   kNotSupported = 9,         // also: slow preallocation failed
   kRangeError = 10,
+  kDiskFull = 11,            // ENOSPC while positioning or cutting a file
   kSystemErrorBase = 100,
+};
+
+// Codes of the lock files (category 2).
+enum LockFileCode : uint32_t {
+  kLockFileNotCreated = 3,   // a lock file could not be created
 };
 
 // Codes of the archive library (category 4, and its process-wide last error).

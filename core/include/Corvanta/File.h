@@ -57,6 +57,7 @@ struct PreallocateParams {
   void* context;
   int32_t blockSize;                               // slow way: bytes per step, clamped to 1e6..1e8
 };
+constexpr uint32_t kPreallocateFailed = 1;        // prepared, but the file could not be closed
 constexpr uint32_t kPreallocateWritten = 3;        // reached by writing zeros (or already had / cut to it)
 constexpr uint32_t kPreallocateFast = 4;
 constexpr uint32_t kPreallocateCancelled = 5;
@@ -134,10 +135,6 @@ constexpr uint32_t kInfoMaskModificationTime = 16;
 constexpr uint32_t kRemoveContents = 0x01;
 constexpr uint32_t kRemoveKeepFolder = 0x02;
 constexpr uint32_t kRemoveClearReadOnly = 0x04;
-
-// Codes of this module beyond those in Corvanta/Error.h.
-constexpr uint32_t kErrorLockFile = 3;             // category 2: a lock file could not be created
-constexpr uint32_t kErrorDiskFull = 11;            // ENOSPC while positioning or cutting a file
 
 // One request; lives on its caller's stack for one call. The caller sets only what its operation uses.
 struct Request {

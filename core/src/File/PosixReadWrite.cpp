@@ -142,7 +142,7 @@ namespace {
 // Moving a position or an end of file: a full disk keeps its own code, anything else is a bad argument.
 uint8_t FailPositioning(int e, const char* what, PosixHandle* handle) {
   Error::SetSystemError(e);
-  return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile, "%s (%d) - %s", what, e,
+  return Error::Fail(e == ENOSPC ? Error::kDiskFull : Error::kBadArgument, Error::kCategoryFile, "%s (%d) - %s", what, e,
                      handle->path);
 }
 }  // namespace
