@@ -1,15 +1,15 @@
-// The process-wide file-system request stack and its public functions.
+// Files and folders for their callers: the records, the open modes and one function per
+// operation. The layers that answer the requests are the business of Corvanta/FileStack.h.
 //
-// Every file access goes through one stack of layers. A public function fills a Request, the
-// dispatcher hands it to the topmost layer whose table has a handler for the operation, and that
-// handler answers it or passes it down. The default stack is [POSIX layer -> null layer], built by
-// the first request of the process. Failures store a last error code and push an error record of
-// category 1 (Corvanta/Error.h); failing system calls report errno + 100.
+// Every call is one request through the process-wide stack of layers, by default [POSIX layer ->
+// null layer], built by the first request of the process. Failures store a last error code and
+// push an error record of category 1 (Corvanta/Error.h); failing system calls report errno + 100.
+// A handle belongs to its caller until Close, which ends it also when it reports a failure (the
+// data may then not have reached the disk).
 //
 // Paths may use '/' or '\' as separators. Paths are never shortened: one too long for the system
 // is refused with a clear error.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -87,143 +87,6 @@ constexpr uint32_t kModeCreateNew = 0x0C03;        // create exclusively, read a
 constexpr uint32_t kModeCreateOrTruncateWrite = 0x0402;
 constexpr uint32_t kModeCreateNewWrite = 0x0C02;
 
-// Operation codes = slot index x 4.
-enum Op : uint32_t {
-  kOpSupportsSparse = 0,
-  kOpSetWorkingDirectory = 4,
-  kOpClose = 8,
-  kOpUnassigned = 12,
-  kOpGetWorkingDirectory = 16,
-  kOpEnumerateDirectory = 20,
-  kOpFileType = 24,
-  kOpFlush = 28,
-  kOpInfo = 32,
-  kOpFreeSpace = 36,
-  kOpGetPosition = 40,
-  kOpRootLength = 44,
-  kOpIsAbsolute = 48,
-  kOpIsLocked = 52,
-  kOpAbsolutePath = 56,
-  kOpCreateDirectory = 60,
-  kOpMove = 64,
-  kOpCopy = 68,
-  kOpOpen = 72,
-  kOpRead = 76,
-  kOpReadAt = 80,
-  kOpRemoveDirectory = 84,
-  kOpNoCache = 88,
-  kOpSetEndOfFile = 92,
-  kOpSetInfo = 96,
-  kOpSetPosition = 100,
-  kOpSetSparse = 104,
-  kOpSetZeroRange = 108,
-  kOpDelete = 112,
-  kOpWrite = 116,
-  kOpWriteAt = 120,
-  kOpShutdown = 124,
-};
-constexpr uint32_t kSlotCount = 32;
-
-// Set-information mask bits.
-constexpr uint32_t kInfoMaskAttributes = 4;
-constexpr uint32_t kInfoMaskModificationTime = 16;
-
-// Remove-directory bits (the request's `mode`; RemoveDirectory sends none). With kRemoveContents
-// the layer first deletes everything below the folder in one walk that never follows a link, so a
-// layer above sees a tree deletion as one request; kRemoveKeepFolder then leaves the folder itself;
-// kRemoveClearReadOnly gives the owner write permission on each folder and file before it goes.
-constexpr uint32_t kRemoveContents = 0x01;
-constexpr uint32_t kRemoveKeepFolder = 0x02;
-constexpr uint32_t kRemoveClearReadOnly = 0x04;
-
-// One request; lives on its caller's stack for one call. The caller sets only what its operation uses.
-struct Request {
-  uint32_t op;
-  const char* path;
-  const char* secondPath;        // destination of move and copy
-  Handle* handle;                // input of handle operations; output of open
-  Info* info;                    // where information is found or received
-  Info infoStorage;
-  uint32_t infoMask;             // set information: kInfoMask* bits; a layer clears what it applied
-  int32_t infoSelect;            // information requests set -1; read by no layer
-  uint32_t mode;                 // open: mode bits; enumerate: do-not-follow-links; no-cache: 0x40
-  void* buffer;
-  uint32_t count;                // in: bytes requested; out: bytes transferred
-  int64_t offset;                // position; also the result of get position, free space, root length
-  uint64_t length;               // zero range
-  uint32_t whence;               // 0 start, 1 current, else end
-  char* outBuffer;
-  uint32_t outSize;
-  uint8_t createParents;
-  uint8_t resolveLinks;
-  void* callbackContext;
-  DirCallback callback;
-  PreallocateParams* preallocation;  // open only
-  uint8_t overwrite;             // copy: the destination may exist
-  uint8_t umaskZero;             // create directory: see CreateDirectoryEx
-  uint8_t sparse;
-  uint32_t readWriteOption;      // always 0 in this system
-};
-
-// ---------------------------------------------------------------------------------------------
-// The stack
-
-struct Layer;
-// A handler gets its own node and the request; non-zero = success. To pass a request down it calls
-// PassDown(self, request).
-using Handler = uint8_t (*)(Layer* self, Request* request);
-
-// A layer's static table; its address identifies the kind of layer.
-struct LayerTable {
-  Handler slots[kSlotCount];
-};
-
-struct Layer {
-  Layer* next;                   // the node below (this node holds a reference to it)
-  Handler slots[kSlotCount];     // copy of the table
-  const LayerTable* table;
-  std::atomic<int32_t> refCount;
-};
-
-// The process-wide head cell. Read and change it only through the functions below: changes are
-// serialised, and a request racing a push, pop or shutdown always works on a live node.
-Layer** GetStack();
-// A new counted reference to the current head (built on first use). Release with ReleaseLayer.
-void AcquireStack(Layer** out);
-// Points a reference at another node: references the new one, then releases the old one.
-void AssignLayer(Layer** reference, Layer* node);
-// Drops one reference; at zero releases the node's next and frees the node (once no request that
-// found it at the head is still using it).
-void ReleaseLayer(Layer* node);
-// Puts a new node built from the table on top of the referenced node and makes the reference
-// designate it. False when memory is exhausted.
-bool PushLayer(Layer** stackReference, const LayerTable* table);
-// A counted reference to the first node from the top whose table is the given one, or null.
-void FindLayer(Layer** out, Layer** stackReference, const LayerTable* table);
-// Moves the process head to its next when the head node is of the given table; else false.
-bool PopLayer(const LayerTable* table);
-// Hands the request to the first node from the referenced one that has a handler for it.
-// No error code is set when no layer implements the operation.
-uint8_t Dispatch(Layer** stackReference, Request* request);
-// Dispatches the request to the layers below self.
-uint8_t PassDown(Layer* self, Request* request);
-
-// The tables of this module's layers.
-const LayerTable* BootstrapLayerTable();
-const LayerTable* PosixLayerTable();
-const LayerTable* NullLayerTable();
-
-// The streaming storage's layer. Streaming is switched off until its owner installs the layer's
-// table; nothing pushes it yet.
-struct FileStack_Streaming {
-  // The table of the streaming layer, or null while streaming is off.
-  static const LayerTable* Table();
-  static void SetTable(const LayerTable* table);
-  // A counted reference to the node beneath the streaming layer when it is on the stack, else to
-  // the head. Used where a request must reach the disk.
-  static void AcquireUnderlyingStack(Layer** out);
-};
-
 // The lock-file flag: while set on a thread, an open for writing (0x0002 without 0x0004) on that
 // thread takes an exclusive non-blocking flock on the new descriptor. The lock-file creator sets it
 // around its open and restores the previous value. Returns the previous value.
@@ -241,7 +104,6 @@ bool EnumerateDirectory(const char* path, void* context, DirCallback callback, b
 uint32_t GetFileType(const char* path);  // 0 none / failure, 1 file, 2 directory
 bool IsFile(const char* path);
 bool IsDirectory(const char* path);
-uint32_t GetFileTypeOnStack(Layer** stackReference, const char* path);
 bool Flush(Handle* handle);
 bool GetInfo(Handle* handle, Info* out);
 // The layer's own record of the handle; on failure a static record with size all ones, rest 0.

@@ -5,20 +5,21 @@
 #include <cerrno>
 
 #include "Corvanta/Error.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {
 namespace {
-std::atomic<PreadFunction> preadHook{nullptr};
-std::atomic<PwriteFunction> pwriteHook{nullptr};
+std::atomic<Testing::PreadFunction> preadHook{nullptr};
+std::atomic<Testing::PwriteFunction> pwriteHook{nullptr};
 
 ssize_t PositionedRead(int fd, void* buffer, size_t count, off_t offset) {
-  PreadFunction hook = preadHook.load(std::memory_order_acquire);
+  Testing::PreadFunction hook = preadHook.load(std::memory_order_acquire);
   return hook ? hook(fd, buffer, count, offset) : ::pread(fd, buffer, count, offset);
 }
 
 ssize_t PositionedWrite(int fd, const void* buffer, size_t count, off_t offset) {
-  PwriteFunction hook = pwriteHook.load(std::memory_order_acquire);
+  Testing::PwriteFunction hook = pwriteHook.load(std::memory_order_acquire);
   return hook ? hook(fd, buffer, count, offset) : ::pwrite(fd, buffer, count, offset);
 }
 
@@ -111,8 +112,6 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
 }
 }  // namespace
 
-void SetPreadForTests(PreadFunction function) { preadHook.store(function, std::memory_order_release); }
-void SetPwriteForTests(PwriteFunction function) { pwriteHook.store(function, std::memory_order_release); }
 
 uint8_t Read(Layer*, Request* request) { return ReadRoutine(request, -1); }
 uint8_t ReadAt(Layer*, Request* request) { return ReadRoutine(request, request->offset); }
@@ -182,3 +181,8 @@ uint8_t DataCache(Layer*, Request* request) {
 }
 
 }  // namespace Corvanta::File::Posix
+
+namespace Corvanta::File::Testing {
+void SetPread(PreadFunction function) { Posix::preadHook.store(function, std::memory_order_release); }
+void SetPwrite(PwriteFunction function) { Posix::pwriteHook.store(function, std::memory_order_release); }
+}  // namespace Corvanta::File::Testing

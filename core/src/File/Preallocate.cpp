@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Memory.h"
 #include "File/Posix.h"
 #include "File/StackInternal.h"

@@ -20,8 +20,9 @@
 #include <cstring>
 #include <new>
 
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Memory.h"
+#include "File/FileTesting.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {
@@ -412,7 +413,7 @@ uint8_t PassDown(Layer* self, Request* request) {
   return Walk(self->next, slot, request);
 }
 
-int NodesSetAsideForTests() {
+int Testing::NodesSetAside() {
   pthread_mutex_lock(&setAsideMutex);
   int count = 0;
   for (Layer* node = setAside; node; node = BlockOf(node)->setAsideNext) ++count;

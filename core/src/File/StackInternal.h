@@ -2,7 +2,7 @@
 #pragma once
 #include <atomic>
 
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 
 namespace Corvanta::File {
 
@@ -13,8 +13,6 @@ Layer* NewLayer(const LayerTable* table, Layer* next);
 bool InstallDefaultStack();
 // Empties the head cell and releases its node.
 bool ReleaseWholeStack();
-// Test hook: the nodes whose last reference is gone but which a running request still uses.
-int NodesSetAsideForTests();
 
 // ---- dispatch on the process head ----
 //

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {
@@ -135,7 +137,7 @@ TEST_F(FileConcurrencyTest, EightReadersRacingPushPopAndShutdownEachGetTheirOwnB
   EXPECT_GT(yieldedRequests.load(), 0);
   // Every node a request kept alive is gone once the requests are over.
   EXPECT_TRUE(IsDirectory(temp.c_str()));
-  EXPECT_EQ(NodesSetAsideForTests(), 0);
+  EXPECT_EQ(Testing::NodesSetAside(), 0);
   for (const LayerTable* table : FileTest::StackTables()) EXPECT_NE(table, &kYielding);
 }
 

@@ -20,11 +20,12 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Time.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File {
@@ -173,11 +174,11 @@ TEST_F(PosixTest, ATransferAnsweredWithEagainGoesOnBlocking) {
   EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);  // as opened
 
   NonBlockingOnce::calls = 0;
-  Posix::SetPreadForTests(NonBlockingOnce::Read);
+  Testing::SetPread(NonBlockingOnce::Read);
   char buffer[10] = {};
   uint32_t count = 10;
   bool read = ReadAt(handle, buffer, 0, &count);
-  Posix::SetPreadForTests(nullptr);
+  Testing::SetPread(nullptr);
   EXPECT_TRUE(read);
   EXPECT_EQ(count, 10u);
   EXPECT_EQ(std::string(buffer, 10), "0123456789");
@@ -186,10 +187,10 @@ TEST_F(PosixTest, ATransferAnsweredWithEagainGoesOnBlocking) {
 
   // A descriptor that blocks already and still answers EAGAIN fails at once.
   NonBlockingOnce::calls = 0;
-  Posix::SetPreadForTests(NonBlockingOnce::AlwaysAgain);
+  Testing::SetPread(NonBlockingOnce::AlwaysAgain);
   count = 10;
   read = ReadAt(handle, buffer, 0, &count);
-  Posix::SetPreadForTests(nullptr);
+  Testing::SetPread(nullptr);
   EXPECT_FALSE(read);
   EXPECT_EQ(NonBlockingOnce::calls, 1);
   EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + EAGAIN);
@@ -320,10 +321,10 @@ TEST_F(PosixTest, PositionedTransfersContinueAfterShortCountsAndInterruptions) {
   ASSERT_TRUE(Open(file.c_str(), kModeReadWriteExisting, &handle));
   Choppy::offsets.clear();
   Choppy::calls = 0;
-  Posix::SetPwriteForTests(Choppy::Write);
+  Testing::SetPwrite(Choppy::Write);
   uint32_t count = 7;
   bool wrote = WriteAt(handle, "ABCDEFG", 2, &count);
-  Posix::SetPwriteForTests(nullptr);
+  Testing::SetPwrite(nullptr);
   EXPECT_TRUE(wrote);
   EXPECT_EQ(count, 7u);
   EXPECT_EQ(Choppy::offsets, (std::vector<off_t>{2, 6}));
@@ -331,11 +332,11 @@ TEST_F(PosixTest, PositionedTransfersContinueAfterShortCountsAndInterruptions) {
 
   Choppy::offsets.clear();
   Choppy::calls = 0;
-  Posix::SetPreadForTests(Choppy::Read);
+  Testing::SetPread(Choppy::Read);
   char buffer[9] = {};
   count = 9;
   bool read = ReadAt(handle, buffer, 1, &count);
-  Posix::SetPreadForTests(nullptr);
+  Testing::SetPread(nullptr);
   EXPECT_TRUE(read);
   EXPECT_EQ(count, 9u);
   EXPECT_EQ(std::string(buffer, 9), ".ABCDEFG.");
@@ -716,8 +717,8 @@ TEST_F(PosixTest, MoveNeverReplacesAndRenamesWithinAVolume) {
 
 class CrossDeviceMoveTest : public Corvanta::Test::TempDirTest {
  protected:
-  void SetUp() override { Posix::SetForceCrossDeviceForTests(true); }
-  void TearDown() override { Posix::SetForceCrossDeviceForTests(false); }
+  void SetUp() override { Testing::SetForceCrossDevice(true); }
+  void TearDown() override { Testing::SetForceCrossDevice(false); }
   std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());

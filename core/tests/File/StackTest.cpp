@@ -8,8 +8,10 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {
@@ -190,13 +192,13 @@ TEST_F(StackTest, ALayerPoppedAndShutDownUnderARunningRequestServesItToTheEnd) {
   // and with it everything beneath it.
   EXPECT_TRUE(PopLayer(&kHoldingTable));
   EXPECT_TRUE(Shutdown());
-  EXPECT_EQ(NodesSetAsideForTests(), 1);
+  EXPECT_EQ(Testing::NodesSetAside(), 1);
   letGo = true;
   reader.join();
   EXPECT_TRUE(read);
   EXPECT_EQ(std::string(buffer, count), "0123456789");
   // The request's end freed the node (and the stack it held).
-  EXPECT_EQ(NodesSetAsideForTests(), 0);
+  EXPECT_EQ(Testing::NodesSetAside(), 0);
   EXPECT_EQ(StackTables(), std::vector<const LayerTable*>{BootstrapLayerTable()});
   EXPECT_TRUE(Close(handle));
 }
