@@ -97,53 +97,53 @@ bool AdvisoryLockOnOpen();
 // Public functions: one request each through the whole stack.
 
 bool SupportsSparseFiles(const char* rootPath);
-bool SetWorkingDirectory(const char* path);
-bool Close(Handle* handle);
-bool GetWorkingDirectory(char* outBuffer, uint32_t outSize);
-bool EnumerateDirectory(const char* path, void* context, DirCallback callback, bool doNotFollowLinks);
+[[nodiscard]] bool SetWorkingDirectory(const char* path);
+[[nodiscard]] bool Close(Handle* handle);
+[[nodiscard]] bool GetWorkingDirectory(char* outBuffer, uint32_t outSize);
+[[nodiscard]] bool EnumerateDirectory(const char* path, void* context, DirCallback callback, bool doNotFollowLinks);
 uint32_t GetFileType(const char* path);  // 0 none / failure, 1 file, 2 directory
 bool IsFile(const char* path);
 bool IsDirectory(const char* path);
-bool Flush(Handle* handle);
-bool GetInfo(Handle* handle, Info* out);
+[[nodiscard]] bool Flush(Handle* handle);
+[[nodiscard]] bool GetInfo(Handle* handle, Info* out);
 // The layer's own record of the handle; on failure a static record with size all ones, rest 0.
 // A layer that answers without a record of its own has its answer kept in a record of the
 // calling thread, valid until that thread's next such answer.
 const Info* GetInfoPointer(Handle* handle);
-bool GetPathInfo(const char* path, Info* out);
+[[nodiscard]] bool GetPathInfo(const char* path, Info* out);
 uint64_t GetFreeSpace(const char* path);  // 0 on failure
-bool GetPos(Handle* handle, int64_t* position);
+[[nodiscard]] bool GetPos(Handle* handle, int64_t* position);
 uint32_t GetRootLength(const char* path);  // 0 on failure or for a relative path
 bool IsAbsolutePath(const char* path);
 // False with last error 8 for anything but a regular file.
 bool IsLocked(const char* path);
-bool GetAbsolutePath(const char* path, char* outBuffer, uint32_t outSize, bool resolveLinks);
+[[nodiscard]] bool GetAbsolutePath(const char* path, char* outBuffer, uint32_t outSize, bool resolveLinks);
 // umaskZero asks for the process's creation mask to be ignored; this system never clears the
 // mask (folders are always created 0777 under it), so the flag is accepted and has no effect.
-bool CreateDirectoryEx(const char* path, bool createParents, bool umaskZero);
-bool CreateDirectory(const char* path, bool createParents);
+[[nodiscard]] bool CreateDirectoryEx(const char* path, bool createParents, bool umaskZero);
+[[nodiscard]] bool CreateDirectory(const char* path, bool createParents);
 // Never replaces an existing destination.
-bool Move(const char* from, const char* to);
-bool Copy(const char* from, const char* to, bool overwrite);
+[[nodiscard]] bool Move(const char* from, const char* to);
+[[nodiscard]] bool Copy(const char* from, const char* to, bool overwrite);
 // The handle comes back through *handle only on success. Only regular files open: a folder, a
 // FIFO, a socket or a device is refused at once (last error 2), never waited on.
-bool Open(const char* path, uint32_t mode, Handle** handle);
+[[nodiscard]] bool Open(const char* path, uint32_t mode, Handle** handle);
 // *count: in bytes requested, out bytes read (0 when the request fails). Reaching the end of the
 // file answers true with the shorter count and last error kEndOfFile.
-bool Read(Handle* handle, void* buffer, uint32_t* count);
-bool ReadAt(Handle* handle, void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool Read(Handle* handle, void* buffer, uint32_t* count);
+[[nodiscard]] bool ReadAt(Handle* handle, void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
 // Writes at the current position; *count: in bytes, out bytes written.
-bool Write(Handle* handle, const void* buffer, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool Write(Handle* handle, const void* buffer, uint32_t* count, uint32_t option = 0);
 // *count is updated on success and left as it was on failure.
-bool WriteAt(Handle* handle, const void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
-bool RemoveDirectory(const char* path);
-bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence);
-bool SetAttributes(const char* path, uint32_t attributes);
-bool SetModificationTime(Handle* handle, int64_t time);
-bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);
-bool SetSparse(Handle* handle, bool flag);
-bool SetZeroRange(Handle* handle, int64_t offset, uint64_t length);
-bool Delete(const char* path);
+[[nodiscard]] bool WriteAt(Handle* handle, const void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool RemoveDirectory(const char* path);
+[[nodiscard]] bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence);
+[[nodiscard]] bool SetAttributes(const char* path, uint32_t attributes);
+[[nodiscard]] bool SetModificationTime(Handle* handle, int64_t time);
+[[nodiscard]] bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);
+[[nodiscard]] bool SetSparse(Handle* handle, bool flag);
+[[nodiscard]] bool SetZeroRange(Handle* handle, int64_t offset, uint64_t length);
+[[nodiscard]] bool Delete(const char* path);
 // The module's shutdown hook: op 124 through every layer, then the stack is released. The next
 // request builds a fresh default stack.
 bool Shutdown();
@@ -156,13 +156,13 @@ bool Shutdown();
 // from disk are taken as they stand. What cannot be deleted stays with the folders above it, the
 // rest goes, and the answer is false. clearReadOnly gives the owner write permission on each
 // folder and file (never on a link's target) before it goes.
-bool DeleteDirectoryTree(const char* path, bool clearReadOnly);
+[[nodiscard]] bool DeleteDirectoryTree(const char* path, bool clearReadOnly);
 // The same, leaving the directory itself; false for a path that is no directory (or a link).
-bool DeleteDirectoryContents(const char* path, bool clearReadOnly);
+[[nodiscard]] bool DeleteDirectoryContents(const char* path, bool clearReadOnly);
 // True when the directory part of the path exists or could be made (none counts as existing).
-bool EnsureParentDirectory(const char* path);
-bool PreallocateFast(Handle* handle, PreallocateParams* params);
-bool PreallocateSlow(Handle* handle, PreallocateParams* params);
-bool ReadExact(Handle* handle, void* buffer, uint32_t count);
+[[nodiscard]] bool EnsureParentDirectory(const char* path);
+[[nodiscard]] bool PreallocateFast(Handle* handle, PreallocateParams* params);
+[[nodiscard]] bool PreallocateSlow(Handle* handle, PreallocateParams* params);
+[[nodiscard]] bool ReadExact(Handle* handle, void* buffer, uint32_t count);
 
 }  // namespace Corvanta::File

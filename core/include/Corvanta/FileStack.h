@@ -122,16 +122,16 @@ void AssignLayer(Layer** reference, Layer* node);
 void ReleaseLayer(Layer* node);
 // Puts a new node built from the table on top of the referenced node and makes the reference
 // designate it. False when memory is exhausted.
-bool PushLayer(Layer** stackReference, const LayerTable* table);
+[[nodiscard]] bool PushLayer(Layer** stackReference, const LayerTable* table);
 // A counted reference to the first node from the top whose table is the given one, or null.
 void FindLayer(Layer** out, Layer** stackReference, const LayerTable* table);
 // Moves the process head to its next when the head node is of the given table; else false.
-bool PopLayer(const LayerTable* table);
+[[nodiscard]] bool PopLayer(const LayerTable* table);
 // Hands the request to the first node from the referenced one that has a handler for it.
 // No error code is set when no layer implements the operation.
-uint8_t Dispatch(Layer** stackReference, Request* request);
+[[nodiscard]] uint8_t Dispatch(Layer** stackReference, Request* request);
 // Dispatches the request to the layers below self.
-uint8_t PassDown(Layer* self, Request* request);
+[[nodiscard]] uint8_t PassDown(Layer* self, Request* request);
 
 // The tables of this module's layers.
 const LayerTable* BootstrapLayerTable();

@@ -62,7 +62,8 @@ bool RenameIntoPlace(const char* temp, const char* to, bool overwrite) {
 void DiscardTemporary(const char* temp) {
   uint32_t code = Error::GetLastError();
   int32_t systemError = Error::GetSystemError();
-  File::Delete(temp);
+  // A delete that fails pushes its own record; the copy's error stays the last error.
+  (void)File::Delete(temp);
   Error::SetLastError(code);
   Error::SetSystemError(systemError);
 }
@@ -211,7 +212,7 @@ bool CopyFile(const char* from, const char* to, bool overwrite) {
     if (direct)
       ::close(in);
     else
-      File::Close(source);
+      (void)File::Close(source);  // it was only read: a failed close loses nothing
   };
   std::string temp = TemporaryNameFor(to);
   Handle* destination = nullptr;

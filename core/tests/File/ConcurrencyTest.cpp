@@ -80,7 +80,8 @@ TEST_F(FileConcurrencyTest, RequestsRacingPushPopAndShutdownStayAnswered) {
     });
   std::thread changer([&] {
     for (int i = 0; i < 2000; ++i) {
-      if (PushLayer(GetStack(), &kPassThrough)) PopLayer(&kPassThrough);
+      // A pop fails only after a shutdown in between, which took the layer with the stack.
+      if (PushLayer(GetStack(), &kPassThrough)) (void)PopLayer(&kPassThrough);
       if (i % 100 == 0) Shutdown();  // handles of the POSIX layer outlive its stack
     }
     stop = true;
@@ -125,7 +126,7 @@ TEST_F(FileConcurrencyTest, EightReadersRacingPushPopAndShutdownEachGetTheirOwnB
         // Leaves the layer on top until a request has gone through it, or long enough.
         int seen = yieldedRequests.load();
         for (int wait = 0; wait < 1000 && yieldedRequests.load() == seen; ++wait) std::this_thread::yield();
-        PopLayer(&kYielding);
+        (void)PopLayer(&kYielding);  // a shutdown in between takes the layer with the stack
       }
       if (i % 150 == 0) Shutdown();
     }
@@ -156,7 +157,7 @@ TEST_F(FileConcurrencyTest, APushRacingAShutdownStillSitsOnTheDefaultStack) {
     for (Layer* node = top; node; node = node->next)
       if (node->table == &kPassThrough && !node->next) ++orphans;
     ReleaseLayer(top);
-    PopLayer(&kPassThrough);
+    (void)PopLayer(&kPassThrough);  // the shutter may have taken the layer with the stack
   }
   stop = true;
   shutter.join();
