@@ -113,7 +113,9 @@ void FreeRecords(Record* chain);
 void SetRecordChain(Record* chain);
 void SetRecordsEnabled(uint8_t enabled);
 bool RecordsEnabled();
-Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t category);
+// The chain's newest record after pushing a new one on it (a record of its own for a null chain,
+// which the caller then owns); null when records are off or memory is exhausted, the chain as it was.
+[[nodiscard]] Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t category);
 
 // The reporting convention in one call: store the code as the last error, format the text,
 // then report it. Always returns false so that failing paths can `return Fail(...)`.
