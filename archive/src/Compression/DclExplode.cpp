@@ -62,7 +62,7 @@ class Exploder {
   }
 
   // Negative results distinguish running out of input from other errors.
-  static int Error(int negative) { return negative == -kDclInputEnded ? kDclInputEnded : negative; }
+  static int Failure(int negative) { return negative == -kDclInputEnded ? kDclInputEnded : negative; }
 
   bool Put(uint8_t byte) {
     window_[next_++] = byte;
@@ -87,19 +87,19 @@ class Exploder {
       if (flag < 0) return kDclInputEnded;
       if (flag == 0) {
         int literal = literalMode ? Symbol(kLiteralCode) : Bits(8);
-        if (literal < 0) return literalMode ? Error(literal) : kDclInputEnded;
+        if (literal < 0) return literalMode ? Failure(literal) : kDclInputEnded;
         if (!Put(static_cast<uint8_t>(literal))) return kDclWriteRefused;
         continue;
       }
       int symbol = Symbol(kLengthCode);
-      if (symbol < 0) return Error(symbol);
+      if (symbol < 0) return Failure(symbol);
       int extra = Bits(kLengthExtra[symbol]);
       if (extra < 0) return kDclInputEnded;
       unsigned length = kLengthBase[symbol] + static_cast<unsigned>(extra);
       if (length == kEndOfStreamLength) return kDclOk;
 
       int distanceSymbol = Symbol(kDistanceCode);
-      if (distanceSymbol < 0) return Error(distanceSymbol);
+      if (distanceSymbol < 0) return Failure(distanceSymbol);
       int shift = length == 2 ? 2 : dictionary;
       int low = Bits(shift);
       if (low < 0) return kDclInputEnded;
