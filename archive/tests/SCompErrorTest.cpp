@@ -69,7 +69,7 @@ TEST(SCompCompress, SmallestWinsAndLaterStepsWinTies) {
     Bytes scratch(n);
     size_t zlibSize = n - 1, lzmaSize = n - 1;
     System_SComp::ZlibCompress(scratch.data(), &zlibSize, input.data(), n, 0);
-    LzmaMemoryCompress(scratch.data(), &lzmaSize, input.data(), n, 0);
+    System_SComp::LzmaMemoryCompress(scratch.data(), &lzmaSize, input.data(), n, 0);
     if (zlibSize != lzmaSize || zlibSize >= n - 1) continue;
     Compressed forward = CompressWith(input, {{0x02, 0}, {0x12, 0}});
     Compressed backward = CompressWith(input, {{0x12, 0}, {0x02, 0}});

@@ -20,11 +20,6 @@ void AssertMessage(const char* expression, const char* message, const char* file
 void FormatAssertion(char* out, int32_t size, int64_t timestamp, const char* expression, const char* message,
                      const char* file, int32_t line);
 
-namespace Testing {
-// Replaces the handler (null restores the default).
-void SetHandler(Handler handler);
-}  // namespace Testing
-
 }  // namespace Corvanta::Debug
 
 #define CORVANTA_ASSERT(condition) \

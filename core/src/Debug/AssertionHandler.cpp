@@ -54,7 +54,8 @@ void FormatAssertion(char* out, int32_t size, int64_t timestamp, const char* exp
                      const char* file, int32_t line) {
   if (!out || size < 1) return;
   Time::Calendar when{};
-  Time::ToCalendar(timestamp, &when);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Time::ToCalendar(timestamp, &when);
   // The tail of the source path tells more than its head.
   std::string source = file ? file : "";
   std::replace(source.begin(), source.end(), '\\', '/');

@@ -4,7 +4,7 @@
 
 namespace Corvanta::File {
 namespace {
-uint8_t Send(Request* request) { return Dispatch(GetStack(), request); }
+uint8_t Send(Request* request) { return DispatchOnHead(request); }
 
 Request HandleRequest(uint32_t op, Handle* handle) {
   Request request = MakeRequest(op);
@@ -21,14 +21,14 @@ bool OpenOnStack(Layer** stack, const char* path, uint32_t mode, PreallocatePara
   request.path = path;
   request.mode = mode;
   request.preallocation = params;
-  if (!Dispatch(stack, &request)) return false;
+  if (!(stack == GetStack() ? DispatchOnHead(&request) : Dispatch(stack, &request))) return false;
   if (out) *out = request.handle;
   return true;
 }
 
 bool CloseOnStack(Layer** stack, Handle* handle) {
   Request request = HandleRequest(kOpClose, handle);
-  return Dispatch(stack, &request);
+  return stack == GetStack() ? DispatchOnHead(&request) : Dispatch(stack, &request);
 }
 
 bool Open(const char* path, uint32_t mode, Handle** handle) {

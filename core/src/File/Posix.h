@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "Corvanta/File.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::File::Posix {
@@ -66,6 +66,8 @@ uint8_t Write(Layer*, Request*);
 uint8_t WriteAt(Layer*, Request*);
 uint8_t Shutdown(Layer*, Request*);
 
+// fstat by the cheapest call the system has for it.
+int StatDescriptor(int fd, struct ::stat* st);
 // Sizes, times and type of `info` from a stat result.
 void FillInfoFromStat(Info* info, const struct ::stat& st);
 
@@ -99,27 +101,5 @@ bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* para
 constexpr uint32_t PreparedMode(uint32_t mode) {
   return (mode & ~(kModeExclusive | kModeTruncate | kModeCreate)) | kModeExisting;
 }
-
-// Test hooks: stand-ins for pread and pwrite (null restores the system's), to produce the short
-// counts and interruptions that regular files never show.
-using PreadFunction = ssize_t (*)(int fd, void* buffer, size_t count, off_t offset);
-using PwriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count, off_t offset);
-void SetPreadForTests(PreadFunction function);
-void SetPwriteForTests(PwriteFunction function);
-
-// Test hook: called with each entry's name just before a tree removal deletes it (null: none),
-// to change the tree in the middle of the walk.
-using TreeEntryHook = void (*)(const char* name);
-void SetTreeEntryHookForTests(TreeEntryHook hook);
-
-// Test hook: a stand-in for copy_file_range (null restores the system's), to produce its
-// failures and short counts.
-using CopyRangeFunction = ssize_t (*)(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length,
-                                      unsigned flags);
-void SetCopyRangeForTests(CopyRangeFunction function);
-
-// Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
-void SetForceCrossDeviceForTests(bool on);
-bool ForceCrossDeviceForTests();
 
 }  // namespace Corvanta::File::Posix

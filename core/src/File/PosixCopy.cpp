@@ -12,6 +12,7 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Memory.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {
@@ -19,10 +20,10 @@ namespace {
 constexpr uint32_t kCopyBlock = 1024 * 1024;      // the most a copy holds in memory at once
 constexpr size_t kKernelCopyStep = 1024 * 1024 * 1024;  // per copy_file_range call
 std::atomic<uint32_t> temporaryCounter{0};
-std::atomic<CopyRangeFunction> copyRangeHook{nullptr};
+std::atomic<Testing::CopyRangeFunction> copyRangeHook{nullptr};
 
 ssize_t CopyRange(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length) {
-  CopyRangeFunction hook = copyRangeHook.load(std::memory_order_acquire);
+  Testing::CopyRangeFunction hook = copyRangeHook.load(std::memory_order_acquire);
   return hook ? hook(in, inOffset, out, outOffset, length, 0) : ::copy_file_range(in, inOffset, out, outOffset, length, 0);
 }
 
@@ -61,7 +62,8 @@ bool RenameIntoPlace(const char* temp, const char* to, bool overwrite) {
 void DiscardTemporary(const char* temp) {
   uint32_t code = Error::GetLastError();
   int32_t systemError = Error::GetSystemError();
-  File::Delete(temp);
+  // A delete that fails pushes its own record; the copy's error stays the last error.
+  (void)File::Delete(temp);
   Error::SetLastError(code);
   Error::SetSystemError(systemError);
 }
@@ -172,7 +174,6 @@ bool CopyThroughStack(Handle* source, Handle* destination, const char* from) {
 }
 }  // namespace
 
-void SetCopyRangeForTests(CopyRangeFunction function) { copyRangeHook.store(function, std::memory_order_release); }
 
 bool CopyFile(const char* from, const char* to, bool overwrite) {
   // Looked at without blocking first: opening a fifo for reading would wait for a writer.
@@ -211,7 +212,7 @@ bool CopyFile(const char* from, const char* to, bool overwrite) {
     if (direct)
       ::close(in);
     else
-      File::Close(source);
+      (void)File::Close(source);  // it was only read: a failed close loses nothing
   };
   std::string temp = TemporaryNameFor(to);
   Handle* destination = nullptr;
@@ -252,3 +253,7 @@ uint8_t Copy(Layer*, Request* request) {
 }
 
 }  // namespace Corvanta::File::Posix
+
+namespace Corvanta::File::Testing {
+void SetCopyRange(CopyRangeFunction function) { Posix::copyRangeHook.store(function, std::memory_order_release); }
+}  // namespace Corvanta::File::Testing

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Corvanta/Error.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {
@@ -64,8 +65,6 @@ bool MoveAcrossVolumes(const char* from, const char* to) {
 }
 }  // namespace
 
-void SetForceCrossDeviceForTests(bool on) { forceCrossDevice.store(on); }
-bool ForceCrossDeviceForTests() { return forceCrossDevice.load(); }
 
 uint8_t Move(Layer*, Request* request) {
   Path from(request->path), to(request->secondPath);
@@ -87,3 +86,8 @@ uint8_t Move(Layer*, Request* request) {
 }
 
 }  // namespace Corvanta::File::Posix
+
+namespace Corvanta::File::Testing {
+void SetForceCrossDevice(bool on) { Posix::forceCrossDevice.store(on); }
+bool ForceCrossDevice() { return Posix::forceCrossDevice.load(); }
+}  // namespace Corvanta::File::Testing

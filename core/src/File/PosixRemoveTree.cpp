@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Corvanta/Error.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {
@@ -24,7 +25,7 @@ constexpr size_t kOpenLevels = 64;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t kReadBytes = 64 * 1024;
 
-std::atomic<TreeEntryHook> entryHook{nullptr};
+std::atomic<Testing::TreeEntryHook> entryHook{nullptr};
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -172,7 +173,7 @@ void TreeRemover::RemoveNonFolder(Level& level, unsigned char type, const char* 
 
 void TreeRemover::RemoveEntry(Level& level, unsigned char type, const char* name, bool retried) {
   if (!retried)
-    if (TreeEntryHook hook = entryHook.load(std::memory_order_relaxed)) hook(name);
+    if (Testing::TreeEntryHook hook = entryHook.load(std::memory_order_relaxed)) hook(name);
   if (type == DT_UNKNOWN) {
     struct stat st;
     if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -248,7 +249,6 @@ bool TreeRemover::RemoveContents(int fd) {
 }
 }  // namespace
 
-void SetTreeEntryHookForTests(TreeEntryHook hook) { entryHook.store(hook); }
 
 bool RemoveTree(const char* path, uint32_t mode) {
   // Without trailing separators, so that a root given as a link is seen as the link.
@@ -281,3 +281,7 @@ bool RemoveTree(const char* path, uint32_t mode) {
 }
 
 }  // namespace Corvanta::File::Posix
+
+namespace Corvanta::File::Testing {
+void SetTreeEntryHook(TreeEntryHook hook) { Posix::entryHook.store(hook); }
+}  // namespace Corvanta::File::Testing

@@ -40,9 +40,9 @@ uintptr_t FlushThreadMain(uintptr_t) {
     uint64_t now = Time::GetElapsedMs();
     if (now - last < 5001) continue;
     last = now;
-    if (Lock(0)) {
+    if (LockModule(0)) {
       CloseStale(state, false);
-      Unlock();
+      UnlockModule();
     }
   }
   return 0;

@@ -20,7 +20,7 @@ System::SavedArguments* saved = nullptr;  // kept for the whole run: earlier pro
 // where the program looks for it: a program started as another user looks in that user's folder.
 bool RecordArguments(const std::string& executable, const LaunchOptions* options, const Platform::UserIdentity* runAs) {
   char resolved[PATH_MAX];
-  std::string key = System::Testing::BundlePathOfExecutable(realpath(executable.c_str(), resolved) ? resolved
+  std::string key = System::BundlePathOfExecutable(realpath(executable.c_str(), resolved) ? resolved
                                                                                                     : executable);
   std::vector<std::string> pieces;
   SplitArguments(options, &pieces);
@@ -59,7 +59,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   request.runAs = runAs;
   if (System::OpenApplicationAvailable()) {
     if (options)
-      for (const ::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
+      for (const Text::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
   } else if (!RecordArguments(executable, options, runAs)) {
     return false;
   }

@@ -53,12 +53,12 @@ bool KeepWatching(MonitorLink* link, uint64_t start, uint64_t timeout) {
   LaunchResult* result = link->result;
   if (!result || link->watchEnded) return false;
   if (result->cancel.load()) {
-    result->error.store(kErrorCancelled);
+    result->error.store(Error::kLaunchCancelled);
     link->EndWatchLocked();
     return false;
   }
   if (timeout && Time::GetElapsedNs() - start >= timeout) {
-    result->error.store(kErrorTimedOut);
+    result->error.store(Error::kLaunchTimedOut);
     link->EndWatchLocked();
     return false;
   }
@@ -246,7 +246,7 @@ bool StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResu
   Error::FailErrno(EAGAIN, Error::kCategoryFile, "LaunchEx - cannot start a monitor thread; the program was stopped");
   result->state.store(kStateNotStarted);
   result->processId.store(-1);
-  result->error.store(kErrorStartFailed);
+  result->error.store(Error::kLaunchStartFailed);
   return false;
 }
 

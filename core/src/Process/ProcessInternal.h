@@ -44,7 +44,7 @@ struct MonitorTarget {
 };
 
 // Takes over the target's descriptors. With the wait flag, returns when the watch has ended.
-// Without a monitor thread the program is stopped and reaped, and the result says error 3.
+// Without a monitor thread the program is stopped and reaped, and the result says kLaunchStartFailed.
 [[nodiscard]] bool StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result);
 
 // For a program that cannot be stopped once it runs (it may run with rights the launcher lacks):

@@ -9,7 +9,7 @@
 
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
-#include "SystemInternal.h"
+#include "System/SystemInternal.h"
 
 namespace Corvanta::System {
 namespace {
@@ -25,7 +25,7 @@ bool EqualNoCaseN(const char* a, const char* b, size_t n) {
 bool ProcessLocation(const char* processId, std::string* out) {
   std::string link = std::string("/proc/") + processId + "/exe";
   if (!Internal::ProgramPathOfLink(link.c_str(), out)) return false;  // gone, or a process of another user
-  std::string bundle = Testing::BundlePathOfExecutable(*out);
+  std::string bundle = BundlePathOfExecutable(*out);
   if (bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0) *out = bundle;
   return true;
 }
@@ -44,7 +44,7 @@ bool ProcessUser(const char* processId, uint32_t* out) {
 }  // namespace
 
 // Names are compared whole: "Foo" is the bundle "Foo.app" but not "Foobar.app".
-bool Testing::ProcessMatches(const char* location, const char* given, bool byName) {
+bool Internal::ProcessMatches(const char* location, const char* given, bool byName) {
   if (!location || !given) return false;
   size_t locationLength = std::strlen(location);
   size_t givenLength = std::strlen(given);
@@ -80,7 +80,7 @@ bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId)
     if (name[0] < '0' || name[0] > '9') continue;
     if (!ProcessLocation(name, &location)) continue;
     uint32_t user = 0;
-    found = Testing::ProcessMatches(location.c_str(), given.c_str(), byName != 0) && ProcessUser(name, &user) &&
+    found = Internal::ProcessMatches(location.c_str(), given.c_str(), byName != 0) && ProcessUser(name, &user) &&
             user == userId;
   }
   closedir(table);

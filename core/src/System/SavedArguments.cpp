@@ -55,7 +55,7 @@ bool Encode(const SavedArguments& dictionary, std::string* out) {
 }
 }  // namespace
 
-bool Testing::SavedArgumentsPath(uint32_t processId, std::string* out) {
+bool Internal::SavedArgumentsPath(uint32_t processId, std::string* out) {
   std::string folder;
   if (!GetUserFolder(Folder::kTemporary, &folder)) return false;
   *out = folder + "/" + FileName(processId);
@@ -64,7 +64,7 @@ bool Testing::SavedArgumentsPath(uint32_t processId, std::string* out) {
 
 bool SaveArguments(const SavedArguments& dictionary) {
   std::string path, xml;
-  if (!Testing::SavedArgumentsPath(uint32_t(getpid()), &path) || !Encode(dictionary, &xml)) return false;
+  if (!Internal::SavedArgumentsPath(uint32_t(getpid()), &path) || !Encode(dictionary, &xml)) return false;
   return Internal::WriteFileAtomically(path, xml.data(), xml.size());
 }
 
@@ -75,7 +75,7 @@ bool SaveArgumentsForUser(const SavedArguments& dictionary, uint32_t userId, uin
   return Internal::WriteUserTemporaryFile(userId, groupId, FileName(uint32_t(getpid())), xml.data(), xml.size());
 }
 
-std::string Testing::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath) {
+std::string Internal::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath) {
   std::string path, bytes;
   if (!SavedArgumentsPath(launcherProcessId, &path)) return "";
   if (!Internal::ReadWholeFile(path.c_str(), &bytes, kMaxFileSize) || bytes.empty()) return "";
@@ -93,7 +93,7 @@ std::string Testing::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std:
 std::string LoadSavedArguments() {
   std::string bundle;
   if (!Internal::MainBundlePath(&bundle)) return "";
-  return Testing::LoadSavedArgumentsOf(uint32_t(getppid()), bundle);
+  return Internal::LoadSavedArgumentsOf(uint32_t(getppid()), bundle);
 }
 
 }  // namespace Corvanta::System

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Corvanta/System.h"
 
 namespace Corvanta::System::Internal {
 
@@ -29,5 +32,13 @@ bool WriteUserTemporaryFile(uint32_t userId, uint32_t groupId, const std::string
                             size_t size);
 // Reads a whole file of at most maxSize bytes.
 bool ReadWholeFile(const char* path, std::string* out, size_t maxSize);
+
+// The file that holds the arguments saved by the given process.
+bool SavedArgumentsPath(uint32_t processId, std::string* out);
+std::string LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath);
+// Builds the list from raw arguments plus (when not null) the saved argument text.
+void BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list);
+// The location and name a running program is known by (its bundle, else its executable).
+bool ProcessMatches(const char* location, const char* given, bool byName);
 
 }  // namespace Corvanta::System::Internal

@@ -11,6 +11,7 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
+#include "Debug/DebugTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Debug {

@@ -23,7 +23,9 @@
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
+#include "Memory/MemoryTesting.h"
 
 namespace Corvanta::File {
 namespace {
@@ -50,8 +52,8 @@ std::string Pattern(size_t size) {
 class FileCopy : public Corvanta::Test::TempDirTest {
  protected:
   void TearDown() override {
-    Posix::SetCopyRangeForTests(nullptr);
-    Posix::SetForceCrossDeviceForTests(false);
+    Testing::SetCopyRange(nullptr);
+    Testing::SetForceCrossDevice(false);
   }
 };
 
@@ -91,7 +93,7 @@ TEST_F(FileCopy, ALegalLongNameCopiesAndMovesAcrossVolumes) {
          return name;
        }()},
   };
-  Posix::SetForceCrossDeviceForTests(true);
+  Testing::SetForceCrossDevice(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string source = temp.WriteFile("src", "data");
@@ -139,7 +141,7 @@ TEST_F(FileCopy, DataMovesInsideTheKernelOrThroughABuffer) {
   std::string source = temp.WriteFile("src", data);
   struct Case {
     const char* what;
-    Posix::CopyRangeFunction copy;
+    Testing::CopyRangeFunction copy;
     uint32_t code;  // 0: copies
   } cases[] = {
       {"in the kernel", CountedCopy, 0},
@@ -153,10 +155,10 @@ TEST_F(FileCopy, DataMovesInsideTheKernelOrThroughABuffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     kernelCopies = 0;
-    Posix::SetCopyRangeForTests(c.copy);
+    Testing::SetCopyRange(c.copy);
     Error::SetLastError(0);
     bool copied = Copy(source.c_str(), destination.c_str(), true);
-    Posix::SetCopyRangeForTests(nullptr);
+    Testing::SetCopyRange(nullptr);
     EXPECT_GT(kernelCopies.load(), 0);
     EXPECT_EQ(copied, c.code == 0);
     EXPECT_EQ(Error::GetLastError(), c.code);
@@ -167,10 +169,10 @@ TEST_F(FileCopy, DataMovesInsideTheKernelOrThroughABuffer) {
 }
 
 // Records the largest block allocated while it is installed.
-struct LargestAllocation : Memory::AllocationObserver {
+struct LargestAllocation : Memory::Testing::AllocationObserver {
   std::atomic<size_t> largest{0};
-  LargestAllocation() { Memory::SetObserver(this); }
-  ~LargestAllocation() override { Memory::SetObserver(nullptr); }
+  LargestAllocation() { Memory::Testing::SetObserver(this); }
+  ~LargestAllocation() override { Memory::Testing::SetObserver(nullptr); }
   void OnAlloc(void*, size_t size) override {
     for (size_t seen = largest.load(); size > seen && !largest.compare_exchange_weak(seen, size);) {
     }
@@ -186,14 +188,14 @@ TEST_F(FileCopy, ABufferedCopyHoldsAtMostOneMebibyte) {
     std::string destination = temp.Join(layered ? "layered" : "buffered");
     std::optional<Corvanta::Test::FaultInjection> layer;
     if (layered) layer.emplace();
-    Posix::SetCopyRangeForTests(AcrossFileSystems);
+    Testing::SetCopyRange(AcrossFileSystems);
     size_t largest;
     {
       LargestAllocation observer;
       EXPECT_TRUE(Copy(source.c_str(), destination.c_str(), false));
       largest = observer.largest;
     }
-    Posix::SetCopyRangeForTests(nullptr);
+    Testing::SetCopyRange(nullptr);
     EXPECT_GE(largest, size_t(1024 * 1024));
     EXPECT_LE(largest, size_t(1024 * 1024 + 4096));
     if (layered) {
@@ -223,7 +225,7 @@ TEST_F(FileCopy, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
       }
     }
     if (FileTest::NewestRecordText() != "Posix Copy - Not a regular file - /dev/null") ++failures;
-    Posix::SetForceCrossDeviceForTests(true);
+    Testing::SetForceCrossDevice(true);
     if (Move(fifo.c_str(), (out + "/moved").c_str())) ++failures;
     ::_exit(failures);
   }
@@ -237,8 +239,8 @@ TEST_F(FileCopy, ASourceThatIsNoRegularFileIsRefusedWithoutWaiting) {
 
 class FileCrossVolumeMove : public Corvanta::Test::TempDirTest {
  protected:
-  void SetUp() override { Posix::SetForceCrossDeviceForTests(true); }
-  void TearDown() override { Posix::SetForceCrossDeviceForTests(false); }
+  void SetUp() override { Testing::SetForceCrossDevice(true); }
+  void TearDown() override { Testing::SetForceCrossDevice(false); }
 };
 
 TEST_F(FileCrossVolumeMove, ALinkMovesAsTheLink) {

@@ -16,8 +16,10 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File {
@@ -27,13 +29,13 @@ using FileTest::ModeOf;
 
 class FileTreeDeletion : public Corvanta::Test::TempDirTest {
  protected:
-  void TearDown() override { Posix::SetTreeEntryHookForTests(nullptr); }
+  void TearDown() override { Testing::SetTreeEntryHook(nullptr); }
 
   // Runs `action` once, from inside the walk, just before the entry `name` is deleted.
   void BeforeDeleting(const char* name, std::function<void()> action) {
     hookName = name;
     hookAction = std::move(action);
-    Posix::SetTreeEntryHookForTests([](const char* entry) {
+    Testing::SetTreeEntryHook([](const char* entry) {
       if (hookAction && hookName == entry) std::exchange(hookAction, nullptr)();
     });
   }

@@ -54,7 +54,7 @@ TEST_F(JobControllerTest, ScheduleRefusesUnreadyAndQueuedJobs) {
   JobController controller;
   ASSERT_EQ(controller.AddPool(1), 0);
   RefPtr<TestJob> unready(new TestJob(2, kRead)), job(new TestJob(0, kRead));
-  unready->SetInput(0, new Value(1));
+  EXPECT_TRUE(unready->SetInput(0, new Value(1)));
   EXPECT_FALSE(controller.Schedule(unready));
   EXPECT_TRUE(controller.Schedule(job));
   EXPECT_FALSE(controller.Schedule(job)) << "a queued job would run twice";
@@ -97,7 +97,7 @@ TEST_F(JobControllerTest, CancelAndWaitWaitsForRunningJobAndDropsItsResult) {
   Gate gate;
   RefPtr<TestJob> a(new TestJob(0, kRead)), b(new TestJob(1, kRead)), lone(new TestJob(1, kRead));
   a->gate = &gate;
-  lone->SetInput(0, new Value(5));
+  EXPECT_TRUE(lone->SetInput(0, new Value(5)));
   lone->gate = &gate;
   JobGraph* graph = JobGraph::Create();
   JobGraph::AddJob(graph, a.get());

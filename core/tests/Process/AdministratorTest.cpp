@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/Platform/Spawn.h"
 #include "Process/ProcessFixture.h"
@@ -72,7 +73,7 @@ class AdministratorTest : public ProcessTest {
     Platform::SetAuthorizationProvider(nullptr);
     ProcessTest::TearDown();
   }
-  LaunchOptions AdminOptions(std::vector<::String> arguments) {
+  LaunchOptions AdminOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.privilegeMode = kPrivilegeAdministrator;
@@ -85,9 +86,9 @@ class AdministratorTest : public ProcessTest {
 
 TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   using Platform::AuthorizationStatus;
-  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, kErrorDenied},
-                                                              {AuthorizationStatus::kCancelled, kErrorDenied},
-                                                              {AuthorizationStatus::kFailed, kErrorStartFailed}};
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kCancelled, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kFailed, Error::kLaunchStartFailed}};
   for (const auto& [answer, error] : refusals) {
     provider.answer = answer;
     LaunchOptions options = AdminOptions({});
@@ -104,12 +105,12 @@ TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   LaunchOptions options = AdminOptions({});
   LaunchResult failed;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &failed));
-  EXPECT_EQ(failed.error.load(), kErrorStartFailed);
+  EXPECT_EQ(failed.error.load(), Error::kLaunchStartFailed);
 
   provider.create = false;
   LaunchResult uncreated;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &uncreated));
-  EXPECT_EQ(uncreated.error.load(), kErrorStartFailed);
+  EXPECT_EQ(uncreated.error.load(), Error::kLaunchStartFailed);
   EXPECT_EQ(provider.freed.load(), 4);
 }
 
@@ -117,9 +118,9 @@ TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
 // answer: nothing was started.
 TEST_F(AdministratorTest, ARefusalAtTheStartIsTheLaunchsAnswer) {
   using Platform::AuthorizationStatus;
-  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, kErrorDenied},
-                                                              {AuthorizationStatus::kCancelled, kErrorDenied},
-                                                              {AuthorizationStatus::kFailed, kErrorStartFailed}};
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kCancelled, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kFailed, Error::kLaunchStartFailed}};
   for (const auto& [answer, error] : refusals) {
     provider.startAnswer = answer;
     CallbackCounter counter;
@@ -146,7 +147,7 @@ TEST_F(AdministratorTest, WithoutAMonitorThreadNothingIsStarted) {
   bool started = LaunchEx(executable.c_str(), &options, &result);
   Thread::Testing::SetCreateGate(nullptr);
   EXPECT_FALSE(started);
-  EXPECT_EQ(result.error.load(), kErrorStartFailed);
+  EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed);
   EXPECT_EQ(result.state.load(), kStateNotStarted);
   EXPECT_EQ(result.monitor, nullptr);
   EXPECT_TRUE(provider.path.empty());
@@ -160,7 +161,7 @@ TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
   std::string relative = std::filesystem::relative(executable).string();
   ASSERT_TRUE(LaunchEx(relative.c_str(), &options, &result));
   EXPECT_EQ(result.state.load(), kStateFinished);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.processId.load(), -1);  // not learnt on this route
   EXPECT_EQ(provider.path, executable);
   EXPECT_EQ(provider.arguments, (std::vector<std::string>{"--write", written, "-x"}));
@@ -169,7 +170,7 @@ TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
 }
 
 TEST_F(AdministratorTest, AtMostFortyNineArguments) {
-  std::vector<::String> arguments;
+  std::vector<Text::String> arguments;
   for (int i = 0; i < 49; ++i) arguments.emplace_back("-v");
   LaunchOptions options = AdminOptions(arguments);
   LaunchResult result;
@@ -179,7 +180,7 @@ TEST_F(AdministratorTest, AtMostFortyNineArguments) {
   options.arguments.push_back("-v");
   LaunchResult tooMany;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &tooMany));
-  EXPECT_EQ(tooMany.error.load(), kErrorArguments);
+  EXPECT_EQ(tooMany.error.load(), Error::kLaunchArguments);
 }
 
 TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
@@ -187,7 +188,7 @@ TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
   LaunchOptions options = AdminOptions({"--lines", "100000"});
   LaunchResult result;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   int output = provider.output.load();
   ASSERT_GE(output, 0);
@@ -205,7 +206,7 @@ TEST_F(AdministratorTest, TheWatchFollowsTheProgramNotItsOutput) {
   pid_t left = pid_t(std::atoi(ReadFile(lingerer).c_str()));
   ASSERT_GT(left, 0);
   kill(left, SIGKILL);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
 }
 

@@ -1,6 +1,7 @@
 // The watch: the completion callback, cancelling, reaping, and an instance that already runs.
 #include <cstring>
 
+#include "Corvanta/Error.h"
 #include "Process/ProcessFixture.h"
 #include "Thread/ThreadTesting.h"
 
@@ -34,7 +35,7 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          LaunchResult result;
          bool started = LaunchEx(path.c_str(), &options, &result);
          StopMonitor(&result);
-         EXPECT_EQ(result.error.load(), kErrorCancelled);
+         EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
          return started;
        }},
       {"task route, time-out passed", [](const std::string& path, CallbackCounter* counter) {
@@ -45,7 +46,7 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          options.wait = 1;
          LaunchResult result;
          bool started = LaunchEx(path.c_str(), &options, &result);
-         EXPECT_EQ(result.error.load(), kErrorTimedOut);
+         EXPECT_EQ(result.error.load(), Error::kLaunchTimedOut);
          EXPECT_EQ(counter->Runs(), 0);  // the program has not ended yet
          return started;
        }},
@@ -87,7 +88,7 @@ TEST_F(ProcessTest, WithoutAMonitorThreadTheLaunchFailsAndLeavesNoProcess) {
     bool started = LaunchEx(executable.c_str(), &withCallback, &result);
     Thread::Testing::SetCreateGate(nullptr);
     EXPECT_FALSE(started);
-    EXPECT_EQ(result.error.load(), kErrorStartFailed);
+    EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed);
     EXPECT_EQ(result.state.load(), kStateNotStarted);
     EXPECT_EQ(result.monitor, nullptr);
     EXPECT_EQ(Children(), before);
@@ -104,7 +105,7 @@ TEST_F(ProcessTest, CancelledWatchStillReapsTheProgram) {
   ASSERT_NE(result.monitor, nullptr);
   StopMonitor(&result);
   EXPECT_EQ(result.cancel.load(), 1);
-  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
   EXPECT_EQ(result.state.load(), kStateStarted);
   EXPECT_EQ(result.monitor, nullptr);
   kill(pid, SIGKILL);
@@ -120,7 +121,7 @@ TEST_F(ProcessTest, StopMonitorAfterTheEndOnlySetsTheCancelFlag) {
   StopMonitor(&result);
   EXPECT_EQ(result.cancel.load(), 1);
   EXPECT_EQ(result.state.load(), kStateFinished);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.exitStatus.load(), 3);
 }
 
@@ -132,7 +133,7 @@ TEST_F(ProcessTest, AResultUsedAgainFollowsOnlyTheNewProgram) {
   LaunchOptions second = TaskOptions({"--exit", "4"});
   second.wait = 1;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   EXPECT_EQ(result.exitStatus.load(), 4);
   EXPECT_NE(result.processId.load(), earlier);
@@ -153,7 +154,7 @@ TEST_F(ProcessTest, AResultStoppedEarlierWatchesTheNextProgramUncancelled) {
   second.wait = 1;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
   EXPECT_EQ(result.cancel.load(), 0);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   EXPECT_EQ(result.exitStatus.load(), 5);
 }
@@ -179,7 +180,7 @@ TEST_F(ProcessTest, SettingTheCancelFlagEndsAWaitingLaunch) {
   ASSERT_TRUE(ended);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
   EXPECT_TRUE(started);
-  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
   EXPECT_EQ(result.state.load(), kStateStarted);
   pid_t pid = result.processId.load();
   StopMonitor(&result);

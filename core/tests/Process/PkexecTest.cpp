@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "AuthorizationTesting.h"
+#include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Process/ProcessFixture.h"
 
@@ -137,19 +138,19 @@ TEST_F(PkexecTest, TheLaunchAnswersWithPkexecsOutcome) {
     ScriptPkexec(refusal);
     LaunchResult result;
     EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result));
-    EXPECT_EQ(result.error.load(), kErrorDenied);
+    EXPECT_EQ(result.error.load(), Error::kLaunchDenied);
     EXPECT_EQ(result.state.load(), kStateNotStarted);
   }
   ScriptPkexec("exit 1");
   LaunchResult failed;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &failed));
-  EXPECT_EQ(failed.error.load(), kErrorStartFailed);
+  EXPECT_EQ(failed.error.load(), Error::kLaunchStartFailed);
   EXPECT_FALSE(std::filesystem::exists(written));
 
   ScriptPkexec("exec \"$@\"");
   LaunchResult result;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   EXPECT_EQ(ReadArguments(written), (std::vector<std::string>{executable, "--write", written}));
 }

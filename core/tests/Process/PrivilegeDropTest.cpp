@@ -1,9 +1,11 @@
 // Running as root for a user (sudo, pkexec): programs start as that user, not as root.
 #include <pwd.h>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Process::Test {
@@ -180,7 +182,7 @@ TEST_F(PrivilegeDropTest, AnIncompleteIdentityStartsNothing) {
     options.wait = 1;
     LaunchResult result;
     EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result)) << name;
-    EXPECT_EQ(result.error.load(), kErrorStartFailed) << name;
+    EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

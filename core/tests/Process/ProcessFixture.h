@@ -95,9 +95,16 @@ class ProcessTest : public ::testing::Test {
     std::filesystem::remove_all(root, ignored);
   }
 
+  // What can be read of the file: a process may end while its /proc files are read, and the read
+  // then fails with ESRCH (which a stream would throw).
   static std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    std::fclose(file);
+    return bytes;
   }
 
   // The arguments the helper wrote (each ended by a zero byte), or nullopt when it wrote none.
@@ -143,7 +150,7 @@ class ProcessTest : public ::testing::Test {
     return children;
   }
 
-  static LaunchOptions TaskOptions(std::vector<::String> arguments) {
+  static LaunchOptions TaskOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.routeFlags = kRouteTask;

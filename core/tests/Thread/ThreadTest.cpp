@@ -10,6 +10,7 @@
 #include "Corvanta/Lock.h"
 #include "Corvanta/Memory.h"
 #include "Corvanta/Thread.h"
+#include "Memory/MemoryTesting.h"
 #include "Thread/ThreadRecord.h"
 #include "Thread/ThreadTesting.h"
 
@@ -19,8 +20,7 @@ namespace {
 uintptr_t Double(uintptr_t value) { return value * 2; }
 
 uintptr_t WaitForEvent(uintptr_t event) {
-  reinterpret_cast<Lock::Event*>(event)->Wait();
-  return 7;
+  return reinterpret_cast<Lock::Event*>(event)->Wait() ? 7 : 0;
 }
 
 TEST(ThreadCreate, RunsEntryKeepsNameAndResult) {
@@ -72,7 +72,7 @@ TEST(ThreadCreate, StackSizeOnlyWhenPositive) {
 
 // Counts allocations and frees of thread records (recognised by their size, made unique by a long
 // name) so that a record freed never or twice shows.
-struct RecordWatch : Memory::AllocationObserver {
+struct RecordWatch : Memory::Testing::AllocationObserver {
   explicit RecordWatch(size_t nameLength) : name(nameLength, 'r') {}
   void OnAlloc(void* block, size_t size) override {
     if (size < name.size() || size > name.size() + 256) return;
@@ -100,7 +100,7 @@ struct RecordWatch : Memory::AllocationObserver {
 
 TEST(ThreadRelease, RecordFreedOnceWhicheverReleasesLast) {
   RecordWatch watch(3000);
-  Memory::SetObserver(&watch);
+  Memory::Testing::SetObserver(&watch);
 
   // The creator releases first; the thread frees the record when it ends (and detaches itself).
   Lock::Event go;
@@ -129,7 +129,7 @@ TEST(ThreadRelease, RecordFreedOnceWhicheverReleasesLast) {
   ASSERT_TRUE(Create(Double, 3, nullptr, watch.name.c_str(), 0, 0));
   EXPECT_TRUE(watch.WaitFrees(4));
 
-  Memory::SetObserver(nullptr);
+  Memory::Testing::SetObserver(nullptr);
   EXPECT_EQ(watch.allocs, 4);
 }
 

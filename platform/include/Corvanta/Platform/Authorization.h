@@ -25,14 +25,14 @@ class Authorization {
   // Asks for the right. A provider that learns the answer only when the program starts (pkexec)
   // answers kGranted here when asking is possible at all, and the real answer comes from
   // ExecuteWithPrivileges.
-  virtual AuthorizationStatus CopyAdminRights() = 0;
+  [[nodiscard]] virtual AuthorizationStatus CopyAdminRights() = 0;
   // Starts path (absolute) with the arguments (argv[1...]) and administrator rights, and returns
   // once it is known whether the program runs. kGranted: it does; *output is the read end of its
   // standard output (close-on-exec; the caller drains and closes it) and *processId the process
   // to wait for, or -1 when it is not known. kDenied or kCancelled: the rights were refused when
   // the program was to start, and nothing runs. kFailed: nothing runs, *error says why (an errno
   // value).
-  virtual AuthorizationStatus ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments,
+  [[nodiscard]] virtual AuthorizationStatus ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments,
                                                     int* output, pid_t* processId, int* error) = 0;
 };
 
@@ -40,7 +40,7 @@ class AuthorizationProvider {
  public:
   virtual ~AuthorizationProvider() = default;
   // Null when no authorisation can be made.
-  virtual std::unique_ptr<Authorization> Create() = 0;
+  [[nodiscard]] virtual std::unique_ptr<Authorization> Create() = 0;
 };
 
 // The installed provider (the system's unless a test has installed another).

@@ -7,17 +7,20 @@
 
 #include "Corvanta/Memory.h"
 #include "Corvanta/RefString.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 #include "Corvanta/Util.h"
+#include "Memory/MemoryTesting.h"
 
 namespace {
+using Corvanta::Text::String;
+
 // Counts every block that passes through the core allocator while the test runs.
-struct CountingObserver : Corvanta::Memory::AllocationObserver {
+struct CountingObserver : Corvanta::Memory::Testing::AllocationObserver {
   std::atomic<int> allocs{0}, frees{0};
   void OnAlloc(void*, size_t) override { ++allocs; }
   void OnFree(void*) override { ++frees; }
-  CountingObserver() { Corvanta::Memory::SetObserver(this); }
-  ~CountingObserver() override { Corvanta::Memory::SetObserver(nullptr); }
+  CountingObserver() { Corvanta::Memory::Testing::SetObserver(this); }
+  ~CountingObserver() override { Corvanta::Memory::Testing::SetObserver(nullptr); }
   int Live() const { return allocs - frees; }
 };
 }  // namespace

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "Corvanta/Memory.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
+
+namespace Corvanta::Text {
 
 struct String::Storage {
   std::atomic<int32_t> references;
@@ -15,7 +17,7 @@ struct String::Storage {
   char* Characters() { return reinterpret_cast<char*>(this + 1); }
 
   static Storage* Make(size_t capacity) {
-    Corvanta::Memory::AllocSTL<char> allocator;
+    Memory::AllocSTL<char> allocator;
     char* raw = allocator.allocate(sizeof(Storage) + capacity + 1);
     auto* s = new (raw) Storage;
     s->references.store(1, std::memory_order_relaxed);
@@ -27,7 +29,7 @@ struct String::Storage {
   void Destroy() {
     size_t bytes = sizeof(Storage) + capacity + 1;
     this->~Storage();
-    Corvanta::Memory::AllocSTL<char>().deallocate(reinterpret_cast<char*>(this), bytes);
+    Memory::AllocSTL<char>().deallocate(reinterpret_cast<char*>(this), bytes);
   }
 };
 
@@ -141,3 +143,5 @@ void String::Resize(size_t n, char fill) {
 }
 
 void String::Clear() { Release(); }
+
+}  // namespace Corvanta::Text
