@@ -121,7 +121,9 @@ void String::SetChar(size_t i, char c) {
 
 char* String::MutableData() {
   if (!storage) {
-    static char empty[1];
+    // No bytes may be written to an empty text, but a caller may still store its terminator:
+    // each thread gets a terminator of its own, so no two threads ever write one byte.
+    thread_local char empty[1];
     empty[0] = '\0';
     return empty;
   }

@@ -245,3 +245,21 @@ TEST(RefString, BlocksLiveAsLongAsAHandleSharesThem) {
     EXPECT_EQ(last.UseCount(), 3u);
   }  // the three shares go; ASan reports the block if it is not freed
 }
+
+// Threads that each take the writable characters of an empty text touch no byte another thread
+// touches (a data race here is what the thread sanitizer run reports).
+TEST(StringType, EmptyTextsGiveEachThreadItsOwnTerminator) {
+  std::vector<std::thread> threads;
+  std::atomic<int> nonEmpty{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        String empty;
+        char* data = empty.MutableData();
+        data[0] = '\0';
+        if (data[0] != '\0' || !empty.empty()) ++nonEmpty;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(nonEmpty.load(), 0);
+}
