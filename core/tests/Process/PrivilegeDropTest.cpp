@@ -117,6 +117,11 @@ TEST_F(PrivilegeDropTest, ReuseConsidersOnlyInstancesOfTheSameUser) {
     EXPECT_TRUE(std::filesystem::exists(written));  // a second instance ran
     kill(running.processId.load(), SIGKILL);
     StopMonitor(&running);
+    // The next case must not meet this instance while it is still dying.
+    EXPECT_TRUE(WaitUntil([&] {
+      std::error_code ignored;
+      return std::filesystem::read_symlink(link, ignored).empty();
+    }));
   }
 }
 
