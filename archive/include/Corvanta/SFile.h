@@ -96,6 +96,32 @@ constexpr uint32_t kChecksumCrc32 = 0x1;
 constexpr uint32_t kChecksumMd5 = 0x4;
 
 // ---------------------------------------------------------------------------------------------
+// Opening and creating archives
+
+// Opens an archive file by path (a relative path that names nothing is looked for below the base
+// path), or a directory as a directory archive. A pending write-cache backup of the file is
+// restored first. Errors: 2 not found, 108 not an archive, 2012 open failed, 2100 not local,
+// 2200 tables failed to load (flag 0x800), 2201 no free slot, 87 priority above 0xFFFF.
+[[nodiscard]] bool SFileOpenArchive(const char* path, uint32_t priority, uint32_t flags, ArchiveHandle* out);
+// The same over a file that is already open (the archive takes its own reference to it); no
+// backup is restored.
+[[nodiscard]] bool SFileOpenArchive(ArchiveFileHandle* file, const char* path, uint32_t priority, uint32_t flags,
+                                    ArchiveHandle* out);
+// Creates an empty writable archive in the open file (with a user-data area of that size in front
+// when not 0); params null: sector size 4096, version 1. Its changes are written back when it is
+// closed. Errors: 87 bad parameters (a sector size that is not 512 << k, a raw chunk size from 1 to
+// 511 with user data), 2201 no free slot.
+[[nodiscard]] bool SFileCreateArchive(ArchiveFileHandle* file, const char* name, uint32_t priority,
+                                      uint32_t userDataSize, ArchiveHandle* out,
+                                      const SFileCreateParams* params = nullptr);
+// A sub-folder of an open archive as an archive of its own (views hang off the root archive; a
+// view of a directory archive is a directory archive of the sub-folder). Errors of GetArchivePtr, 2201.
+[[nodiscard]] bool SFileOpenArchiveView(ArchiveHandle parent, const char* subPath, uint32_t priority,
+                                        ArchiveHandle* out);
+// Settles the space of a file written into its owner archive; false without a file or owner.
+[[nodiscard]] bool SFileCommitFileSpace(ArchiveFileHandle* file);
+
+// ---------------------------------------------------------------------------------------------
 // Archives: handles, registry and archive-level calls
 
 [[nodiscard]] bool SFileCloseArchive(ArchiveHandle handle);

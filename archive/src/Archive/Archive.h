@@ -101,6 +101,8 @@ struct Archive {
   uint64_t usedEnd = ~uint64_t(0);   // unset until first needed
   uint64_t reserved = 0;
   std::multimap<uint64_t, uint32_t> freeMap;  // room -> block index of a free area
+  uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
+  uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed
 
   std::atomic<int32_t> openCount{0};
 
