@@ -122,8 +122,6 @@ constexpr uint32_t kChecksumMd5 = 0x4;
 // view of a directory archive is a directory archive of the sub-folder). Errors of GetArchivePtr, 2201.
 [[nodiscard]] bool SFileOpenArchiveView(ArchiveHandle parent, const char* subPath, uint32_t priority,
                                         ArchiveHandle* out);
-// Settles the space of a file written into its owner archive; false without a file or owner.
-[[nodiscard]] bool SFileCommitFileSpace(ArchiveFileHandle* file);
 
 // ---------------------------------------------------------------------------------------------
 // Archives: handles, registry and archive-level calls

@@ -89,6 +89,7 @@ struct Archive {
   std::vector<System_SComp::Step> compressionList;
   std::vector<PatchMetadataSlot> patchMetadata;
   WriteBackHook writeBack = nullptr;  // set once the archive has unwritten changes
+  uint8_t writeBackFailed = 0;       // the write-back ran and failed: its backup must stay
 
   // Listfile names.
   std::unique_ptr<NamePool> namePool;
