@@ -196,6 +196,10 @@ constexpr uint32_t kOpenRaw = 0x400;            // the stored bytes as they are,
 constexpr uint32_t kOpenStandaloneRepair = 0x800;  // damaged sectors are noted and reading goes on
 constexpr uint32_t kOpenBelow = 0x1000;         // lookup: only the archives below the given one
 constexpr uint32_t kOpenDeltaMetadata = 0x2000; // delta files: read the metadata block at open
+// Archive flag: names may be removed from the archive's tables although it is not open for writing
+// (a cache archive of the streaming storage).
+constexpr uint32_t kArchiveWritableCache = 0x10000;
+
 // SFileCreateFile: the bits that are the new handle's IO flags; the others (but the two loose
 // bits) become the entry's flags.
 constexpr uint32_t kCreateIOFlags = kOpenReadWrite | kOpenLock | kOpenRaw;

@@ -66,13 +66,15 @@ class VRKEnumerator : public Enumerator {
   bool Reset(const char* text) override;
 
  protected:
-  // The element at the position; false at the end.
-  virtual bool Current(const char** name, uint32_t* blockIndex) const;
-  virtual void Advance();
-  virtual void ToEnd();
+  // The name and block at a position of the walk; false past its end.
+  virtual bool At(size_t position, const char** name, uint32_t* blockIndex) const;
+  virtual size_t Count() const;
   virtual uint32_t LookupFlags() const { return kOpenClosedArchives; }
-  // The next folder of the name not reported yet (relative to nothing: a whole prefix), or empty.
+  // The next folder of the name (a whole prefix of it) not reported yet; empty when none.
   std::string NewFolder(const char* name);
+  // Copies the part after the mask and moves on, or ends the walk when it does not fit.
+  uint32_t Report(const char* name, char* buffer, size_t size, uint32_t result, bool advance);
+  void SeedFolders(const std::string& text);
 
   bool acquired_ = false;
   uint8_t namesComplete_ = 0;
@@ -86,13 +88,11 @@ class VRKEnumeratorBlockOrder final : public VRKEnumerator {
   bool Start() override;
 
  private:
-  bool Current(const char** name, uint32_t* blockIndex) const override;
-  void Advance() override;
-  void ToEnd() override;
+  bool At(size_t position, const char** name, uint32_t* blockIndex) const override;
+  size_t Count() const override { return names_.size(); }
   uint32_t LookupFlags() const override { return 0; }
 
-  std::vector<std::pair<uint32_t, const char*>> names_;
-  size_t blockPosition_ = 0;
+  std::vector<std::pair<uint32_t, const char*>> names_;  // block index, name; by block
 };
 
 }  // namespace Corvanta::Varko

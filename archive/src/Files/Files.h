@@ -4,6 +4,7 @@
 // The table changes (PrepareArchiveForWriting, InsertHashEntry, RemoveHashEntry) run with the
 // archive lock held by the caller. Open routines hand out a new cell with one reference, or null.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Corvanta/SFile.h"
@@ -36,6 +37,10 @@ struct Archive;
 // the used space. False when the name is not in the table.
 [[nodiscard]] bool RemoveHashEntry(Archive* archive, const char* name, int64_t hashSlot = -1);
 
+// Stores the entry as the archive's block (under the archive lock); a block outside the block array
+// (a writer without an entry) is left alone.
+void StoreFileEntry(Archive* archive, uint32_t blockIndex, const FileEntry& entry);
+
 // Repairs an open file after a failed read: refetches its data, purges it from a cache archive or
 // swaps in an identical copy from an archive further down. True when the cell may be read again.
 [[nodiscard]] bool RepairFile(ArchiveFileHandle* cell);
@@ -49,4 +54,34 @@ struct Archive;
 // Whether a relative name stays inside the folder it is joined to: not absolute, no ".." component.
 bool IsContainedName(const char* name);
 
+// Copies a file's content from startOffset on into a new entry of the target, through the target's
+// own layers. A failure prints why, sets the last error and leaves no entry of that name.
+[[nodiscard]] bool InternalCopyFileSlow(ArchiveFileHandle* source, ArchiveHandle target, const char* name,
+                                        uint32_t flags, uint64_t startOffset);
+
+// Takes a name that a create of this archive entered back out of its tables (under the archive
+// lock), whether or not its data was ever finished: a view's name gets the view's sub-path.
+void RemoveCreatedEntry(ArchiveHandle handle, const char* name);
+
+// The 16 digest bytes as 32 upper-case hexadecimal characters and a terminator; false, writing
+// nothing, when the buffer has fewer than 33 bytes.
+[[nodiscard]] bool Md5ToText(const uint8_t digest[16], char* buffer, size_t size);
+
+// The patch chunks the delta layer reads: the source and target MD5 of a patch's "MD5_" chunk
+// (from a patch in an IO handle, or in memory), and the 8 bytes after the "PTCH" header (source and
+// target size). False when the chunk is missing or its data would run past the patch's end.
+struct PatchMd5Record {
+  uint8_t source[16];
+  uint8_t target[16];
+};
+[[nodiscard]] bool ReadPatchMd5Record(ArchiveFileHandle* patch, PatchMd5Record* out);
+[[nodiscard]] bool CopyPatchSizes(const void* patch, size_t size, uint8_t out[8]);
+[[nodiscard]] bool CopyPatchMd5s(const void* patch, size_t size, uint8_t out[32]);
+
 }  // namespace Corvanta::Varko
+
+namespace System_Varko {
+// Copies a file's stored bytes unchanged into a new entry of the target that takes the source's
+// sizes, flags, sums and time. Failures as for InternalCopyFileSlow.
+[[nodiscard]] bool CopyFileFast(ArchiveFileHandle* source, ArchiveHandle target, const char* name, uint32_t flags);
+}  // namespace System_Varko

@@ -7,6 +7,7 @@
 // class until its repairs exist. A handler lives in its file's allocation (or on the heap for an
 // inner handle) and is used by the thread that uses its file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class VrkStandaloneRepairErrorHandler final : public VrkErrorHandler {
 };
 
 class VrkRepairOnDemandErrorHandler final : public VrkErrorHandler {};
+
+// The room an error handler of a file opened with these flags takes in its allocation.
+size_t ErrorHandlerSize(uint32_t openFlags);
 
 // "archive # file", "file", or "<invalid handle>": the file named in handler messages.
 std::string ErrorContext(const System_Varko::IOHandle* handle);

@@ -85,22 +85,26 @@ class VarkoReadHandler : public IOHandler {
   bool PerformRead(void* buffer, uint64_t offset, uint32_t length) override;
 };
 
-// A new unsectored file written sequentially; its space is reserved on the first write.
+// A new unsectored file written sequentially; its space is reserved on the first write. Opened on
+// an existing entry it rewrites that entry's own space.
 class VarkoReadWriteHandler : public VarkoReadHandler {
  public:
-  using VarkoReadHandler::VarkoReadHandler;
+  VarkoReadWriteHandler(IOHandle* owner, IOHandle* source, uint64_t basePosition);
   bool WriteData(const void* buffer, uint64_t offset, uint32_t length) override;
   bool Flush() override;
   void SetExpectedSize(uint64_t size) override { expectedSize_ = size; }
 
  protected:
-  // Takes space for the file on its first write; false when the archive has none.
-  bool TakeSpace(bool useFreeMap);
-  // Stored size = file size, the exists bit set, the entry back into the archive's block array.
+  // Takes `size` bytes for the file on its first write; false when the archive has none.
+  bool TakeSpace(uint64_t size, bool useFreeMap);
+  // Sets the exists bit (unless a write failed) and stores the entry in the archive's block array.
   void FinishEntry();
+
   uint32_t bytesWritten_ = 0;
   uint64_t expectedSize_ = 0;
-  bool failed_ = false;  // a write failed: the entry is never marked as existing
+  uint64_t allocated_ = 0;  // bytes taken by TakeSpace
+  bool existing_;           // opened on an entry that already has its data
+  bool failed_ = false;     // a write failed: the entry is never marked as existing
 };
 
 // An unsectored file rewritten whole, at offset 0, within its old space.
@@ -141,6 +145,8 @@ class SectorReadHandler : public IOHandler {
 
   // Loads and checks the sector offset table and the checksum table once.
   bool LoadTables(bool checkTables);
+  // A single-unit file's table in memory: {0, stored size}.
+  bool BuildSingleUnitTable();
   bool InitializeSectorTable();
   bool ValidateSectorTable();
   bool InitializeChecksumTable();
@@ -148,16 +154,17 @@ class SectorReadHandler : public IOHandler {
   bool EnsureTable(uint32_t entries);
   // Reads a sector-aligned range straight into the destination, decompressed.
   bool ReadAndDecompressData(uint8_t* destination, uint64_t offset, uint32_t length);
-  bool ProcessSectors(const uint8_t* input, uint8_t* output);
-  // Decrypt, check and decompress one sector; the output may overlap its own input.
-  bool Transform(const uint8_t* input, uint8_t* output, uint32_t storedSize, uint32_t expectedSize, uint32_t sector);
+  // The sectors firstSector_ to lastSector_, their stored bytes at input, into output.
+  bool ProcessSectors(uint8_t* input, uint8_t* output);
+  // Decrypt, check and decompress one sector in place; the output may overlap its own input.
+  bool Transform(uint8_t* input, uint8_t* output, uint32_t storedSize, uint32_t expectedSize, uint32_t sector);
   bool Decompress(uint8_t* output, uint32_t expectedSize, const uint8_t* input, uint32_t storedSize);
   // The output size of a sector: sectorSize, the last one what is left of the file.
   uint32_t SectorOutputSize(uint32_t sector) const;
   bool FillCache(uint32_t sector);
   bool TablesLoaded() const;
-  // Reports a failed data read and offers it to the error handler.
-  bool ReadFailed(void* buffer, uint64_t offset, uint32_t length);
+  // Whether the stored range of the archive's file (and its raw-chunk MD5s) is on local storage.
+  bool RangeIsLocal(uint64_t offset, uint64_t length) const;
 
   uint32_t sectorSize_ = 0;
   uint32_t fileKey_ = 0;
@@ -175,8 +182,9 @@ class SectorReadHandler : public IOHandler {
 };
 
 // A new sectored file written sequentially: sectors compressed with the archive's compression list,
-// the offset and checksum tables written at the end. Holds the archive's space mutex from its first
-// raw write until the file is finished.
+// the offset and checksum tables written at the end. A new file holds the archive's space mutex
+// from its first raw write until it is finished; one opened on an existing entry stays within its
+// old stored size.
 class SectorReadWriteHandler : public SectorReadHandler {
  public:
   SectorReadWriteHandler(IOHandle* owner, IOHandle* source, uint64_t basePosition, uint32_t* table,
@@ -192,19 +200,25 @@ class SectorReadWriteHandler : public SectorReadHandler {
   bool WriteSectors(const void* buffer, uint32_t firstSector, uint32_t count) override;
 
  protected:
-  // Sector count, single-unit switch and table[0] for the file size; false without memory.
+  // Sector count, single-unit switch and table[0] for the file size; false when it cannot be had.
   bool PrepareTable();
-  // The stored end a table write may reach: unlimited here, the old stored size in place.
-  virtual uint64_t StoredLimit() const { return ~uint64_t(0); }
-  // Settles the held space and releases the space mutex.
+  // Settles the held space and gives the space mutex back.
   void ReleaseSpace();
+  // Marks the writer failed; always false.
+  bool Failed(const char* operation, const char* why);
 
   uint32_t bytesWritten_ = 0;
   uint64_t expectedSize_ = 0;
   std::vector<System_SComp::Step> compression_;
   uint8_t spaceHeld_ = 0;
-  bool failed_ = false;    // a write failed: the entry is never marked as existing
-  bool finished_ = false;  // FinishFile ran
+  bool existing_;            // opened on an entry that already has its data
+  uint64_t storedLimit_;     // the stored end writes may reach: the old stored size of an existing entry
+  uint64_t reservedSize_;    // the file size its creation reserved room for
+  uint64_t writtenEnd_ = 0;  // the stored bytes laid down so far
+  uint8_t* gather_ = nullptr;  // one sector of a write that ends inside it
+  bool prepared_ = false;
+  bool failed_ = false;      // a write failed: the entry is never marked as existing
+  bool finished_ = false;    // FinishFile ran
 };
 
 // A sectored file rewritten whole within its old stored size.
@@ -212,10 +226,6 @@ class SectorInPlaceReadWriteHandler : public SectorReadWriteHandler {
  public:
   using SectorReadWriteHandler::SectorReadWriteHandler;
   bool WriteData(const void* buffer, uint64_t offset, uint32_t length) override;
-
- protected:
-  uint64_t StoredLimit() const override { return oldStoredSize_; }
-  uint64_t oldStoredSize_ = 0;
 };
 
 // Which class a file gets, from its entry, the open flags and whether its archive is writable.
@@ -229,5 +239,11 @@ enum class HandlerKind : uint8_t {
 };
 HandlerKind ChooseHandlerKind(const FileEntry* entry, uint32_t openFlags, bool archiveWritable);
 size_t HandlerSize(HandlerKind kind);
+
+// The cipher key of an enciphered entry's sectors: the file-key hash of the name's last component,
+// adjusted by position and size with kFileFixKey. Sector k uses key + k, the offset table key - 1.
+uint32_t SectorFileKey(const char* name, const FileEntry& entry, uint64_t headerOffset);
+// The checksum of a sector's stored bytes: adler32 from 0, with 0 stored as all ones.
+uint32_t SectorChecksum(const void* bytes, uint32_t length);
 
 }  // namespace System_Varko
