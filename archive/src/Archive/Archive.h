@@ -104,6 +104,7 @@ struct Archive {
   std::multimap<uint64_t, uint32_t> freeMap;  // room -> block index of a free area
   uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
   uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed
+  uint64_t backupFloor = 0;          // new data goes no lower: the write-cache backup holds only what lies above
 
   std::atomic<int32_t> openCount{0};
 

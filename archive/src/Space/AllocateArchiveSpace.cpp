@@ -41,7 +41,9 @@ uint64_t AllocateArchiveSpace(Archive* archive, uint64_t size, bool useFreeMap, 
   if (!exact) size = Room(size, archive->header.rawChunkSize);
   uint64_t position;
   if (useFreeMap && TakeFromFreeMap(archive, size, &position)) return position;
-  if (archive->usedEnd == ~uint64_t(0) || size > ~uint64_t(0) - 1 - archive->usedEnd) return ~uint64_t(0);
+  if (archive->usedEnd == ~uint64_t(0)) return ~uint64_t(0);
+  RaiseUsedEndToBackupFloor(archive);
+  if (size > ~uint64_t(0) - 1 - archive->usedEnd) return ~uint64_t(0);
   position = archive->usedEnd;
   archive->usedEnd += size;
   archive->reserved -= std::min(archive->reserved, size);

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "Archive/Archive.h"
-#include "IO/IOHandle.h"
 #include "Registry/RegistryInternal.h"
 #include "Space/Space.h"
 
@@ -39,8 +38,14 @@ bool ReserveSpace(Archive* archive, uint64_t size) {
   return true;
 }
 
+void RaiseUsedEndToBackupFloor(Archive* archive) {
+  Lock::ScopedLock lock(archive->spaceMutex);
+  if (archive->usedEnd != ~uint64_t(0) && archive->usedEnd < archive->backupFloor) archive->usedEnd = archive->backupFloor;
+}
+
 void ClaimSpaceForWriting(Archive* archive) {
   archive->spaceMutex.Lock();
+  RaiseUsedEndToBackupFloor(archive);
   const uintptr_t me = Internal::ThreadToken();
   if (archive->spaceWriter != me) {
     archive->spaceWriter = me;
@@ -70,8 +75,3 @@ void CommitSpace(Archive* archive, uint64_t storedSize, uint64_t fileSize) {
 
 }  // namespace Corvanta::Varko
 
-bool SFileCommitFileSpace(ArchiveFileHandle* file) {
-  if (!file || !file->io || !file->io->archive) return false;
-  Corvanta::Varko::CommitSpace(file->io->archive, file->io->entry.storedSize, file->io->entry.fileSize);
-  return true;
-}

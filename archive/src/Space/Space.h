@@ -24,8 +24,8 @@ uint64_t Room(uint64_t storedSize, uint32_t chunkSize);
 // the end of the header and of every existing block at or after it; the free map is rebuilt.
 void InitArchiveLayout(Archive* archive, uint32_t headerSize);
 
-// The position for `size` bytes: a fitting free area when useFreeMap, else the used end, which
-// moves on (the reservation shrinks by the same, never below 0). Unless exact, `size` is a stored
+// The position for `size` bytes: a fitting free area when useFreeMap, else the used end (raised to
+// the backup floor first), which moves on (the reservation shrinks by the same, never below 0). Unless exact, `size` is a stored
 // size and gets its raw-chunk MD5 room first. All ones when the used end would wrap.
 uint64_t AllocateArchiveSpace(Archive* archive, uint64_t size, bool useFreeMap, bool exact);
 
@@ -37,7 +37,13 @@ void TrimLastAllocation(Archive* archive, uint64_t position, uint64_t reservedSi
 [[nodiscard]] bool ReserveSpace(Archive* archive, uint64_t size);
 
 // Takes the space mutex for a file's raw writes (recursive: a thread may hold several claims).
+// The used end it leaves is never below the backup floor.
 void ClaimSpaceForWriting(Archive* archive);
+
+// Data given back at the end of the used space during a change (a removed last file) still
+// belongs to the archive that the write-cache backup restores after a crash: new data is placed
+// no lower than the floor the backup set (Archive::backupFloor).
+void RaiseUsedEndToBackupFloor(Archive* archive);
 
 // Settles a written file: the used end moves past its stored data and the reservation made at its
 // creation (for `fileSize` bytes) is given back, never more than is reserved. Then the calling

@@ -3,13 +3,14 @@
 #include <atomic>
 
 #include "Open/HeaderRepair.h"
+#include "Special/SpecialFiles.h"
 
 namespace Corvanta::Varko {
 namespace {
 
 // The special files are read through the archived-file layer; damaged sections are repaired
 // through the streaming storage.
-constexpr TableHooks kBuiltIn = {nullptr, nullptr, HandleLoadAndVerify};
+constexpr TableHooks kBuiltIn = {ReadAttributes, LoadArchiveListfile, HandleLoadAndVerify};
 std::atomic<const TableHooks*> installed{&kBuiltIn};
 
 }  // namespace

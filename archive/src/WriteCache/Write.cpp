@@ -90,6 +90,8 @@ bool Write(Archive* archive) {
     (void)File::Delete(name.c_str());
     return Fail(Error::kArchiveIoFailed, "WriteCache::Write - closing %s failed", name.c_str());
   }
+  // Below the tail the backup holds nothing: the change must not write there.
+  archive->backupFloor = tail;
   return true;
 }
 
