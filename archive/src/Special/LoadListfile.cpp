@@ -1,14 +1,16 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Format/TableBounds.h"
 #include "Special/OpenOwnFile.h"
 #include "Special/SpecialFiles.h"
 #include "Tables/Listfile.h"
 
 namespace Corvanta::Varko {
 namespace {
-// Far more than any listfile of 2^22 names of up to 1023 characters would need.
-constexpr uint64_t kListfileLimit = uint64_t(1) << 32;
+// The size comes from the archive: bounded before it is allocated, as the loader bounds HET and
+// BET data (2^22 names of 64 bytes on average).
+constexpr uint64_t kListfileLimit = kMaxExtendedTableData;
 }  // namespace
 
 ListfileLoad LoadArchiveListfile(NamePool* pool, Archive* archive) {

@@ -1,5 +1,7 @@
 #include "Special/OpenOwnFile.h"
 
+#include <new>
+
 #include "Archive/Archive.h"
 #include "Files/Files.h"
 #include "Tables/Tables.h"
@@ -19,7 +21,11 @@ OwnFile OpenOwnFile(Archive* archive, const char* name, ArchiveFileHandle** out,
 bool ReadWholeOwnFile(ArchiveFileHandle* cell, uint64_t limit, std::vector<uint8_t>* bytes) {
   const uint64_t size = SFileGetFileSize(cell);
   if (size == ~uint64_t(0) || size > limit || size > UINT32_MAX) return false;
-  bytes->assign(size, 0);
+  try {
+    bytes->assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (size == 0) return true;
   uint32_t count = 0;
   return SFileReadFile(cell, bytes->data(), uint32_t(size), &count) && count == size;

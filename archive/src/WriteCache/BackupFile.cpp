@@ -1,4 +1,5 @@
 // The backup's name, its deletion, and copying a range between the archive and the backup.
+#include <new>
 #include <vector>
 
 #include "Corvanta/VarkoIO.h"
@@ -22,7 +23,12 @@ bool CopyRange(const CopyEnd& source, const CopyEnd& destination, uint64_t sourc
                uint64_t destinationPosition, uint32_t length) {
   if (length == 0) return true;
   if (sourcePosition > uint64_t(INT64_MAX) || destinationPosition > uint64_t(INT64_MAX)) return false;
-  std::vector<uint8_t> buffer(length);
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   uint32_t count = length;
   bool read = source.file ? File::ReadAt(source.file, buffer.data(), int64_t(sourcePosition), &count)
                           : System_Varko::IOHandleRead(source.cell, buffer.data(), sourcePosition, length, &count);

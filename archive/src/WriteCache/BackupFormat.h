@@ -1,6 +1,7 @@
 // The backup file's header and its digest, shared by the writer and the restore.
 #pragma once
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Corvanta/ByteOrder.h"
@@ -35,7 +36,12 @@ inline BackupRanges LoadBackupHeader(const uint8_t in[kBackupHeaderSize]) {
 // The MD5 of the backup's first `length` bytes, read in one request; false on a short read.
 inline bool DigestOfBackup(File::Handle* backup, uint64_t length, uint8_t digest[16]) {
   if (length > UINT32_MAX) return false;
-  std::vector<uint8_t> bytes(length);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   uint32_t count = uint32_t(length);
   if (!File::ReadAt(backup, bytes.data(), 0, &count) || count != length) return false;
   Crypto::Md5Digest(digest, bytes.data(), bytes.size());

@@ -317,6 +317,17 @@ TEST_F(WriteBack, AnAbortedChangeLeavesTheArchiveAsItWas) {
   EXPECT_FALSE(HasBackup());
 }
 
+TEST_F(WriteBack, AChangeThatCannotMakeItsBackupIsNotMade) {
+  const Bytes original = ThreeFiles();
+  ArchiveHandle a = Open(kArchiveWritable);
+  temp.WriteFile("new.vrk.writeCacheBackup", "in the way");
+  EXPECT_FALSE(Add(a, "added.txt", "added"));
+  EXPECT_EQ(SFileRemoveFile(a, "three.bin", 0), 0u);
+  EXPECT_TRUE(SFileCloseArchive(a));
+  EXPECT_EQ(ArchiveFiles::Read(Path()), original);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(Backup()), "in the way");
+}
+
 TEST_F(WriteBack, CreatingWhereAStaleBackupLiesFailsAndKeepsIt) {
   temp.WriteFile("new.vrk.writeCacheBackup", "stale");
   EXPECT_EQ(Create(), 0u);
