@@ -37,8 +37,8 @@ struct Archive;
 // the used space. False when the name is not in the table.
 [[nodiscard]] bool RemoveHashEntry(Archive* archive, const char* name, int64_t hashSlot = -1);
 
-// Stores the entry as the archive's block (under the archive lock); a block outside the block array
-// (a writer without an entry) is left alone.
+// Stores the entry as the archive's block (under the archive lock) and drops the content index
+// built from the old one; a block outside the block array (a writer without an entry) is left alone.
 void StoreFileEntry(Archive* archive, uint32_t blockIndex, const FileEntry& entry);
 
 // Repairs an open file after a failed read: refetches its data, purges it from a cache archive or

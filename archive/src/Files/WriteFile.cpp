@@ -6,7 +6,6 @@
 #include "Files/Files.h"
 #include "IO/IOStack.h"
 #include "Registry/Registry.h"
-#include "Space/Space.h"
 
 using namespace Corvanta::Varko;
 
@@ -48,10 +47,4 @@ void SFileSetFileEntry(ArchiveFileHandle* cell, const FileEntry* source) {
   entry.extraBit = copy.extraBit;
   entry.deltaFlag = copy.deltaFlag;
   StoreFileEntry(cell->io->archive, cell->io->blockIndex, entry);
-}
-
-bool SFileCommitFileSpace(ArchiveFileHandle* cell) {
-  if (!cell || !cell->io || !cell->io->archive) return false;
-  CommitSpace(cell->io->archive, cell->io->entry.storedSize, cell->io->entry.fileSize);
-  return true;
 }

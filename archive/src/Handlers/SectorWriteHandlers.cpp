@@ -208,6 +208,8 @@ bool SectorReadWriteHandler::FinishFile() {
       ok = WriteRaw(table.Data(), 0, (count + 2) * 4);
     }
   }
+  // A rewrite that failed leaves the entry as it was: its old sizes describe what may still be there.
+  if (!ok && existing_) return false;
   if (basePosition_ == kNoBasePosition) entry.position = 0;  // nothing was ever written
   entry.storedSize = stored;
   if (ok) entry.flags |= kFileExists;

@@ -57,18 +57,25 @@ bool VarkoReadWriteHandler::TakeSpace(uint64_t size, bool useFreeMap) {
 
 void VarkoReadWriteHandler::FinishEntry() {
   FileEntry& entry = Entry();
-  if (!failed_) entry.flags |= kFileExists;
-  // A failed new file leaves its room to the archive as a free area.
-  else if (allocated_) entry.storedSize = allocated_;
+  if (failed_ && existing_) return;  // a failed rewrite leaves the entry as it was
+  if (!failed_) {
+    entry.flags |= kFileExists;
+  } else {
+    // A failed new file is no file; its room is left to the archive as a free area.
+    entry.flags &= ~kFileExists;
+    if (allocated_) entry.storedSize = allocated_;
+  }
   Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
 }
 
 bool VarkoReadWriteHandler::WriteData(const void* buffer, uint64_t offset, uint32_t length) {
   FileEntry& entry = Entry();
-  const uint64_t limit = std::max(entry.storedSize, entry.fileSize);
+  // The bytes it stores: a new file's stored size is 0 until it is finished, a copy of another
+  // entry's stored bytes has that entry's stored size.
+  const uint64_t limit = entry.storedSize ? entry.storedSize : entry.fileSize;
   if (failed_ || offset != bytesWritten_ || length > limit - std::min(limit, offset))
     return RefuseWrite("WriteData", owner_->name, offset, length, bytesWritten_, limit);
-  // A new file takes room for every byte it may receive: its stored size is 0 until it is finished.
+  if (length == 0) return true;
   if (basePosition_ == kNoBasePosition && !TakeSpace(limit, true)) return false;
   if (!SourceWrite(buffer, offset, length)) {
     failed_ = true;
