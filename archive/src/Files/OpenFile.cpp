@@ -14,9 +14,6 @@
 
 using namespace Corvanta::Varko;
 namespace Error = Corvanta::Error;
-namespace File = Corvanta::File;
-namespace Lock = Corvanta::Lock;
-namespace Thread = Corvanta::Thread;
 
 uint32_t SFileOpenFileEx(ArchiveHandle handle, const char* name, const uint8_t* md5, uint32_t flags,
                          ArchiveFileHandle** out, uint32_t* blockIndex, int64_t requiredSize) {

@@ -10,8 +10,6 @@
 
 using namespace Corvanta::Varko;
 namespace Error = Corvanta::Error;
-namespace File = Corvanta::File;
-namespace Lock = Corvanta::Lock;
 namespace Thread = Corvanta::Thread;
 
 namespace {

@@ -213,8 +213,10 @@ bool SectorReadWriteHandler::FinishFile() {
   if (basePosition_ == kNoBasePosition) entry.position = 0;  // nothing was ever written
   entry.storedSize = stored;
   if (ok) entry.flags |= kFileExists;
-  Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
+  // The space mutex goes before the archive lock is taken: a create holds the lock while it waits
+  // for the mutex.
   ReleaseSpace();
+  Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
   return ok;
 }
 
