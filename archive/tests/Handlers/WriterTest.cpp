@@ -232,8 +232,8 @@ TEST(ArchivedFileWriter, ASecondSectorWriterOnTheSameThreadNeverSharesTheSpace) 
   ArchiveFileHandle* a = nullptr;
   ArchiveFileHandle* b = nullptr;
   ASSERT_TRUE(SFileCreateFile(archive.handle, "first.txt", uint32_t(first.size()), kFileCompress, &a));
-  ASSERT_TRUE(SFileWriteFile(a, first.data(), kSector + 10));  // holds the archive's used end now
   ASSERT_TRUE(SFileCreateFile(archive.handle, "second.txt", uint32_t(second.size()), kFileCompress, &b));
+  ASSERT_TRUE(SFileWriteFile(a, first.data(), kSector + 10));  // holds the archive's used end now
   const int32_t since = ArchiveTest::NewestIndex();
   EXPECT_FALSE(SFileWriteFile(b, second.data(), uint32_t(second.size())));
   EXPECT_TRUE(RecordedSince(since, "another file of the archive is being written on this thread",
