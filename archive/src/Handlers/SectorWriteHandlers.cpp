@@ -213,8 +213,10 @@ bool SectorReadWriteHandler::FinishFile() {
   if (basePosition_ == kNoBasePosition) entry.position = 0;  // nothing was ever written
   entry.storedSize = stored;
   if (ok) entry.flags |= kFileExists;
-  Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
+  // The space goes back before the entry is stored: storing takes the archive lock, and a thread
+  // holding that lock may be waiting for the space mutex (a create reserving its room).
   ReleaseSpace();
+  Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
   return ok;
 }
 
