@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Archive/Archive.h"
@@ -315,6 +316,27 @@ TEST_F(WriteBack, AnAbortedChangeLeavesTheArchiveAsItWas) {
   SFileAbortArchive(a);
   EXPECT_EQ(ArchiveFiles::Read(Path()), original);
   EXPECT_FALSE(HasBackup());
+}
+
+TEST_F(WriteBack, FilesCreatedAndWrittenFromTwoThreadsAllArrive) {
+  // One thread's writer holds the space from its first write to its end while the other creates
+  // files under the archive lock: neither may wait for the other.
+  ArchiveHandle a = Create();
+  auto writer = [a](char tag) {
+    for (int i = 0; i < 25; ++i) {
+      const std::string name = std::string(1, tag) + std::to_string(i);
+      ASSERT_TRUE(Add(a, name.c_str(), std::string(20000 + i, tag)));
+    }
+  };
+  std::thread first(writer, 'a'), second(writer, 'b');
+  first.join();
+  second.join();
+  EXPECT_TRUE(SFileCloseArchive(a));
+  a = Open();
+  for (char tag : {'a', 'b'})
+    for (int i = 0; i < 25; ++i)
+      EXPECT_EQ(Contents(a, (std::string(1, tag) + std::to_string(i)).c_str()), std::string(20000 + i, tag));
+  EXPECT_TRUE(SFileCloseArchive(a));
 }
 
 TEST_F(WriteBack, AChangeThatCannotMakeItsBackupIsNotMade) {
