@@ -210,6 +210,28 @@ TEST(ArchivedFileWriter, InPlaceRewritesMustFitTheOldStoredSize) {
   EXPECT_EQ(ReadWhole(archive.handle, "rewrite.bin"), smaller);
 }
 
+TEST(ArchivedFileWriter, ASequentialRewriteOfAnExistingFileStaysInItsSpace) {
+  TestArchive archive;
+  const Bytes zeros = Make(Kind::Zeros, 2 * kSector);
+  ASSERT_TRUE(WriteWhole(archive.handle, "old.bin", zeros, kFileCompress));
+  ASSERT_TRUE(WriteWhole(archive.handle, "next.bin", zeros, kFileCompress));
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_EQ(SFileOpenFile(archive.handle, "old.bin", kOpenReadWrite, &cell), kFileResultArchived);
+  const Bytes noise = Make(Kind::Random, 2 * kSector, 6);
+  EXPECT_FALSE(SFileWriteFile(cell, noise.data(), uint32_t(noise.size())));
+  EXPECT_FALSE(SFileCloseFile(cell));
+  EXPECT_EQ(ReadWhole(archive.handle, "old.bin"), zeros);
+  EXPECT_EQ(ReadWhole(archive.handle, "next.bin"), zeros);  // the file after it is untouched
+}
+
+TEST(ArchivedFileWriter, InPlaceOpensNeedAnArchiveThatCanChange) {
+  TestArchive archive({.writable = false});
+  archive.AddEntry("fixed.bin", Make(Kind::Text, 100), 100, kFileExists);
+  ArchiveFileHandle* cell = nullptr;
+  EXPECT_EQ(SFileOpenFile(archive.handle, "fixed.bin", kOpenInPlace, &cell), kFileResultFailed);
+  EXPECT_EQ(cell, nullptr);
+}
+
 TEST(ArchivedFileWriter, AWriterThatFailedNeverMarksItsEntry) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
