@@ -270,6 +270,22 @@ TEST(ArchivedFileWriter, ASecondSectorWriterOnTheSameThreadNeverSharesTheSpace) 
   EXPECT_EQ(ReadWhole(archive.handle, "first.txt"), first);
 }
 
+TEST(ArchivedFileWriter, RemovingTheLastFileDuringAWriteKeepsTheWritersSpace) {
+  TestArchive archive;
+  const Bytes before = Make(Kind::Random, 500, 1), writing = Make(Kind::Random, 2 * kSector + 5, 2);
+  ASSERT_TRUE(WriteWhole(archive.handle, "before.bin", before, 0));
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(SFileCreateFile(archive.handle, "writing.bin", uint32_t(writing.size()), kFileCompress, &cell));
+  ASSERT_TRUE(SFileWriteFile(cell, writing.data(), kSector));  // starts where "before.bin" ends
+  EXPECT_EQ(SFileRemoveFile(archive.handle, "before.bin", 0), kFileResultArchived);
+  ASSERT_TRUE(SFileWriteFile(cell, writing.data() + kSector, uint32_t(writing.size() - kSector)));
+  EXPECT_TRUE(SFileCloseFile(cell));
+  const Bytes after = Make(Kind::Random, 3000, 3);
+  ASSERT_TRUE(WriteWhole(archive.handle, "after.bin", after, 0));
+  EXPECT_EQ(ReadWhole(archive.handle, "writing.bin"), writing);
+  EXPECT_EQ(ReadWhole(archive.handle, "after.bin"), after);
+}
+
 TEST(ArchivedFileWriter, PlainWritersTakeRoomForEveryByte) {
   TestArchive archive;
   const Bytes a = Make(Kind::Text, 300, 1), b = Make(Kind::Random, 300, 2);
