@@ -65,8 +65,10 @@ bool MakeTarget(std::string* target) {
 
 void PrintSystem() {
   int32_t major = 0, minor = 0, patch = 0;
-  Corvanta::System::GetSystemVersion(&major, &minor, &patch);
-  std::printf("system   kernel %d.%d.%d, %u physical cores (%u logical), %.1f GiB memory\n", major, minor, patch,
+  char kernel[48] = "unknown";
+  if (Corvanta::System::GetSystemVersion(&major, &minor, &patch))
+    std::snprintf(kernel, sizeof kernel, "%d.%d.%d", major, minor, patch);
+  std::printf("system   kernel %s, %u physical cores (%u logical), %.1f GiB memory\n", kernel,
               Corvanta::Thread::CpuCount(), Corvanta::System::GetLogicalCpuCount(),
               double(Corvanta::System::GetPhysicalMemory()) / double(1ull << 30));
 }
@@ -82,10 +84,9 @@ int Fail(const char* what) {
 int Pack(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
   Corvanta::Jobs::JobController controller;
   int32_t processing = std::max<int32_t>(1, int32_t(Corvanta::Thread::CpuCount()) - 2);
-  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2) return Fail("cannot start the worker pools");
-  controller.MapPool(kPoolRead, 0);
-  controller.MapPool(kPoolProcess, 1);
-  controller.MapPool(kPoolWrite, 2);
+  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2 ||
+      !controller.MapPool(kPoolRead, 0) || !controller.MapPool(kPoolProcess, 1) || !controller.MapPool(kPoolWrite, 2))
+    return Fail("cannot start the worker pools");
 
   Shared shared;
   for (const std::string& relative : files) {
@@ -143,10 +144,10 @@ int LaunchGame(const std::string& game, const std::string& target) {
   if (chmod(executable.c_str(), 0755) != 0) return Fail("cannot make the demo game executable");
 
   Corvanta::Process::LaunchOptions options;
-  options.arguments.push_back(String("--from-installer"));
+  options.arguments.push_back(Corvanta::Text::String("--from-installer"));
   options.wait = 1;
   options.privilegeMode = 1;  // never ask for administrator rights, also when run as root
-  options.routeFlags = 1;  // the task route: its exit status is learnt
+  options.routeFlags = Corvanta::Process::kRouteTask;  // its exit status is learnt
   options.timeout = 10ull * 1000 * 1000 * 1000;
   Corvanta::Process::LaunchResult result;
   std::fflush(stdout);

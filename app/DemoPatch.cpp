@@ -78,13 +78,11 @@ int ApplyUpdate(const std::string& source, const std::string& target, const std:
   if (!Corvanta::File::EnsureParentDirectory(final.c_str())) return Fail("cannot create its folder: " + LastErrorText());
   if (!WriteWhole(staged, updated.bytes, targetSize)) {
     std::string problem = "cannot write: " + LastErrorText();
-    Corvanta::File::Delete(staged.c_str());
-    return Fail(problem);
+    return Fail(problem + DiscardStaged(staged));
   }
   if (!Corvanta::File::Move(staged.c_str(), final.c_str())) {
     std::string problem = "cannot commit: " + LastErrorText();
-    Corvanta::File::Delete(staged.c_str());
-    return Fail(problem);
+    return Fail(problem + DiscardStaged(staged));
   }
 
   std::printf("patched  %s %zu -> %zu bytes (%s patch of %zu bytes), md5 ok\n", kFile, original.size, targetSize,

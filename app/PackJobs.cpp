@@ -48,8 +48,8 @@ bool WriteJob::Run() {
   std::string staged = final + ".temp-" + std::to_string(getpid());
   if (!Corvanta::File::EnsureParentDirectory(final.c_str())) return Report(shared, relative, "cannot create its folder: " + LastErrorText());
   if (!WriteWhole(staged, packed->bytes.bytes, packed->bytes.size)) {
-    Corvanta::File::Delete(staged.c_str());
-    return Report(shared, relative, "cannot write: " + LastErrorText());
+    std::string problem = "cannot write: " + LastErrorText();
+    return Report(shared, relative, problem + DiscardStaged(staged));
   }
   Corvanta::Util::ByteBuffer back, unpacked;
   std::string problem;
@@ -57,10 +57,7 @@ bool WriteJob::Run() {
   else if (!UnpackBytes(back.bytes, back.size, &unpacked, &problem)) problem = "check failed: " + problem;
   else if (unpacked.size != packed->originalSize) problem = "check failed: size differs";
   if (problem.empty() && !Corvanta::File::Move(staged.c_str(), final.c_str())) problem = "cannot commit: " + LastErrorText();
-  if (!problem.empty()) {
-    Corvanta::File::Delete(staged.c_str());
-    return Report(shared, relative, problem);
-  }
+  if (!problem.empty()) return Report(shared, relative, problem + DiscardStaged(staged));
   char hex[33];
   Corvanta::Crypto::DigestToHex(packed->md5, 16, hex);
   Corvanta::Log::Printf(0, kLog, "%s: %llu -> %llu bytes, md5 %s\n", relative.c_str(), (unsigned long long)packed->originalSize,

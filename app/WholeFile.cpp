@@ -28,4 +28,9 @@ std::string LastErrorText() {
   return "error " + std::to_string(Corvanta::Error::GetLastError()) + (r && r->text ? std::string(": ") + r->text : "");
 }
 
+std::string DiscardStaged(const std::string& path) {
+  if (Corvanta::File::Delete(path.c_str())) return "";
+  return "; the partial file " + path + " stays (" + LastErrorText() + ")";
+}
+
 }  // namespace Demo

@@ -58,7 +58,8 @@ int Digest(const char* path) {
   Corvanta::Crypto::DigestToHex(sha1Digest, 20, sha1Hex);
 
   Corvanta::Time::Calendar now{};
-  Corvanta::Time::ToCalendar(Corvanta::Time::GetTimestamp(), &now);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Corvanta::Time::ToCalendar(Corvanta::Time::GetTimestamp(), &now);
   std::printf("file    %s\nsize    %llu bytes\nmd5     %s\nsha1    %s\nhashed  in %.3f ms\nutc     %04d-%02d-%02d %02d:%02d:%02d\n",
               path, (unsigned long long)total, md5Hex, sha1Hex, double(micros) / 1000.0, now.year, now.month, now.day,
               now.hour, now.minute, now.second);

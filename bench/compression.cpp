@@ -80,7 +80,7 @@ void OursCompress(benchmark::State& state, uint8_t mask) {
     for (size_t i = 0; i < kBlocks; ++i) {
       size_t size = kBlock;
       uint8_t checksum;
-      System_SComp::Compress(out.data(), &size, &checksum, BlockAt(i), kBlock, 1, &step);
+      if (!System_SComp::Compress(out.data(), &size, &checksum, BlockAt(i), kBlock, 1, &step)) std::abort();
       benchmark::DoNotOptimize(size);
     }
   }

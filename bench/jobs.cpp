@@ -93,13 +93,11 @@ void SubmitChain(JobController& controller, Job* first, Job* second, Job* third)
 }
 
 void MakeController(JobController& controller, int32_t processing) {
-  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2) {
+  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2 ||
+      !controller.MapPool(kRead, 0) || !controller.MapPool(kProc, 1) || !controller.MapPool(kWrit, 2)) {
     std::fprintf(stderr, "corvanta_bench_jobs: cannot create the pools\n");
     std::exit(1);
   }
-  controller.MapPool(kRead, 0);
-  controller.MapPool(kProc, 1);
-  controller.MapPool(kWrit, 2);
 }
 
 // ---- empty jobs ----
@@ -245,7 +243,7 @@ struct DeflateJob : Job {
       writer->failed.store(true);
       return false;
     }
-    SetInput(0, nullptr);  // the raw chunk is not needed any longer
+    (void)SetInput(0, nullptr);  // the raw chunk is not needed any longer; slot 0 always exists
     SetOutput(out.get());
     return true;
   }

@@ -22,5 +22,13 @@ function(corvanta_tests name)
   target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Names only: without NO_PRETTY_* a parameter's printed value (byte dumps, addresses) would
+  # become part of the CTest name and change from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES PROPERTIES TIMEOUT 300)
 endfunction()
+
+# The names CTest lists are test names only, the same in every build: a printed parameter value
+# (a byte dump, an address) in one would make it change from build to build.
+add_test(NAME CTestNames.CarryNoPrintedValues COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR} -N)
+set_tests_properties(CTestNames.CarryNoPrintedValues PROPERTIES
+  FAIL_REGULAR_EXPRESSION "Test +#[0-9]+: [^\n]*(GetParam|TypeParam|-byte object|0x[0-9a-fA-F])")

@@ -40,7 +40,7 @@ Decoded Explode(const Bytes& stream, size_t capacity = SIZE_MAX) {
     state->out.insert(state->out.end(), bytes, bytes + count);
     return 0;
   };
-  int result = DclExplode(read, &io, write, &io);
+  int result = System_SComp::DclExplode(read, &io, write, &io);
   return {result, io.out};
 }
 
@@ -67,10 +67,10 @@ TEST(DclExplode, HandBuiltStream) {
 
   Bytes out(5);
   size_t size = out.size();
-  ASSERT_TRUE(DclDecompress(out.data(), &size, stream.data(), stream.size()));
+  ASSERT_TRUE(System_SComp::DclDecompress(out.data(), &size, stream.data(), stream.size()));
   EXPECT_EQ(size, 5u);
   size = 4;
-  EXPECT_FALSE(DclDecompress(out.data(), &size, stream.data(), stream.size())) << "output past the capacity";
+  EXPECT_FALSE(System_SComp::DclDecompress(out.data(), &size, stream.data(), stream.size())) << "output past the capacity";
 }
 
 TEST(DclExplode, LengthTwoUsesTwoLowBits) {
@@ -240,7 +240,7 @@ TEST(DclExplode, WriteRefusalGivesOne) {
   EXPECT_EQ(Explode(bytes, stream.output().size()).result, 0);
   Bytes out(9999);
   size_t size = out.size();
-  EXPECT_FALSE(DclDecompress(out.data(), &size, bytes.data(), bytes.size()));
+  EXPECT_FALSE(System_SComp::DclDecompress(out.data(), &size, bytes.data(), bytes.size()));
   EXPECT_LE(size, 9999u);
 }
 

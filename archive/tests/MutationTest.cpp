@@ -10,6 +10,7 @@
 
 #include "DclEncoder.h"
 #include "PatchBuilders.h"
+#include "TestData.h"
 
 using namespace ArchiveTest;
 
@@ -75,7 +76,8 @@ TEST_P(DecoderMutation, StaysInBounds) {
   RecordProperty("successes", successes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, DecoderMutation, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30));
+INSTANTIATE_TEST_SUITE_P(Masks, DecoderMutation, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) { return MaskName(info.param); });
 
 TEST(DecoderMutation, DclStreams) {
   std::mt19937 random(8);
@@ -91,7 +93,7 @@ TEST(DecoderMutation, DclStreams) {
     std::memcpy(in.get(), mutated.data(), mutated.size());
     std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
     size_t size = capacity;
-    bool ok = DclDecompress(out.get(), &size, in.get(), mutated.size());
+    bool ok = System_SComp::DclDecompress(out.get(), &size, in.get(), mutated.size());
     ASSERT_LE(size, capacity);
     (void)ok;
   }
@@ -178,9 +180,10 @@ TEST(PatchMutation, BsdiffDataStaysInBounds) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[mutated.size() + 1]);
     std::memcpy(copy.get(), mutated.data(), mutated.size());
     std::unique_ptr<uint8_t[]> target(new uint8_t[700]);
-    Corvanta::Patch::ApplyBsdiff40(copy.get(), mutated.size(), target.get(), 700, source.data(), source.size());
+    // A mutated patch may or may not apply: only staying in bounds counts here.
+    (void)Corvanta::Patch::ApplyBsdiff40(copy.get(), mutated.size(), target.get(), 700, source.data(), source.size());
     Corvanta::Util::ByteBuffer unpacked;
-    Corvanta::Patch::UnpackBsd0(copy.get(), mutated.size(), random() % 2 ? 24 : 0, &unpacked);
+    (void)Corvanta::Patch::UnpackBsd0(copy.get(), mutated.size(), random() % 2 ? 24 : 0, &unpacked);
     ASSERT_LE(unpacked.size, mutated.size() * 128);
   }
 }

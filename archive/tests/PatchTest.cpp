@@ -236,6 +236,25 @@ TEST(ApplyTransform, CopyAndErrors) {
   EXPECT_FALSE(P::ApplyTransform(lying.data(), lying.size() - 1, target.data(), 5, source.data(), 5));
 }
 
+// ApplyTransform is also handed chunks that no parse has checked: the size a chunk claims must lie
+// within the bytes there are, whatever the transform does with its data.
+TEST(ApplyTransform, ChunkClaimingMoreThanThereIsIsNotApplied) {
+  Bytes source = {1, 2, 3, 4, 5};
+  Bytes chunk = TransformChunk("COPY", {7, 7, 7});
+  for (size_t available : {chunk.size() - 1, size_t{12}}) {
+    SCOPED_TRACE(available);
+    Corvanta::Error::SetLastError(0);
+    Bytes target(5, 0xEE);
+    EXPECT_FALSE(P::ApplyTransform(chunk.data(), available, target.data(), 5, source.data(), 5));
+    EXPECT_EQ(Newest().text, "ApplyTransform - apply patch error " + std::to_string(P::kTransformCopy) + " 15 5 5");
+    EXPECT_EQ(Corvanta::Error::GetLastError(), 1006u);
+    EXPECT_EQ(target, Bytes(5, 0xEE));
+  }
+  Bytes target(5, 0xEE);
+  EXPECT_TRUE(P::ApplyTransform(chunk.data(), chunk.size(), target.data(), 5, source.data(), 5));
+  EXPECT_EQ(target, source);
+}
+
 TEST(ApplyTransform, PackedDifference) {
   Bytes difference = SimpleDifference(kSource, kTarget).Build();
   Bytes chunk = TransformChunk("BSD0", PackBsd0(difference, 0));
@@ -262,6 +281,13 @@ TEST(LegacyApply, Transforms) {
       {"COPY shorter than its target", Legacy(1, crc, 3000, 3300, Bytes(kTarget.begin(), kTarget.end() - 1)), 3300,
        false},
       {"COPY larger than the target", Legacy(1, crc, 3000, 3300, kTarget), 3299, false},
+      {"COPY into a larger buffer", Legacy(1, crc, 3000, 3300, kTarget), 4000, true},
+      {"CPOG into a larger buffer", Legacy(16, crc, 3000, 3300, kTarget), 3301, true},
+      {"COPY data beyond its header's target", Legacy(1, crc, 3000, 3300, [] {
+         Bytes longer = kTarget;
+         longer.push_back(1);
+         return longer;
+       }()), 4000, false},
       {"COUP", Legacy(32, crc, 3000, 3300, kTarget), 3300, false},
       {"CRC mismatch", Legacy(2, crc ^ 1, 3000, 3300, difference), 3300, false},
       {"source size mismatch", Legacy(2, crc, 2999, 3300, difference), 3300, false},
@@ -275,7 +301,9 @@ TEST(LegacyApply, Transforms) {
         P::ApplyFromMemory(c.patch.data(), c.patch.size(), out.data(), out.size(), kSource.data(), kSource.size());
     EXPECT_EQ(applied, c.applies) << c.name;
     if (applied) {
-      EXPECT_EQ(out, kTarget) << c.name;
+      // The target fills the front of the buffer; the rest is left as it was.
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + kTarget.size()), kTarget) << c.name;
+      EXPECT_EQ(Bytes(out.begin() + kTarget.size(), out.end()), Bytes(c.targetSize - kTarget.size(), 0xEE)) << c.name;
     }
   }
 }

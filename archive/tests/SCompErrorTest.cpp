@@ -69,7 +69,7 @@ TEST(SCompCompress, SmallestWinsAndLaterStepsWinTies) {
     Bytes scratch(n);
     size_t zlibSize = n - 1, lzmaSize = n - 1;
     System_SComp::ZlibCompress(scratch.data(), &zlibSize, input.data(), n, 0);
-    LzmaMemoryCompress(scratch.data(), &lzmaSize, input.data(), n, 0);
+    System_SComp::LzmaMemoryCompress(scratch.data(), &lzmaSize, input.data(), n, 0);
     if (zlibSize != lzmaSize || zlibSize >= n - 1) continue;
     Compressed forward = CompressWith(input, {{0x02, 0}, {0x12, 0}});
     Compressed backward = CompressWith(input, {{0x12, 0}, {0x02, 0}});
@@ -186,9 +186,9 @@ TEST(SCompDecompress, ShortSparseOfThreeBytesFails) {
   EXPECT_EQ(NewestIndex(), before) << "a failing decoder adds no record";
 }
 
-class Truncated : public ::testing::TestWithParam<uint8_t> {};
+class SCompTruncated : public ::testing::TestWithParam<uint8_t> {};
 
-TEST_P(Truncated, StreamFails) {
+TEST_P(SCompTruncated, StreamFails) {
   uint8_t mask = GetParam();
   Bytes input = Make((mask & 0x20) ? Kind::Runs : Kind::Text, 16384, mask);
   Compressed result = CompressWith(input, {{mask, 0}});
@@ -205,6 +205,7 @@ TEST_P(Truncated, StreamFails) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, Truncated, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30));
+INSTANTIATE_TEST_SUITE_P(Codecs, SCompTruncated, ::testing::Values(0x02, 0x10, 0x12, 0x20, 0x22, 0x30),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) { return MaskName(info.param); });
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <lzma.h>
 #include <zlib.h>
 
-#include <tuple>
-
 #include "TestData.h"
 
 using namespace ArchiveTest;
@@ -16,29 +14,29 @@ namespace {
 struct StepList {
   const char* name;
   std::vector<Step> steps;
+  // Zeros of 4096 bytes and more shrink below a tenth with every real coder, except up to this size,
+  // where they stay stored: DCL is never produced, and bzip2 cannot shrink the 36 sparse bytes of
+  // 4096 zeros any further, which rejects the whole sparse-then-bzip2 step.
+  size_t zerosStoredUpTo;
 };
 
 const StepList kLists[] = {
-    {"Zlib", {{0x02, 0}}},
-    {"Zlib9", {{0x02, 1}}},
-    {"Zlib1", {{0x02, 2}}},
-    {"Bzip2", {{0x10, 0}}},
-    {"Lzma", {{0x12, 0}}},
-    {"Sparse", {{0x20, 0}}},
-    {"SparseZlib", {{0x22, 0}}},
-    {"SparseBzip2", {{0x30, 0}}},
-    {"Dcl", {{0x08, 0}}},
-    {"All", {{0x02, 0}, {0x10, 0}, {0x12, 0}, {0x20, 0}, {0x22, 0}, {0x30, 0}, {0x08, 0}}},
+    {"Zlib", {{0x02, 0}}, 0},
+    {"Zlib9", {{0x02, 1}}, 0},
+    {"Zlib1", {{0x02, 2}}, 0},
+    {"Bzip2", {{0x10, 0}}, 0},
+    {"Lzma", {{0x12, 0}}, 0},
+    {"Sparse", {{0x20, 0}}, 0},
+    {"SparseZlib", {{0x22, 0}}, 0},
+    {"SparseBzip2", {{0x30, 0}}, 4096},
+    {"Dcl", {{0x08, 0}}, SIZE_MAX},
+    {"All", {{0x02, 0}, {0x10, 0}, {0x12, 0}, {0x20, 0}, {0x22, 0}, {0x30, 0}, {0x08, 0}}, 0},
 };
 
+const Kind kKinds[] = {Kind::Zeros, Kind::Random, Kind::Text, Kind::Runs};
 const size_t kSizes[] = {0, 1, 2, 3, 4096, 1 << 20};
 
-using Param = std::tuple<int, Kind, size_t, bool>;
-
-class RoundTrip : public ::testing::TestWithParam<Param> {};
-
-TEST_P(RoundTrip, RestoresInput) {
-  auto [listIndex, kind, size, inPlace] = GetParam();
+void ExpectRoundTrip(int listIndex, Kind kind, size_t size, bool inPlace) {
   const StepList& list = kLists[listIndex];
   Bytes input = Make(kind, size, static_cast<uint32_t>(size + listIndex));
 
@@ -66,11 +64,8 @@ TEST_P(RoundTrip, RestoresInput) {
     bool libraryOnly = mask == 0x02 || mask == 0x10 || mask == 0x12;
     EXPECT_EQ(libraryOnly ? 0 : 1, checksumWanted);
   }
-  // Zeros shrink with every real coder, except that bzip2 cannot shrink the 36 sparse bytes of
-  // 4096 zeros any further, which rejects the whole sparse-then-bzip2 step.
   if (size >= 4096 && kind == Kind::Zeros) {
-    std::string name = list.name;
-    if (name == "Dcl" || (name == "SparseBzip2" && size == 4096)) {
+    if (size <= list.zerosStoredUpTo) {
       EXPECT_EQ(stored, size);
     } else {
       EXPECT_LT(stored, size / 10);
@@ -96,17 +91,24 @@ TEST_P(RoundTrip, RestoresInput) {
   EXPECT_EQ(shared, input);
 }
 
-std::string Name(const ::testing::TestParamInfo<Param>& info) {
-  auto [listIndex, kind, size, inPlace] = info.param;
-  return std::string(kLists[listIndex].name) + "_" + KindName(kind) + "_" + std::to_string(size) +
-         (inPlace ? "_InPlace" : "_Separate");
+// The parameter is the index into kLists.
+class SCompRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(SCompRoundTrip, RestoresInput) {
+  for (Kind kind : kKinds) {
+    for (size_t size : kSizes) {
+      for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(std::string(KindName(kind)) + ", " + std::to_string(size) + " bytes, " +
+                     (inPlace ? "in place" : "separate"));
+        ExpectRoundTrip(GetParam(), kind, size, inPlace);
+      }
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, RoundTrip,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kLists))),
-                                            ::testing::Values(Kind::Zeros, Kind::Random, Kind::Text, Kind::Runs),
-                                            ::testing::ValuesIn(kSizes), ::testing::Bool()),
-                         Name);
+std::string ListName(const ::testing::TestParamInfo<int>& info) { return kLists[info.param].name; }
+
+INSTANTIATE_TEST_SUITE_P(Masks, SCompRoundTrip, ::testing::Range(0, int(std::size(kLists))), ListName);
 
 // The payloads are the libraries' own formats: other decoders of those formats read them.
 TEST(SCompFormats, ZlibPayloadIsAZlibStream) {

@@ -1,8 +1,10 @@
 // Shared generators and helpers of the archive tests.
 #pragma once
 #include <Corvanta/Error.h>
+#include <Corvanta/SComp.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,6 +24,22 @@ inline const char* KindName(Kind kind) {
     case Kind::Runs: return "Runs";
   }
   return "?";
+}
+
+// A method mask as a test name ("SparseBzip2"); "Mask40" for a value that names no method.
+inline std::string MaskName(uint8_t mask) {
+  switch (mask) {
+    case System_SComp::kMaskZlib: return "Zlib";
+    case System_SComp::kMaskDcl: return "Dcl";
+    case System_SComp::kMaskBzip2: return "Bzip2";
+    case System_SComp::kMaskLzma: return "Lzma";
+    case System_SComp::kMaskSparse: return "Sparse";
+    case System_SComp::kMaskSparseZlib: return "SparseZlib";
+    case System_SComp::kMaskSparseBzip2: return "SparseBzip2";
+  }
+  char name[8];
+  std::snprintf(name, sizeof name, "Mask%02X", mask);
+  return name;
 }
 
 inline Bytes Make(Kind kind, size_t size, uint32_t seed = 1) {

@@ -67,7 +67,7 @@ TEST_P(PatchWriterRoundTrip, AppliedByTheLibraryGivesTheTarget) {
 const std::string kText = "level 0001 name=Sector-001\nlevel 0002 name=Sector-002\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PatchWriterRoundTrip,
+    Changes, PatchWriterRoundTrip,
     ::testing::Values(Case{"EmptyOld", {}, FromText(kText)}, Case{"EmptyNew", FromText(kText), {}},
                       Case{"BothEmpty", {}, {}}, Case{"Same", FromText(kText), FromText(kText)},
                       Case{"Growth", FromText(kText), FromText(DemoTools::HardenLevels(kText, 1))},

@@ -1,51 +1,80 @@
 // The installed authorisation provider and the system's own: root already has the rights, any
 // other user gets them from pkexec, which asks through the desktop's polkit agent when the
-// program starts.
+// program starts (PkexecStart.cpp tells the outcome).
 #include "Corvanta/Platform/Authorization.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
 
+#include "AuthorizationTesting.h"
 #include "Corvanta/Platform/Spawn.h"
+#include "PkexecStart.h"
 
 namespace Corvanta::Platform {
 namespace {
 
+constexpr const char* kHelperName = "corvanta-authorize";
+
 std::atomic<AuthorizationProvider*> installed{nullptr};
+
+std::mutex settingsMutex;
+std::string configuredHelper;             // guarded by settingsMutex
+std::vector<std::string> testPkexecFolders;  // guarded by settingsMutex; empty: the system's
+
+bool PkexecAlsoAsRoot() {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  return !testPkexecFolders.empty();
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
 
 class SystemAuthorization : public Authorization {
  public:
   AuthorizationStatus CopyAdminRights() override {
-    if (geteuid() == 0) return AuthorizationStatus::kGranted;
+    if (geteuid() == 0 && !PkexecAlsoAsRoot()) return AuthorizationStatus::kGranted;
     pkexec = FindPkexec();
-    // pkexec asks when the program starts; a refusal there ends the program at once.
+    // pkexec asks when the program starts: the start gives the real answer.
     return pkexec.empty() ? AuthorizationStatus::kDenied : AuthorizationStatus::kGranted;
   }
 
-  int ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments, int* output,
-                            pid_t* processId) override {
-    SpawnRequest request;
-    request.captureOutput = true;
-    if (geteuid() == 0) {
+  AuthorizationStatus ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments, int* output,
+                                            pid_t* processId, int* error) override {
+    if (pkexec.empty()) {
+      if (geteuid() != 0) {
+        *error = EPERM;
+        return AuthorizationStatus::kFailed;
+      }
+      SpawnRequest request;
       request.path = path;
       request.arguments = arguments;
-    } else {
-      if (pkexec.empty()) return EPERM;
-      request.path = pkexec.c_str();
-      request.arguments.reserve(arguments.size() + 1);
-      request.arguments.emplace_back(path);  // absolute, so pkexec does not search PATH
-      request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+      request.captureOutput = true;
+      SpawnedProcess started;
+      if (int failed = Spawn(request, &started)) {
+        *error = failed;
+        return AuthorizationStatus::kFailed;
+      }
+      *output = started.output;
+      *processId = started.pid;
+      return AuthorizationStatus::kGranted;
     }
-    SpawnedProcess started;
-    if (int failed = Spawn(request, &started)) return failed;
-    *output = started.output;
-    *processId = started.pid;
-    return 0;
+    std::string helper = FindAuthorizationHelper();
+    if (helper.empty()) {
+      *error = ENOENT;
+      return AuthorizationStatus::kFailed;
+    }
+    return Internal::PkexecStart(pkexec, helper, path, arguments, output, processId, error);
   }
 
  private:
-  std::string pkexec;
+  std::string pkexec;  // set by CopyAdminRights when the rights come through pkexec
 };
 
 class SystemProvider : public AuthorizationProvider {
@@ -56,9 +85,44 @@ class SystemProvider : public AuthorizationProvider {
 }  // namespace
 
 std::string FindPkexec() {
-  for (const char* candidate : {"/usr/bin/pkexec", "/bin/pkexec"})
-    if (access(candidate, X_OK) == 0) return candidate;
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> hold(settingsMutex);
+    folders = testPkexecFolders;
+  }
+  if (folders.empty()) folders = {"/usr/bin", "/bin"};
+  for (const std::string& folder : folders)
+    if (IsExecutableFile(folder + "/pkexec")) return folder + "/pkexec";
   return "";
+}
+
+std::string FindAuthorizationHelper() {
+  std::string helper;
+  {
+    std::lock_guard<std::mutex> hold(settingsMutex);
+    helper = configuredHelper;
+  }
+  if (helper.empty()) {
+    char program[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) return "";
+    std::string folder(program, size_t(length));
+    helper = folder.substr(0, folder.find_last_of('/') + 1) + kHelperName;
+  }
+  // pkexec is handed an absolute path, or it would search PATH for the helper.
+  char absolute[PATH_MAX];
+  if (!realpath(helper.c_str(), absolute) || !IsExecutableFile(absolute)) return "";
+  return absolute;
+}
+
+void SetAuthorizationHelper(const char* path) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  configuredHelper = path ? path : "";
+}
+
+void Testing::UsePkexecFrom(std::vector<std::string> folders) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  testPkexecFolders = std::move(folders);
 }
 
 AuthorizationProvider& SystemAuthorizationProvider() {

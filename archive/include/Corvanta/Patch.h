@@ -36,7 +36,7 @@ class IStream {
  public:
   virtual ~IStream() = default;
   // False when the bytes cannot be had; the destination is then not to be used.
-  virtual bool Read(uint64_t offset, void* destination, size_t count) = 0;
+  [[nodiscard]] virtual bool Read(uint64_t offset, void* destination, size_t count) = 0;
 };
 
 // The source of a patch held wholly in memory: it has nothing further to give.
@@ -61,9 +61,9 @@ struct PatchStream {
   // The bytes [offset, offset + count) when they are all held in memory, else null.
   const uint8_t* Pointer(uint64_t offset, size_t count) const;
   // Copies bytes from memory and, beyond the available ones, from the source.
-  bool Read(uint64_t offset, void* destination, size_t count) const;
+  [[nodiscard]] bool Read(uint64_t offset, void* destination, size_t count) const;
   // Makes every byte of the patch available in memory.
-  bool LoadAll();
+  [[nodiscard]] bool LoadAll();
 };
 
 struct ChunkHeader {
@@ -80,8 +80,8 @@ class Patch {
   virtual const char* GetTypeName() const = 0;
   virtual const uint8_t* GetTransformData(size_t* size) const = 0;
   virtual uint64_t GetTransformOffset() const = 0;
-  virtual bool Apply(const uint8_t* source, size_t sourceSize, uint8_t* target, size_t targetSize) = 0;
-  virtual bool VerifySource(const uint8_t* source, size_t sourceSize, std::string* errorText) const = 0;
+  [[nodiscard]] virtual bool Apply(const uint8_t* source, size_t sourceSize, uint8_t* target, size_t targetSize) = 0;
+  [[nodiscard]] virtual bool VerifySource(const uint8_t* source, size_t sourceSize, std::string* errorText) const = 0;
 
  protected:
   explicit Patch(PatchStream* stream) : stream_(stream) {}
@@ -135,29 +135,29 @@ class LegacyPatch final : public Patch {
 
 // Parses a patch; takes ownership of the stream (freed when the parse fails). The error text, when
 // asked for, tells why the data is no patch.
-Patch* Parse(PatchStream* stream, std::string* errorText = nullptr);
+[[nodiscard]] Patch* Parse(PatchStream* stream, std::string* errorText = nullptr);
 // The caller keeps `data` alive as long as the patch object; the object does not own it.
-Patch* OpenFromMemory(const void* data, size_t size, std::string* errorText = nullptr);
+[[nodiscard]] Patch* OpenFromMemory(const void* data, size_t size, std::string* errorText = nullptr);
 // Parses, applies and deletes; the source is not verified.
-bool ApplyFromMemory(const void* patch, size_t patchSize, uint8_t* target, size_t targetSize, const uint8_t* source,
+[[nodiscard]] bool ApplyFromMemory(const void* patch, size_t patchSize, uint8_t* target, size_t targetSize, const uint8_t* source,
                      size_t sourceSize);
 
 // `chunk` points at an "XFRM" chunk with `chunkAvailable` bytes from there to the end of the patch.
-bool ApplyTransform(const uint8_t* chunk, size_t chunkAvailable, uint8_t* target, size_t targetSize,
+[[nodiscard]] bool ApplyTransform(const uint8_t* chunk, size_t chunkAvailable, uint8_t* target, size_t targetSize,
                     const uint8_t* source, size_t sourceSize);
-bool ApplyBsdiff40(const uint8_t* difference, size_t size, uint8_t* target, size_t targetSize, const uint8_t* source,
+[[nodiscard]] bool ApplyBsdiff40(const uint8_t* difference, size_t size, uint8_t* target, size_t targetSize, const uint8_t* source,
                    size_t sourceSize);
 // Unpacks "BSD0" data; the size field holds the unpacked size + headerAdjustment (24 in legacy
 // patches). Bytes that the runs do not reach are zero.
-bool UnpackBsd0(const uint8_t* packed, size_t size, uint32_t headerAdjustment, Util::ByteBuffer* unpacked);
+[[nodiscard]] bool UnpackBsd0(const uint8_t* packed, size_t size, uint32_t headerAdjustment, Util::ByteBuffer* unpacked);
 
 // Chunk search from *offset: follows the size fields (the "PTCH" header counts 16 bytes) until the
 // wanted chunk; *offset then points at it. Fails for a header outside the data or a size of 0.
-bool FindChunk(const PatchStream& stream, uint32_t fourCC, uint64_t* offset, ChunkHeader* header);
-bool FindChunk(const void* data, size_t size, uint32_t fourCC, uint64_t* offset, ChunkHeader* header);
+[[nodiscard]] bool FindChunk(const PatchStream& stream, uint32_t fourCC, uint64_t* offset, ChunkHeader* header);
+[[nodiscard]] bool FindChunk(const void* data, size_t size, uint32_t fourCC, uint64_t* offset, ChunkHeader* header);
 // For other readers (the archive's IO stack): read(argument, offset, destination, count).
 using ChunkReadFunction = bool (*)(void* argument, uint64_t offset, void* destination, size_t count);
-bool FindChunk(ChunkReadFunction read, void* argument, uint64_t size, uint32_t fourCC, uint64_t* offset,
+[[nodiscard]] bool FindChunk(ChunkReadFunction read, void* argument, uint64_t size, uint32_t fourCC, uint64_t* offset,
                ChunkHeader* header);
 
 }  // namespace Corvanta::Patch

@@ -29,23 +29,23 @@ static_assert(sizeof(Step) == 2);
 // input unchanged when nothing is smaller. `out` may be `in`; *outSize is its capacity on entry (at
 // least inSize) and the size written on return. *checksumWanted is 0 when the result is plain
 // zlib, bzip2 or LZMA output and 1 otherwise. False after an unrecognised mask or without memory.
-bool Compress(void* out, size_t* outSize, uint8_t* checksumWanted, const void* in, size_t inSize,
+[[nodiscard]] bool Compress(void* out, size_t* outSize, uint8_t* checksumWanted, const void* in, size_t inSize,
               size_t stepCount, const Step* steps);
 
 // Expands a stored block into the *outSize bytes it must expand to; *outSize becomes the size
 // produced (the caller compares it with what it expected). A block as large as the expected size is
 // stored and copied unchanged. `out` and `in` may overlap.
-bool Decompress(void* out, size_t* outSize, const void* in, size_t inSize);
+[[nodiscard]] bool Decompress(void* out, size_t* outSize, const void* in, size_t inSize);
 
 // Coder stages. A compressing stage writes at most *size bytes (its capacity) and sets *size to the
 // bytes written; a stage that cannot make the data fit leaves *size at least the capacity, which
 // rejects the step. A decoding stage gets its capacity in *size and returns the bytes produced.
 void SparseCompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
-bool SparseDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+[[nodiscard]] bool SparseDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
 void ZlibCompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
-bool ZlibDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+[[nodiscard]] bool ZlibDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
 void Bzip2Compress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
-bool Bzip2Decompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+[[nodiscard]] bool Bzip2Decompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
 void DclCompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
 
 // The per-thread arena behind zlib's and LZMA's allocations: reset at the start of every coder call,
@@ -55,11 +55,9 @@ void ArenaReset();
 void* ArenaAlloc(void* opaque, size_t items, size_t size);
 void ArenaFree(void* opaque, void* block);
 
-}  // namespace System_SComp
-
 // LZMA stage: {0, 5 property bytes, 64-bit little-endian size, stream without end marker}.
 void LzmaMemoryCompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize, uint8_t level);
-bool LzmaMemoryDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+[[nodiscard]] bool LzmaMemoryDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
 
 // The process-wide record through which the LZMA library's allocations and block copies pass. Each
 // field is filled by the first compression that finds it empty.
@@ -85,6 +83,8 @@ enum DclResult : int {
   kDclBadCode = -4,
 };
 
-int DclExplode(DclReadFunction read, void* readArgument, DclWriteFunction write, void* writeArgument);
+[[nodiscard]] int DclExplode(DclReadFunction read, void* readArgument, DclWriteFunction write, void* writeArgument);
 // True when the stream decoded completely into at most *size bytes; *size = the bytes produced.
-bool DclDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+[[nodiscard]] bool DclDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
+
+}  // namespace System_SComp

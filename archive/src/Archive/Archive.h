@@ -15,7 +15,7 @@
 #include "Corvanta/Lock.h"
 #include "Corvanta/SComp.h"
 #include "Corvanta/SFile.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 #include "Format/ArchiveHeader.h"
 
 namespace Corvanta::Varko {
@@ -71,7 +71,7 @@ struct Archive {
   uint32_t rawChunkSizeParam = 0;    // creation parameter; the header field is the one that counts
   SFileCreateParams createParams{};
   std::string path;                  // at most 1023 characters
-  ::String viewSubPath;             // views: "sub\\folder\\"; directory archives: the directory
+  Text::String viewSubPath;            // views: "sub\\folder\\"; directory archives: the directory
 
   // Tables (classic shape, or HET/BET).
   std::vector<HashEntry> hashTable;

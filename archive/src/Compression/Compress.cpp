@@ -10,9 +10,6 @@
 namespace System_SComp {
 namespace {
 
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-constexpr uint32_t kErrorInvalidParameter = 87;
-
 bool IsLibraryOnly(uint8_t mask) { return mask == kMaskZlib || mask == kMaskBzip2 || mask == kMaskLzma; }
 
 }  // namespace
@@ -22,7 +19,7 @@ bool Compress(void* outBuffer, size_t* outSize, uint8_t* checksumWanted, const v
   auto* out = static_cast<uint8_t*>(outBuffer);
   auto* in = static_cast<const uint8_t*>(inBuffer);
   if (*outSize < n) {
-    return Corvanta::Error::Fail(kErrorInvalidParameter, Corvanta::Error::kCategoryArchive,
+    return Corvanta::Error::Fail(Corvanta::Error::kArchiveInvalidParameter, Corvanta::Error::kCategoryArchive,
                                  "System_SComp::Compress - output buffer too small %llu %llu",
                                  static_cast<unsigned long long>(*outSize), static_cast<unsigned long long>(n));
   }
@@ -34,12 +31,12 @@ bool Compress(void* outBuffer, size_t* outSize, uint8_t* checksumWanted, const v
   // output, so that no stage writes over its input, the best result or the caller's input.
   bool anyWork = stepCount > 0 && n >= 2;
   if (anyWork && n > SIZE_MAX / 3) {
-    return Corvanta::Error::Fail(kErrorNotEnoughMemory, Corvanta::Error::kCategoryArchive,
+    return Corvanta::Error::Fail(Corvanta::Error::kArchiveNotEnoughMemory, Corvanta::Error::kCategoryArchive,
                                  "System_SComp::Compress - block too large");
   }
   Scratch scratch(anyWork ? 3 * n : 0);
   if (anyWork && !scratch.data()) {
-    return Corvanta::Error::Fail(kErrorNotEnoughMemory, Corvanta::Error::kCategoryArchive,
+    return Corvanta::Error::Fail(Corvanta::Error::kArchiveNotEnoughMemory, Corvanta::Error::kCategoryArchive,
                                  "System_SComp::Compress - out of memory");
   }
   uint8_t* candidate = scratch.data();

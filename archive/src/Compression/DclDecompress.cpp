@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+namespace System_SComp {
 namespace {
 
 struct Source {
@@ -41,8 +42,6 @@ bool DclDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize)
   *size = sink.written;
   return result == kDclOk;
 }
-
-namespace System_SComp {
 
 // Implode streams are read, never written: a step that asks for one is always rejected.
 void DclCompress(uint8_t*, size_t* size, const uint8_t*, size_t inSize, uint8_t) {

@@ -4,9 +4,10 @@
 
 #include "DclCodes.h"
 
+namespace System_SComp {
 namespace {
 
-using namespace System_SComp::Dcl;
+using namespace Dcl;
 
 constexpr size_t kWindowSize = 4096;
 
@@ -61,7 +62,7 @@ class Exploder {
   }
 
   // Negative results distinguish running out of input from other errors.
-  static int Error(int negative) { return negative == -kDclInputEnded ? kDclInputEnded : negative; }
+  static int Failure(int negative) { return negative == -kDclInputEnded ? kDclInputEnded : negative; }
 
   bool Put(uint8_t byte) {
     window_[next_++] = byte;
@@ -86,19 +87,19 @@ class Exploder {
       if (flag < 0) return kDclInputEnded;
       if (flag == 0) {
         int literal = literalMode ? Symbol(kLiteralCode) : Bits(8);
-        if (literal < 0) return literalMode ? Error(literal) : kDclInputEnded;
+        if (literal < 0) return literalMode ? Failure(literal) : kDclInputEnded;
         if (!Put(static_cast<uint8_t>(literal))) return kDclWriteRefused;
         continue;
       }
       int symbol = Symbol(kLengthCode);
-      if (symbol < 0) return Error(symbol);
+      if (symbol < 0) return Failure(symbol);
       int extra = Bits(kLengthExtra[symbol]);
       if (extra < 0) return kDclInputEnded;
       unsigned length = kLengthBase[symbol] + static_cast<unsigned>(extra);
       if (length == kEndOfStreamLength) return kDclOk;
 
       int distanceSymbol = Symbol(kDistanceCode);
-      if (distanceSymbol < 0) return Error(distanceSymbol);
+      if (distanceSymbol < 0) return Failure(distanceSymbol);
       int shift = length == 2 ? 2 : dictionary;
       int low = Bits(shift);
       if (low < 0) return kDclInputEnded;
@@ -132,3 +133,5 @@ int DclExplode(DclReadFunction read, void* readArgument, DclWriteFunction write,
   Exploder exploder(read, readArgument, write, writeArgument);
   return exploder.Run();
 }
+
+}  // namespace System_SComp

@@ -9,9 +9,6 @@
 namespace System_SComp {
 namespace {
 
-constexpr uint32_t kErrorNotEnoughMemory = 8;
-constexpr uint32_t kErrorInvalidParameter = 87;
-
 bool Overlap(const void* a, size_t aSize, const void* b, size_t bSize) {
   auto x = reinterpret_cast<uintptr_t>(a);
   auto y = reinterpret_cast<uintptr_t>(b);
@@ -19,7 +16,7 @@ bool Overlap(const void* a, size_t aSize, const void* b, size_t bSize) {
 }
 
 bool NoMemory() {
-  return Corvanta::Error::Fail(kErrorNotEnoughMemory, Corvanta::Error::kCategoryArchive,
+  return Corvanta::Error::Fail(Corvanta::Error::kArchiveNotEnoughMemory, Corvanta::Error::kCategoryArchive,
                                "System_SComp::Decompress - out of memory");
 }
 
@@ -32,9 +29,10 @@ bool Decompress(void* outBuffer, size_t* outSize, const void* inBuffer, size_t m
   if (m == 0 && expected == 0) return true;  // an empty block is stored and empty
   if (m - 1 >= expected) {
     // The third number is the method byte, the most useful hint for a damaged block.
-    return Corvanta::Error::Fail(kErrorInvalidParameter, Corvanta::Error::kCategoryArchive, "%s - size error %llu %llu %u",
-                                 "Decompress", static_cast<unsigned long long>(expected),
-                                 static_cast<unsigned long long>(m), m ? unsigned{in[0]} : 0u);
+    return Corvanta::Error::Fail(Corvanta::Error::kArchiveInvalidParameter, Corvanta::Error::kCategoryArchive,
+                                 "%s - size error %llu %llu %u", "Decompress",
+                                 static_cast<unsigned long long>(expected), static_cast<unsigned long long>(m),
+                                 m ? unsigned{in[0]} : 0u);
   }
   if (m == expected) {
     if (out != in) std::memmove(out, in, m);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+namespace System_SComp {
 namespace {
 
 constexpr size_t kHeaderSize = 14;
@@ -25,8 +26,8 @@ std::atomic<AllocateHook> gAllocate{nullptr};
 std::atomic<FreeHook> gFree{nullptr};
 std::atomic<CopyHook> gCopy{nullptr};
 
-void* ArenaAllocate(void* opaque, size_t size) { return System_SComp::ArenaAlloc(opaque, 1, size); }
-void ArenaRelease(void* opaque, void* block) { System_SComp::ArenaFree(opaque, block); }
+void* ArenaAllocate(void* opaque, size_t size) { return ArenaAlloc(opaque, 1, size); }
+void ArenaRelease(void* opaque, void* block) { ArenaFree(opaque, block); }
 void* MoveBytes(void* destination, const void* source, size_t count) { return std::memmove(destination, source, count); }
 
 template <class T>
@@ -144,3 +145,5 @@ bool LzmaMemoryDecompress(uint8_t* out, size_t* size, const uint8_t* in, size_t 
   *size = produced;
   return true;
 }
+
+}  // namespace System_SComp

@@ -9,12 +9,11 @@
 namespace Corvanta::Patch {
 namespace {
 
-constexpr uint32_t kErrorFileInvalid = 1006;
-
 bool ReportApplyError(uint32_t type, size_t dataSize, size_t targetSize, size_t sourceSize) {
-  return Error::Fail(kErrorFileInvalid, Error::kCategoryArchive, "%s - apply patch error %u %llu %llu %llu",
-                     "ApplyTransform", type, static_cast<unsigned long long>(dataSize),
-                     static_cast<unsigned long long>(targetSize), static_cast<unsigned long long>(sourceSize));
+  return Error::Fail(Error::kArchiveFileInvalid, Error::kCategoryArchive,
+                     "%s - apply patch error %u %llu %llu %llu", "ApplyTransform", type,
+                     static_cast<unsigned long long>(dataSize), static_cast<unsigned long long>(targetSize),
+                     static_cast<unsigned long long>(sourceSize));
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ bool LegacyPatch::Apply(const uint8_t* source, size_t sourceSize, uint8_t* targe
     case kCpog: {
       size_t size;
       const uint8_t* data = GetTransformData(&size);
-      // The data must fill the target exactly: a shorter copy would leave bytes unwritten.
-      if (!data || size != targetSize) return false;
+      // The data must be the whole target its header names (which fits the buffer, see above):
+      // a shorter copy would leave bytes of the target unwritten.
+      if (!data || size != targetSize_) return false;
       if (size) std::memmove(target, data, size);
       return true;
     }

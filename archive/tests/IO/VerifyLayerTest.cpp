@@ -42,7 +42,10 @@ class VerifyLayer : public ::testing::Test {
  protected:
   IOHandle* Open(const Bytes& content, uint32_t checksumFlags, uint64_t fileSize, const Sums& recorded = kNone,
                  uint32_t blockIndex = 0) {
-    data.Resize(content.size());
+    if (!data.Resize(content.size())) {
+      ADD_FAILURE() << "no memory for the file's bytes";
+      return nullptr;
+    }
     if (!content.empty()) std::memcpy(data.bytes, content.data(), content.size());
     archive.checksumFlags = checksumFlags;
     FileEntry entry{};

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(stored & 0x80000000u)) targetSize = CapOutput(stored);
   }
   std::unique_ptr<uint8_t[]> target = Exact(targetSize);
-  Corvanta::Patch::ApplyBsdiff40(c.data.get(), c.dataSize, target.get(), targetSize, c.source.get(), c.sourceSize);
+  // Outside data may or may not apply: what counts here is staying within the buffers.
+  (void)Corvanta::Patch::ApplyBsdiff40(c.data.get(), c.dataSize, target.get(), targetSize, c.source.get(),
+                                       c.sourceSize);
   return 0;
 }

@@ -10,8 +10,9 @@ using namespace CorvantaFuzz;
 namespace {
 
 using Decoder = bool (*)(uint8_t* out, size_t* size, const uint8_t* in, size_t inSize);
-constexpr Decoder kDecoders[] = {System_SComp::SparseDecompress, DclDecompress, System_SComp::ZlibDecompress,
-                                 System_SComp::Bzip2Decompress, LzmaMemoryDecompress};
+constexpr Decoder kDecoders[] = {System_SComp::SparseDecompress, System_SComp::DclDecompress,
+                                 System_SComp::ZlibDecompress, System_SComp::Bzip2Decompress,
+                                 System_SComp::LzmaMemoryDecompress};
 
 }  // namespace
 

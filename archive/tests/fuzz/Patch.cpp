@@ -56,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       transform + transformSize > c.data.get() + c.dataSize))
       Broken("transform data outside the patch");
     if (c.flags & 1) targetSize = CapOutput(patch->GetTargetSize());
-    patch->VerifySource(c.source.get(), c.sourceSize, &error);
+    error.clear();
+    if (!patch->VerifySource(c.source.get(), c.sourceSize, &error) && error.empty())
+      Broken("a source refused without a reason");
     std::unique_ptr<uint8_t[]> target = Exact(targetSize);
-    patch->Apply(c.source.get(), c.sourceSize, target.get(), targetSize);
+    // Outside data may or may not apply: what counts here is staying within the buffers.
+    (void)patch->Apply(c.source.get(), c.sourceSize, target.get(), targetSize);
   }
   std::unique_ptr<uint8_t[]> target = Exact(targetSize);
-  P::ApplyFromMemory(c.data.get(), c.dataSize, target.get(), targetSize, c.source.get(), c.sourceSize);
+  (void)P::ApplyFromMemory(c.data.get(), c.dataSize, target.get(), targetSize, c.source.get(), c.sourceSize);
   return 0;
 }

@@ -10,7 +10,8 @@ struct ByteBuffer {
   uint8_t* bytes = nullptr;
 
   ByteBuffer() = default;
-  explicit ByteBuffer(size_t n) { Resize(n); }
+  // Without memory the buffer stays empty (size 0), which is what its users check.
+  explicit ByteBuffer(size_t n) { (void)Resize(n); }
   ~ByteBuffer();
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
@@ -19,7 +20,7 @@ struct ByteBuffer {
 
   // n = 0 frees the bytes; otherwise a new array of n bytes keeping min(size, n) old bytes.
   // Bytes beyond the old size are not cleared. False (buffer unchanged) when memory is exhausted.
-  bool Resize(size_t n);
+  [[nodiscard]] bool Resize(size_t n);
   uint8_t* data() { return bytes; }
   const uint8_t* data() const { return bytes; }
 };

@@ -1,5 +1,6 @@
 // Assertions: a failed one writes one line to the standard error stream and to "Errors/Assert.log"
-// in the folder that holds the application bundle, then stops the process.
+// in the folder that holds the application bundle, hands the log entries that stdio still buffers
+// to their files, then stops the process.
 #pragma once
 #include <cstdint>
 
@@ -18,11 +19,6 @@ void AssertMessage(const char* expression, const char* message, const char* file
 // The report line as the default handler writes it (at most 2047 characters and a line end).
 void FormatAssertion(char* out, int32_t size, int64_t timestamp, const char* expression, const char* message,
                      const char* file, int32_t line);
-
-namespace Testing {
-// Replaces the handler (null restores the default).
-void SetHandler(Handler handler);
-}  // namespace Testing
 
 }  // namespace Corvanta::Debug
 

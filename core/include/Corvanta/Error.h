@@ -25,7 +25,13 @@ enum FileCode : uint32_t {
   kBadArgument = 8,          // also: bad file mode in an open
   kNotSupported = 9,         // also: slow preallocation failed
   kRangeError = 10,
+  kDiskFull = 11,            // ENOSPC while positioning or cutting a file
   kSystemErrorBase = 100,
+};
+
+// Codes of the lock files (category 2).
+enum LockFileCode : uint32_t {
+  kLockFileNotCreated = 3,   // a lock file could not be created
 };
 
 // Codes of the archive library (category 4, and its process-wide last error).
@@ -34,6 +40,7 @@ enum ArchiveCode : uint32_t {
   kArchiveFileNotFound = 2,          // archive path or archived name not found
   kArchiveCipherKey = 4,             // the Salsa20 layer refused its key
   kArchiveInvalidHandle = 6,         // unknown or stale handle
+  kArchiveNotEnoughMemory = 8,       // no scratch memory for a coder
   kArchiveRangeError = 10,           // read outside an aligned unit
   kArchiveEndOfFile = 38,            // a read at or past the end, or shorter than asked
   kArchiveInvalidParameter = 87,
@@ -50,6 +57,23 @@ enum ArchiveCode : uint32_t {
   kArchiveNotLocal = 2100,           // data not held locally, or its download failed
   kArchiveInitTables = 2200,         // tables failed to load at open
   kArchiveOutOfHandles = 2201,       // all 256 slots in use
+};
+
+// What a program launch ended with (Process::LaunchResult::error); no error record carries them.
+enum LaunchCode : int32_t {
+  kLaunchNoError = 0,       // also left by a failure of the application route
+  kLaunchNoProgram = 1,     // nothing at the path, a bundle without executable, a path too long
+  kLaunchArguments = 2,     // administrator route: more than 49 arguments
+  kLaunchStartFailed = 3,
+  kLaunchDenied = 5,        // administrator route: refused or cancelled
+  kLaunchTimedOut = 6,
+  kLaunchCancelled = 7,
+};
+
+// What Net::TranslateError gives beside 0 and errno values.
+enum NetCode : int32_t {
+  kNetInProgress = 9000,    // a connect that goes on in the background
+  kNetWouldBlock = 9001,    // a send or receive that would have to wait
 };
 
 struct Record {
@@ -89,7 +113,9 @@ void FreeRecords(Record* chain);
 void SetRecordChain(Record* chain);
 void SetRecordsEnabled(uint8_t enabled);
 bool RecordsEnabled();
-Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t category);
+// The chain's newest record after pushing a new one on it (a record of its own for a null chain,
+// which the caller then owns); null when records are off or memory is exhausted, the chain as it was.
+[[nodiscard]] Record* PushRecord(Record* chain, uint32_t code, const char* text, uint32_t category);
 
 // The reporting convention in one call: store the code as the last error, format the text,
 // then report it. Always returns false so that failing paths can `return Fail(...)`.

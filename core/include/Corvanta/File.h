@@ -1,15 +1,15 @@
-// The process-wide file-system request stack and its public functions.
+// Files and folders for their callers: the records, the open modes and one function per
+// operation. The layers that answer the requests are the business of Corvanta/FileStack.h.
 //
-// Every file access goes through one stack of layers. A public function fills a Request, the
-// dispatcher hands it to the topmost layer whose table has a handler for the operation, and that
-// handler answers it or passes it down. The default stack is [POSIX layer -> null layer], built by
-// the first request of the process. Failures store a last error code and push an error record of
-// category 1 (Corvanta/Error.h); failing system calls report errno + 100.
+// Every call is one request through the process-wide stack of layers, by default [POSIX layer ->
+// null layer], built by the first request of the process. Failures store a last error code and
+// push an error record of category 1 (Corvanta/Error.h); failing system calls report errno + 100.
+// A handle belongs to its caller until Close, which ends it also when it reports a failure (the
+// data may then not have reached the disk).
 //
 // Paths may use '/' or '\' as separators. Paths are never shortened: one too long for the system
 // is refused with a clear error.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +57,7 @@ struct PreallocateParams {
   void* context;
   int32_t blockSize;                               // slow way: bytes per step, clamped to 1e6..1e8
 };
+constexpr uint32_t kPreallocateFailed = 1;        // prepared, but the file could not be closed
 constexpr uint32_t kPreallocateWritten = 3;        // reached by writing zeros (or already had / cut to it)
 constexpr uint32_t kPreallocateFast = 4;
 constexpr uint32_t kPreallocateCancelled = 5;
@@ -86,138 +87,6 @@ constexpr uint32_t kModeCreateNew = 0x0C03;        // create exclusively, read a
 constexpr uint32_t kModeCreateOrTruncateWrite = 0x0402;
 constexpr uint32_t kModeCreateNewWrite = 0x0C02;
 
-// Operation codes = slot index x 4.
-enum Op : uint32_t {
-  kOpSupportsSparse = 0,
-  kOpSetWorkingDirectory = 4,
-  kOpClose = 8,
-  kOpUnassigned = 12,
-  kOpGetWorkingDirectory = 16,
-  kOpEnumerateDirectory = 20,
-  kOpFileType = 24,
-  kOpFlush = 28,
-  kOpInfo = 32,
-  kOpFreeSpace = 36,
-  kOpGetPosition = 40,
-  kOpRootLength = 44,
-  kOpIsAbsolute = 48,
-  kOpIsLocked = 52,
-  kOpAbsolutePath = 56,
-  kOpCreateDirectory = 60,
-  kOpMove = 64,
-  kOpCopy = 68,
-  kOpOpen = 72,
-  kOpRead = 76,
-  kOpReadAt = 80,
-  kOpRemoveDirectory = 84,
-  kOpNoCache = 88,
-  kOpSetEndOfFile = 92,
-  kOpSetInfo = 96,
-  kOpSetPosition = 100,
-  kOpSetSparse = 104,
-  kOpSetZeroRange = 108,
-  kOpDelete = 112,
-  kOpWrite = 116,
-  kOpWriteAt = 120,
-  kOpShutdown = 124,
-};
-constexpr uint32_t kSlotCount = 32;
-
-// Set-information mask bits.
-constexpr uint32_t kInfoMaskAttributes = 4;
-constexpr uint32_t kInfoMaskModificationTime = 16;
-
-// Codes of this module beyond those in Corvanta/Error.h.
-constexpr uint32_t kErrorLockFile = 3;             // category 2: a lock file could not be created
-constexpr uint32_t kErrorDiskFull = 11;            // ENOSPC while positioning or cutting a file
-
-// One request; lives on its caller's stack for one call. The caller sets only what its operation uses.
-struct Request {
-  uint32_t op;
-  const char* path;
-  const char* secondPath;        // destination of move and copy
-  Handle* handle;                // input of handle operations; output of open
-  Info* info;                    // where information is found or received
-  Info infoStorage;
-  uint32_t infoMask;             // set information: kInfoMask* bits; a layer clears what it applied
-  int32_t infoSelect;            // information requests set -1; read by no layer
-  uint32_t mode;                 // open: mode bits; enumerate: do-not-follow-links; no-cache: 0x40
-  void* buffer;
-  uint32_t count;                // in: bytes requested; out: bytes transferred
-  int64_t offset;                // position; also the result of get position, free space, root length
-  uint64_t length;               // zero range
-  uint32_t whence;               // 0 start, 1 current, else end
-  char* outBuffer;
-  uint32_t outSize;
-  uint8_t createParents;
-  uint8_t resolveLinks;
-  void* callbackContext;
-  DirCallback callback;
-  PreallocateParams* preallocation;  // open only
-  uint8_t overwrite;             // copy: the destination may exist
-  uint8_t umaskZero;             // create directory: see CreateDirectoryEx
-  uint8_t sparse;
-  uint32_t readWriteOption;      // always 0 in this system
-};
-
-// ---------------------------------------------------------------------------------------------
-// The stack
-
-struct Layer;
-// A handler gets its own node and the request; non-zero = success. To pass a request down it calls
-// PassDown(self, request).
-using Handler = uint8_t (*)(Layer* self, Request* request);
-
-// A layer's static table; its address identifies the kind of layer.
-struct LayerTable {
-  Handler slots[kSlotCount];
-};
-
-struct Layer {
-  Layer* next;                   // the node below (this node holds a reference to it)
-  Handler slots[kSlotCount];     // copy of the table
-  const LayerTable* table;
-  std::atomic<int32_t> refCount;
-};
-
-// The process-wide head cell. Read and change it only through the functions below: they serialise
-// every access to it, so a request racing a push, pop or shutdown always holds a live node.
-Layer** GetStack();
-// A new counted reference to the current head (built on first use). Release with ReleaseLayer.
-void AcquireStack(Layer** out);
-// Points a reference at another node: references the new one, then releases the old one.
-void AssignLayer(Layer** reference, Layer* node);
-// Drops one reference; at zero releases the node's next and frees the node.
-void ReleaseLayer(Layer* node);
-// Puts a new node built from the table on top of the referenced node and makes the reference
-// designate it. False when memory is exhausted.
-bool PushLayer(Layer** stackReference, const LayerTable* table);
-// A counted reference to the first node from the top whose table is the given one, or null.
-void FindLayer(Layer** out, Layer** stackReference, const LayerTable* table);
-// Moves the process head to its next when the head node is of the given table; else false.
-bool PopLayer(const LayerTable* table);
-// Hands the request to the first node from the referenced one that has a handler for it.
-// No error code is set when no layer implements the operation.
-uint8_t Dispatch(Layer** stackReference, Request* request);
-// Dispatches the request to the layers below self.
-uint8_t PassDown(Layer* self, Request* request);
-
-// The tables of this module's layers.
-const LayerTable* BootstrapLayerTable();
-const LayerTable* PosixLayerTable();
-const LayerTable* NullLayerTable();
-
-// The streaming storage's layer. Streaming is switched off until its owner installs the layer's
-// table; nothing pushes it yet.
-struct FileStack_Streaming {
-  // The table of the streaming layer, or null while streaming is off.
-  static const LayerTable* Table();
-  static void SetTable(const LayerTable* table);
-  // A counted reference to the node beneath the streaming layer when it is on the stack, else to
-  // the head. Used where a request must reach the disk.
-  static void AcquireUnderlyingStack(Layer** out);
-};
-
 // The lock-file flag: while set on a thread, an open for writing (0x0002 without 0x0004) on that
 // thread takes an exclusive non-blocking flock on the new descriptor. The lock-file creator sets it
 // around its open and restores the previous value. Returns the previous value.
@@ -228,50 +97,53 @@ bool AdvisoryLockOnOpen();
 // Public functions: one request each through the whole stack.
 
 bool SupportsSparseFiles(const char* rootPath);
-bool SetWorkingDirectory(const char* path);
-bool Close(Handle* handle);
-bool GetWorkingDirectory(char* outBuffer, uint32_t outSize);
-bool EnumerateDirectory(const char* path, void* context, DirCallback callback, bool doNotFollowLinks);
+[[nodiscard]] bool SetWorkingDirectory(const char* path);
+[[nodiscard]] bool Close(Handle* handle);
+[[nodiscard]] bool GetWorkingDirectory(char* outBuffer, uint32_t outSize);
+[[nodiscard]] bool EnumerateDirectory(const char* path, void* context, DirCallback callback, bool doNotFollowLinks);
 uint32_t GetFileType(const char* path);  // 0 none / failure, 1 file, 2 directory
 bool IsFile(const char* path);
 bool IsDirectory(const char* path);
-uint32_t GetFileTypeOnStack(Layer** stackReference, const char* path);
-bool Flush(Handle* handle);
-bool GetInfo(Handle* handle, Info* out);
+[[nodiscard]] bool Flush(Handle* handle);
+[[nodiscard]] bool GetInfo(Handle* handle, Info* out);
 // The layer's own record of the handle; on failure a static record with size all ones, rest 0.
+// A layer that answers without a record of its own has its answer kept in a record of the
+// calling thread, valid until that thread's next such answer.
 const Info* GetInfoPointer(Handle* handle);
-bool GetPathInfo(const char* path, Info* out);
+[[nodiscard]] bool GetPathInfo(const char* path, Info* out);
 uint64_t GetFreeSpace(const char* path);  // 0 on failure
-bool GetPos(Handle* handle, int64_t* position);
+[[nodiscard]] bool GetPos(Handle* handle, int64_t* position);
 uint32_t GetRootLength(const char* path);  // 0 on failure or for a relative path
 bool IsAbsolutePath(const char* path);
+// False with last error 8 for anything but a regular file.
 bool IsLocked(const char* path);
-bool GetAbsolutePath(const char* path, char* outBuffer, uint32_t outSize, bool resolveLinks);
+[[nodiscard]] bool GetAbsolutePath(const char* path, char* outBuffer, uint32_t outSize, bool resolveLinks);
 // umaskZero asks for the process's creation mask to be ignored; this system never clears the
 // mask (folders are always created 0777 under it), so the flag is accepted and has no effect.
-bool CreateDirectoryEx(const char* path, bool createParents, bool umaskZero);
-bool CreateDirectory(const char* path, bool createParents);
+[[nodiscard]] bool CreateDirectoryEx(const char* path, bool createParents, bool umaskZero);
+[[nodiscard]] bool CreateDirectory(const char* path, bool createParents);
 // Never replaces an existing destination.
-bool Move(const char* from, const char* to);
-bool Copy(const char* from, const char* to, bool overwrite);
-// The handle comes back through *handle only on success.
-bool Open(const char* path, uint32_t mode, Handle** handle);
+[[nodiscard]] bool Move(const char* from, const char* to);
+[[nodiscard]] bool Copy(const char* from, const char* to, bool overwrite);
+// The handle comes back through *handle only on success. Only regular files open: a folder, a
+// FIFO, a socket or a device is refused at once (last error 2), never waited on.
+[[nodiscard]] bool Open(const char* path, uint32_t mode, Handle** handle);
 // *count: in bytes requested, out bytes read (0 when the request fails). Reaching the end of the
 // file answers true with the shorter count and last error kEndOfFile.
-bool Read(Handle* handle, void* buffer, uint32_t* count);
-bool ReadAt(Handle* handle, void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool Read(Handle* handle, void* buffer, uint32_t* count);
+[[nodiscard]] bool ReadAt(Handle* handle, void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
 // Writes at the current position; *count: in bytes, out bytes written.
-bool Write(Handle* handle, const void* buffer, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool Write(Handle* handle, const void* buffer, uint32_t* count, uint32_t option = 0);
 // *count is updated on success and left as it was on failure.
-bool WriteAt(Handle* handle, const void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
-bool RemoveDirectory(const char* path);
-bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence);
-bool SetAttributes(const char* path, uint32_t attributes);
-bool SetModificationTime(Handle* handle, int64_t time);
-bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);
-bool SetSparse(Handle* handle, bool flag);
-bool SetZeroRange(Handle* handle, int64_t offset, uint64_t length);
-bool Delete(const char* path);
+[[nodiscard]] bool WriteAt(Handle* handle, const void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
+[[nodiscard]] bool RemoveDirectory(const char* path);
+[[nodiscard]] bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence);
+[[nodiscard]] bool SetAttributes(const char* path, uint32_t attributes);
+[[nodiscard]] bool SetModificationTime(Handle* handle, int64_t time);
+[[nodiscard]] bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);
+[[nodiscard]] bool SetSparse(Handle* handle, bool flag);
+[[nodiscard]] bool SetZeroRange(Handle* handle, int64_t offset, uint64_t length);
+[[nodiscard]] bool Delete(const char* path);
 // The module's shutdown hook: op 124 through every layer, then the stack is released. The next
 // request builds a fresh default stack.
 bool Shutdown();
@@ -279,13 +151,18 @@ bool Shutdown();
 // ---------------------------------------------------------------------------------------------
 // Utilities built on the requests.
 
-// Deletes everything below the directory, then the directory. Links are removed, never followed.
-bool DeleteDirectoryTree(const char* path, bool clearReadOnly);
-bool DeleteDirectoryContents(const char* path, bool clearReadOnly);
+// Deletes everything below the directory, then the directory, as one remove-directory request.
+// Links are removed, never followed (a tree given as a link is removed as the link); names read
+// from disk are taken as they stand. What cannot be deleted stays with the folders above it, the
+// rest goes, and the answer is false. clearReadOnly gives the owner write permission on each
+// folder and file (never on a link's target) before it goes.
+[[nodiscard]] bool DeleteDirectoryTree(const char* path, bool clearReadOnly);
+// The same, leaving the directory itself; false for a path that is no directory (or a link).
+[[nodiscard]] bool DeleteDirectoryContents(const char* path, bool clearReadOnly);
 // True when the directory part of the path exists or could be made (none counts as existing).
-bool EnsureParentDirectory(const char* path);
-bool PreallocateFast(Handle* handle, PreallocateParams* params);
-bool PreallocateSlow(Handle* handle, PreallocateParams* params);
-bool ReadExact(Handle* handle, void* buffer, uint32_t count);
+[[nodiscard]] bool EnsureParentDirectory(const char* path);
+[[nodiscard]] bool PreallocateFast(Handle* handle, PreallocateParams* params);
+[[nodiscard]] bool PreallocateSlow(Handle* handle, PreallocateParams* params);
+[[nodiscard]] bool ReadExact(Handle* handle, void* buffer, uint32_t count);
 
 }  // namespace Corvanta::File

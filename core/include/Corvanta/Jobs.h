@@ -53,7 +53,7 @@ class Job : public Lock::RefCounted {
   virtual bool IsReady() const;
 
   // Stores a new reference in the slot, releasing the previous one; false for a slot outside 0..3.
-  bool SetInput(int32_t slot, JobData* data);
+  [[nodiscard]] bool SetInput(int32_t slot, JobData* data);
   JobData* GetInput(int32_t slot) const;  // null when empty or out of range
   int32_t GetInputCount() const { return inputCount; }
 
@@ -99,7 +99,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Hands the call to a thread of the pool; false when no thread takes it (all busy).
-  virtual bool RunTask(Thread::Entry function, uintptr_t argument);
+  [[nodiscard]] virtual bool RunTask(Thread::Entry function, uintptr_t argument);
 
   int32_t GetThreadCount() const { return threadCount; }
   // False when the thread pool could not be created.
@@ -139,22 +139,22 @@ class WorkerPool {
 class JobController {
  public:
   JobController();
-  virtual ~JobController();  // deletes every pool (waits for running jobs)
+  virtual ~JobController();  // deletes every pool (waits for running jobs, with the lock free)
   JobController(const JobController&) = delete;
   JobController& operator=(const JobController&) = delete;
 
   // A new pool of threadCount workers; null when it cannot be made. Subclasses may make their own.
-  virtual WorkerPool* CreatePool(int32_t threadCount);
+  [[nodiscard]] virtual WorkerPool* CreatePool(int32_t threadCount);
 
   // Appends a pool made by CreatePool and returns its index; -1 for a thread count below 1 or a pool
   // that could not be made.
-  int32_t AddPool(int32_t threadCount);
+  [[nodiscard]] int32_t AddPool(int32_t threadCount);
   // Jobs with this code run on that pool; false for an index that names no pool.
-  bool MapPool(uint32_t code, int32_t poolIndex);
+  [[nodiscard]] bool MapPool(uint32_t code, int32_t poolIndex);
   // True when the job was ready and has been queued. False when it is not ready, is already queued,
   // or the controller has no pool. An unmapped code runs on pool 0.
-  bool Schedule(Job* job);
-  bool Schedule(const RefPtr<Job>& job) { return Schedule(job.get()); }
+  [[nodiscard]] bool Schedule(Job* job);
+  [[nodiscard]] bool Schedule(const RefPtr<Job>& job) { return Schedule(job.get()); }
   // One pass of collecting finished jobs and starting pending ones; true while any pool has work.
   bool Update();
   // Blocks until a job has finished since the last Update, a pending job may be startable, or the
@@ -197,7 +197,7 @@ class JobGraph {
     uint32_t slot;
   };
 
-  static JobGraph* Create();
+  [[nodiscard]] static JobGraph* Create();
   // Releases the graph's job references and frees it; submitted jobs live on in the queues.
   static void Destroy(JobGraph* graph);
   // Appends a reference; returns the job's index, -1 for a null graph or job.
@@ -205,10 +205,10 @@ class JobGraph {
   static RefPtr<Job> GetJob(JobGraph* graph, int32_t index);
   // Adds the edge from -> to (slot) when both indices are valid, the slot is below the consumer's
   // input count, the producer has no outgoing edge yet, and the slot is neither fed nor preset.
-  static bool Connect(JobGraph* graph, int32_t from, int32_t to, int32_t slot);
+  [[nodiscard]] static bool Connect(JobGraph* graph, int32_t from, int32_t to, int32_t slot);
   // Validates, wires and schedules every ready edge source; false (nothing scheduled) when the graph
   // is invalid, one of its jobs is already queued, or the controller has no pool.
-  static bool Submit(JobGraph* graph, JobController* controller);
+  [[nodiscard]] static bool Submit(JobGraph* graph, JobController* controller);
 
   size_t GetJobCount() const { return jobs.size(); }
   const std::vector<Edge>& GetEdges() const { return edges; }

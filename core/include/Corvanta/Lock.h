@@ -7,15 +7,18 @@
 namespace Corvanta::Lock {
 
 void InitRecursiveMutexAttr();
-bool MutexInitRecursive(pthread_mutex_t* mutex);
-bool MutexDestroy(pthread_mutex_t* mutex);
-bool MutexLock(pthread_mutex_t* mutex);
-bool MutexUnlock(pthread_mutex_t* mutex);
+// With the shared recursive attribute an init does not fail on Linux; a lock fails only past 2^32
+// nested locks of one thread, an unlock only on a mutex the thread does not hold, a destroy only on
+// a held one. Those are faults of the caller, which is why the owners below pass the flags by.
+[[nodiscard]] bool MutexInitRecursive(pthread_mutex_t* mutex);
+[[nodiscard]] bool MutexDestroy(pthread_mutex_t* mutex);
+[[nodiscard]] bool MutexLock(pthread_mutex_t* mutex);
+[[nodiscard]] bool MutexUnlock(pthread_mutex_t* mutex);
 
 // Full-barrier 32-bit atomics; increment and decrement return the new value.
 int32_t AtomicIncrement(int32_t* value);
 int32_t AtomicDecrement(int32_t* value);
-bool AtomicCompareAndSwap(int32_t expected, int32_t desired, int32_t* value);
+[[nodiscard]] bool AtomicCompareAndSwap(int32_t expected, int32_t desired, int32_t* value);
 
 struct OnceState {
   std::atomic<uint8_t> done{0};
@@ -27,12 +30,13 @@ void CallOnce(OnceState* state, void (*function)(uintptr_t), uintptr_t argument)
 // An owned recursive mutex.
 class Mutex {
  public:
-  Mutex() { MutexInitRecursive(&native); }
-  ~Mutex() { MutexDestroy(&native); }
+  Mutex() { (void)MutexInitRecursive(&native); }  // cannot fail (see above)
+  ~Mutex() { (void)MutexDestroy(&native); }       // fails only while held: the owner's fault
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
-  void Lock() { MutexLock(&native); }
-  void Unlock() { MutexUnlock(&native); }
+  // Fail only on the caller's faults (see above).
+  void Lock() { (void)MutexLock(&native); }
+  void Unlock() { (void)MutexUnlock(&native); }
   pthread_mutex_t* Native() { return &native; }
 
  private:
@@ -41,9 +45,10 @@ class Mutex {
 
 class ScopedLock {
  public:
-  explicit ScopedLock(Mutex& m) : mutex(m.Native()) { MutexLock(mutex); }
-  explicit ScopedLock(pthread_mutex_t* m) : mutex(m) { MutexLock(mutex); }
-  ~ScopedLock() { MutexUnlock(mutex); }
+  // Fail only on the caller's faults (see MutexLock).
+  explicit ScopedLock(Mutex& m) : mutex(m.Native()) { (void)MutexLock(mutex); }
+  explicit ScopedLock(pthread_mutex_t* m) : mutex(m) { (void)MutexLock(mutex); }
+  ~ScopedLock() { (void)MutexUnlock(mutex); }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
 
@@ -59,9 +64,9 @@ class Event {
   ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
-  bool Create();
+  [[nodiscard]] bool Create();
   void Signal();
-  bool Wait();
+  [[nodiscard]] bool Wait();
   // True when signalled within ms milliseconds (monotonic), false on time-out.
   bool WaitMs(uint32_t ms);
   void Destroy();

@@ -10,7 +10,6 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
-#include <string>
 
 namespace Corvanta::Log {
 
@@ -22,8 +21,8 @@ void Printf(int32_t type, const char* fileName, const char* format, ...) __attri
 void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
 // Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.
 // False (and nothing locked) after shutdown.
-bool Lock(int32_t type);
-void Unlock();
+[[nodiscard]] bool LockModule(int32_t type);
+void UnlockModule();
 // The module's shutdown hook: stops the flush thread, closes (and so flushes) every file.
 // Entries after it are dropped.
 void Shutdown();
@@ -31,17 +30,5 @@ void Shutdown();
 // Receives the entries of type 4 in place of a file; null: they are dropped.
 using TextCallback = void (*)(const char* fileName, const char* text);
 void SetTextCallback(TextCallback callback);
-
-namespace Testing {
-// Shuts the module down and returns it to "not started", forgetting every slot.
-void Reset();
-int32_t TypeCount();
-int OpenFileCount();
-// The expanded path of the slot that holds the name, "" when there is none.
-std::string SlotPath(const char* fileName);
-bool SlotOpen(const char* fileName);
-// Runs the flush thread's check at once.
-void CloseStaleNow();
-}  // namespace Testing
 
 }  // namespace Corvanta::Log

@@ -11,23 +11,15 @@ namespace Corvanta::Memory {
 constexpr uint32_t kZeroFill = 1;
 
 // Null when memory is exhausted; the position arguments are accepted and ignored.
-void* Alloc(size_t size, uint32_t flags = 0, const char* file = "", int line = 0, const char* tag = "");
+[[nodiscard]] void* Alloc(size_t size, uint32_t flags = 0, const char* file = "", int line = 0, const char* tag = "");
 void Free(void* block, uint32_t flags = 0, const char* file = "", int line = 0, const char* tag = "");
-void* Malloc(size_t size);
-void* Calloc(size_t count, size_t size);
-void* Realloc(void* block, size_t size);
+[[nodiscard]] void* Malloc(size_t size);
+[[nodiscard]] void* Calloc(size_t count, size_t size);
+[[nodiscard]] void* Realloc(void* block, size_t size);
 // Overlap-safe copy; returns the destination.
 void* Copy(void* destination, const void* source, size_t count);
 // Note the order: count before value.
 void* Set(void* destination, size_t count, int value);
-
-// Test hook: every Alloc/Malloc/Calloc/Realloc and Free is counted while installed.
-struct AllocationObserver {
-  virtual ~AllocationObserver() = default;
-  virtual void OnAlloc(void* block, size_t size) = 0;
-  virtual void OnFree(void* block) = 0;
-};
-void SetObserver(AllocationObserver* observer);
 
 // Standard-library allocator adaptor over the core allocator.
 template <class T>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 
 namespace Corvanta::Thread {
 struct Handle;
@@ -39,21 +39,11 @@ enum State : int32_t {
   kStateNotStarted = 2,
 };
 
-enum LaunchError : int32_t {
-  kErrorNone = 0,          // also left by a failure of the application route
-  kErrorNoProgram = 1,     // nothing at the path, a bundle without executable, a path too long
-  kErrorArguments = 2,     // administrator route: more than 49 arguments
-  kErrorStartFailed = 3,
-  kErrorDenied = 5,        // administrator route: refused or cancelled
-  kErrorTimedOut = 6,
-  kErrorCancelled = 7,
-};
-
 constexpr size_t kMaxPathLength = 1023;         // longer paths are refused, never cut
 constexpr size_t kMaxPrivilegedArguments = 49;
 
 struct LaunchOptions {
-  std::vector<::String> arguments;         // one entry may hold several, separated by "\n"
+  std::vector<Text::String> arguments;     // one entry may hold several, separated by "\n"
   const char* workingFolder = nullptr;     // task route only
   int32_t privilegeMode = 0;
   uint8_t wait = 0;                        // return only when the watch has ended
@@ -75,7 +65,7 @@ struct LaunchResult {
   LaunchResult& operator=(const LaunchResult&) = delete;
 
   std::atomic<int32_t> state{-1};
-  std::atomic<int32_t> error{-1};
+  std::atomic<int32_t> error{-1};       // an Error::LaunchCode
   std::atomic<int32_t> processId{-1};   // not learnt on the administrator route
   std::atomic<int32_t> exitStatus{-1};  // task route only: the exit code, or the signal that ended it
   std::atomic<uint8_t> cancel{0};
@@ -83,14 +73,16 @@ struct LaunchResult {
   MonitorLink* link = nullptr;
 };
 
-bool Launch(const char* path, CompletionCallback callback, uintptr_t argument, uint8_t reuse, int32_t* processId);
+[[nodiscard]] bool Launch(const char* path, CompletionCallback callback, uintptr_t argument, uint8_t reuse, int32_t* processId);
 // arguments: null, or arguments separated by runs of "\n".
-bool LaunchWithArguments(const char* path, const char* arguments, CompletionCallback callback, uintptr_t argument,
+[[nodiscard]] bool LaunchWithArguments(const char* path, const char* arguments, CompletionCallback callback, uintptr_t argument,
                          uint8_t reuse, int32_t* processId, uint8_t wait);
-// path: '\' or '/' separators; options and result may be null.
-bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result);
-// Sets the cancel flag and ends the watch: a running watch reports error 7 and leaves the state at
-// 1. A monitor that must still reap the program or run its callback goes on without the result.
+// path: '\' or '/' separators; options and result may be null. A program that cannot be watched
+// (no monitor thread) is not left running: the launch fails with kLaunchStartFailed.
+[[nodiscard]] bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* result);
+// Sets the cancel flag and ends the watch: a running watch reports kLaunchCancelled and leaves the
+// state at 1. A monitor that must still reap the program or run its callback goes on without the
+// result.
 void StopMonitor(LaunchResult* result);
 
 // Every non-empty piece of every entry cut at runs of "\n", in order.

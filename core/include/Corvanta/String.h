@@ -36,8 +36,8 @@ int VPrintf(char* destination, size_t size, const char* format, va_list args);
 int Printf(char* destination, size_t size, const char* format, ...);
 
 // Heap copy (core allocator) of a terminated string; null gives null. Free with Memory::Free.
-char* Duplicate(const char* s);
-char* Duplicate(const char* s, const char* file, int line);
+[[nodiscard]] char* Duplicate(const char* s);
+[[nodiscard]] char* Duplicate(const char* s, const char* file, int line);
 
 const char* GetFileName(const char* path);
 const char* GetExtension(const char* path);
@@ -48,6 +48,9 @@ const char* FindLastSeparator(const char* path, size_t n);
 void SplitPath(const char* path, char* directory, size_t directorySize, char* name, size_t nameSize);
 void CopyPathWindowsSeparators(const char* source, char* destination, size_t n);
 char* CopyPathUnixSeparators(const char* source, char* destination, size_t n);
+// Copies a path, making every separator after the first one the kind of the first one; at most
+// capacity - 1 characters, always terminated. Null when the destination cannot be written.
+char* CopyPathUniformSeparators(const char* source, char* destination, int32_t capacity);
 
 int HexCharValue(int c);
 char HexDigit(unsigned v);

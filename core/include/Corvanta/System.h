@@ -34,20 +34,22 @@ constexpr uint32_t kFeatureSSE4 = 0x100;
 uint32_t GetLogicalCpuCount();
 uint32_t GetCpuFeatures();
 uint32_t GetCpuPackageCount();
-bool GetCpuInfo(CpuInfo* out);
+[[nodiscard]] bool GetCpuInfo(CpuInfo* out);
 uint64_t GetCpuFrequency();   // hertz, 0 when unknown
 uint64_t GetPhysicalMemory();  // bytes, 0 when unknown
 
 // The application bundle: the <Name>.app folder around the executable, else the executable's
 // own folder. False (with an error record) when the path does not fit into the buffer.
-bool GetMainBundlePath(char* buffer, int32_t capacity);
+[[nodiscard]] bool GetMainBundlePath(char* buffer, int32_t capacity);
+// The bundle of an executable path (see GetMainBundlePath).
+std::string BundlePathOfExecutable(const std::string& executable);
 // The shared user-data folder (CORVANTA_SHARED_DIR, else /var/lib/corvanta, created 0755).
 // Needs a capacity of at least 1024.
-bool GetFolderPath(char* buffer, int32_t capacity);
+[[nodiscard]] bool GetFolderPath(char* buffer, int32_t capacity);
 
 // The folder that holds the application bundle, ending with '/': the base of the log files and
 // of the "Errors" folder. CORVANTA_LOG_DIR or SetBundleParentOverride replaces it.
-bool GetBundleParentFolder(std::string* out);
+[[nodiscard]] bool GetBundleParentFolder(std::string* out);
 // Empty text removes the override.
 void SetBundleParentOverride(const char* folder);
 
@@ -61,7 +63,7 @@ enum class Folder {
   kSharedUserData,      // as GetFolderPath
 };
 // The path without a trailing '/'. Only kTemporary and kSharedUserData are created when missing.
-bool GetUserFolder(Folder folder, std::string* out);
+[[nodiscard]] bool GetUserFolder(Folder folder, std::string* out);
 
 // Arguments: one pointer per argument into `text`, where every argument is followed by a zero
 // byte. The pointers stay valid while the list is unchanged.
@@ -74,14 +76,20 @@ void GetArguments(ArgumentList* list);
 // Saved arguments: application path -> arguments separated by "\n". The file belongs to the
 // process that saves it and is read by the programs that process starts.
 using SavedArguments = std::map<std::string, std::string>;
-bool SaveArguments(const SavedArguments& dictionary);
+[[nodiscard]] bool SaveArguments(const SavedArguments& dictionary);
+// The same for programs started as another user (by root): the file goes where they look, into
+// that user's temporary folder, and belongs to that user.
+[[nodiscard]] bool SaveArgumentsForUser(const SavedArguments& dictionary, uint32_t userId, uint32_t groupId);
 // The arguments the launching process saved for this application; "" when there are none.
 std::string LoadSavedArguments();
 
-// True when a running application matches: by its bundle path being the given path or a folder
-// of it, or (byName) by its bundle name, with or without ".app", being the whole given text.
-// Programs outside a bundle are known by their executable's path and name.
+// True when a running application of this user (the process's real user) matches: by its bundle
+// path being the given path or a folder of it, or (byName) by its bundle name, with or without
+// ".app", being the whole given text. Programs outside a bundle are known by their executable's
+// path and name.
 bool FindRunningProcess(const char* path, uint32_t reserved, uint8_t byName);
+// The same among the programs whose real user is the given one.
+bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId);
 
 // Decides once whether programs can be started with their arguments handed over directly (the
 // posix_spawn route); when they cannot, the saved-arguments file carries them.
@@ -90,46 +98,7 @@ bool OpenApplicationAvailable();
 
 // The operating-system version: the kernel release as three numbers. CORVANTA_OS_VERSION
 // ("major.minor.patch") or SetSystemVersionOverride replaces it.
-bool GetSystemVersion(int32_t* major, int32_t* minor, int32_t* patch);
+[[nodiscard]] bool GetSystemVersion(int32_t* major, int32_t* minor, int32_t* patch);
 void SetSystemVersionOverride(int32_t major, int32_t minor, int32_t patch);  // all -1: none
 
-// Test hooks.
-namespace Testing {
-// Named values as the kernel reports them ("hw.ncpu", "machdep.cpu.family", ...). A source
-// answers false for a value it does not have.
-struct ValueSource {
-  virtual ~ValueSource() = default;
-  virtual bool Read(const char* name, uint64_t* value) = 0;
-};
-void SetValueSource(ValueSource* source);  // null: the machine's own
-void ResetCaches();
-void SetOpenApplicationAvailable(bool available);
-// The bundle of an executable path (see GetMainBundlePath).
-std::string BundlePathOfExecutable(const std::string& executable);
-// The file that holds the arguments saved by the given process.
-bool SavedArgumentsPath(uint32_t processId, std::string* out);
-std::string LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath);
-// Builds the list from raw arguments plus (when not null) the saved argument text.
-void BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list);
-// The location and name a running program is known by (its bundle, else its executable).
-bool ProcessMatches(const char* location, const char* given, bool byName);
-}  // namespace Testing
-
 }  // namespace Corvanta::System
-
-namespace Corvanta::String {
-// Copies a path, making every separator after the first one the kind of the first one; at most
-// capacity - 1 characters, always terminated. Null when the destination cannot be written.
-char* CopyPathUniformSeparators(const char* source, char* destination, int32_t capacity);
-}  // namespace Corvanta::String
-
-namespace Corvanta::Net {
-constexpr uint32_t kOperationConnect = 7000;
-constexpr uint32_t kOperationSend = 7001;
-constexpr uint32_t kOperationReceive = 7002;
-constexpr int32_t kErrorInProgress = 9000;
-constexpr int32_t kErrorWouldBlock = 9001;
-bool Shutdown();
-// Call right after a failed socket call: 0, 9000, 9001 or errno.
-int32_t TranslateError(uint32_t operation);
-}  // namespace Corvanta::Net

@@ -16,14 +16,14 @@ constexpr uint32_t kCreateHeld = 1;
 class Pool;
 struct Handle;  // reference-counted thread record
 
-bool Create(Entry entry, uintptr_t argument, Handle** out, const char* name, uint32_t flags, int64_t stackSize);
+[[nodiscard]] bool Create(Entry entry, uintptr_t argument, Handle** out, const char* name, uint32_t flags, int64_t stackSize);
 // True when the thread (or pool task) has finished.
 bool Join(Handle* record);
 // Drops one reference; always true.
 bool Release(Handle* record);
 bool IsRunning(Handle* record);
 // Lets a record created held (kCreateHeld) run; false when it was not held.
-bool Resume(Handle* record);
+[[nodiscard]] bool Resume(Handle* record);
 uintptr_t GetResult(Handle* record);
 const char* GetName(Handle* record);
 // Physical processor count, cached.
@@ -36,10 +36,10 @@ bool SleepMs(uint32_t ms);
 class Pool {
  public:
   struct Worker;
-  static bool Create(Pool** out, uint32_t initialWorkers, uint32_t maximumWorkers);
+  [[nodiscard]] static bool Create(Pool** out, uint32_t initialWorkers, uint32_t maximumWorkers);
   // Null pool: the default pool. True when a worker has taken the task.
-  static bool Run(Pool* pool, Entry entry, uintptr_t argument, Handle** out, uint32_t flags, int64_t stackSize);
-  static bool RunDetached(Pool* pool, Entry entry, uintptr_t argument, uint32_t flags, int64_t stackSize);
+  [[nodiscard]] static bool Run(Pool* pool, Entry entry, uintptr_t argument, Handle** out, uint32_t flags, int64_t stackSize);
+  [[nodiscard]] static bool RunDetached(Pool* pool, Entry entry, uintptr_t argument, uint32_t flags, int64_t stackSize);
   static bool Destroy(Pool* pool);
 
  private:
@@ -66,7 +66,7 @@ class Group {
   static void Destroy(Group* group);
   // Starts a service thread whose entry receives the member; it runs while MemberRunning holds
   // and sleeps in MemberWait. Destroy clears the run flag, wakes and joins it.
-  static bool AddMember(Group* group, Entry entry, const char* name);
+  [[nodiscard]] static bool AddMember(Group* group, Entry entry, const char* name);
   static bool MemberRunning(uintptr_t member);
   // True when woken within ms milliseconds.
   static bool MemberWait(uintptr_t member, uint32_t ms);

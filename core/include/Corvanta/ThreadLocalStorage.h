@@ -19,7 +19,7 @@ constexpr int kMaxSlots = 128;
 
 // The calling thread's value; created through creator(argument) when absent. Null only when the
 // slot cannot be created.
-void* Get(Slot* slot, Creator creator, uintptr_t argument, Destructor destructor);
+[[nodiscard]] void* Get(Slot* slot, Creator creator, uintptr_t argument, Destructor destructor);
 // Runs the destructors of every slot's value on the calling thread (and clears the values).
 void RunDestructors();
 void Shutdown();

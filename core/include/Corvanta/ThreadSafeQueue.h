@@ -22,7 +22,7 @@ class ThreadSafeQueue {
     return items.front();
   }
   // Takes the front element out; false when empty.
-  virtual bool Pop(T& out) {
+  [[nodiscard]] virtual bool Pop(T& out) {
     Lock::ScopedLock hold(mutex);
     if (items.empty()) return false;
     out = std::move(items.front());

@@ -26,19 +26,8 @@ uint64_t GetElapsedNs();
 uint64_t GetElapsedUs();
 uint64_t GetElapsedMs();
 uint64_t GetElapsedSec();
-bool ToCalendar(int64_t timestamp, Calendar* out);
+[[nodiscard]] bool ToCalendar(int64_t timestamp, Calendar* out);
 int64_t FromCalendar(const Calendar& calendar);
 int64_t GetTimeOfDay();
-
-// Test clock, standing for the machine's two clocks: while installed, the elapsed counters read
-// ElapsedNs, and GetTimestamp counts from the Timestamp (wall clock) read once at installation,
-// advancing with ElapsedNs, so that setting the wall clock back moves nothing. Installing it again
-// re-bases.
-struct ClockSource {
-  virtual ~ClockSource() = default;
-  virtual int64_t Timestamp() = 0;
-  virtual uint64_t ElapsedNs() = 0;
-};
-void SetClockSource(ClockSource* source);
 
 }  // namespace Corvanta::Time

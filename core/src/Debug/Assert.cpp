@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Corvanta/Debug.h"
+#include "Debug/DebugTesting.h"
 
 namespace Corvanta::Debug {
 namespace {

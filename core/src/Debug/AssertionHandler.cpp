@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kLineSize = 2048;
 constexpr size_t kFolderSize = 512;
 constexpr size_t kSourceKept = 255;
+constexpr uint32_t kLogLockWaitMs = 1000;
 
 // The platform's Debugger(): stop in the debugger when one is attached.
 void Debugger() {
@@ -53,7 +54,8 @@ void FormatAssertion(char* out, int32_t size, int64_t timestamp, const char* exp
                      const char* file, int32_t line) {
   if (!out || size < 1) return;
   Time::Calendar when{};
-  Time::ToCalendar(timestamp, &when);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Time::ToCalendar(timestamp, &when);
   // The tail of the source path tells more than its head.
   std::string source = file ? file : "";
   std::replace(source.begin(), source.end(), '\\', '/');
@@ -71,6 +73,8 @@ void AssertionHandler(const char* expression, const char* message, const char* f
   std::fputs(text, stderr);
   std::fflush(stderr);
   AppendToLog(text);
+  // abort() drops what stdio still buffers: the log entries leading up to the failure matter most.
+  (void)Log::Internal::FlushOpenFiles(kLogLockWaitMs);  // a log it cannot reach must not stop the stop
   Debugger();
   std::abort();
 }

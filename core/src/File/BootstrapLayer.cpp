@@ -1,6 +1,6 @@
 // The layer the head holds until the first request: it installs [POSIX -> null] and hands that
 // request to the new stack.
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {

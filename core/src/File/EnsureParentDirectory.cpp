@@ -1,7 +1,7 @@
 // Making sure the folder a path will live in exists.
 #include <string>
 
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::File {

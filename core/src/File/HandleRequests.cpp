@@ -4,7 +4,7 @@
 
 namespace Corvanta::File {
 namespace {
-uint8_t Send(Request* request) { return Dispatch(GetStack(), request); }
+uint8_t Send(Request* request) { return DispatchOnHead(request); }
 
 Request HandleRequest(uint32_t op, Handle* handle) {
   Request request = MakeRequest(op);
@@ -21,14 +21,14 @@ bool OpenOnStack(Layer** stack, const char* path, uint32_t mode, PreallocatePara
   request.path = path;
   request.mode = mode;
   request.preallocation = params;
-  if (!Dispatch(stack, &request)) return false;
+  if (!(stack == GetStack() ? DispatchOnHead(&request) : Dispatch(stack, &request))) return false;
   if (out) *out = request.handle;
   return true;
 }
 
 bool CloseOnStack(Layer** stack, Handle* handle) {
   Request request = HandleRequest(kOpClose, handle);
-  return Dispatch(stack, &request);
+  return stack == GetStack() ? DispatchOnHead(&request) : Dispatch(stack, &request);
 }
 
 bool Open(const char* path, uint32_t mode, Handle** handle) {
@@ -53,8 +53,14 @@ bool GetInfo(Handle* handle, Info* out) {
 const Info* GetInfoPointer(Handle* handle) {
   Request request = HandleRequest(kOpInfo, handle);
   request.info = &request.infoStorage;
-  // A layer that answers from the request's own storage has nothing that outlives this call.
-  if (!Send(&request) || !request.info || request.info == &request.infoStorage) return &kInvalidInfo;
+  if (!Send(&request)) return &kInvalidInfo;
+  // A layer that answered in the request's own storage has no record that outlives this call:
+  // its answer is kept in the calling thread's record instead.
+  if (!request.info || request.info == &request.infoStorage) {
+    thread_local Info answered;
+    answered = request.infoStorage;
+    return &answered;
+  }
   return request.info;
 }
 

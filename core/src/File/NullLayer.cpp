@@ -1,5 +1,5 @@
 // The bottom of the default stack: fixed answers for whatever reaches it.
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 
 namespace Corvanta::File {
 namespace {

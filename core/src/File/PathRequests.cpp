@@ -4,7 +4,7 @@
 
 namespace Corvanta::File {
 namespace {
-uint8_t Send(Request* request) { return Dispatch(GetStack(), request); }
+uint8_t Send(Request* request) { return DispatchOnHead(request); }
 
 Request PathRequest(uint32_t op, const char* path) {
   Request request = MakeRequest(op);

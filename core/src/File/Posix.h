@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "Corvanta/File.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::File::Posix {
@@ -66,6 +66,8 @@ uint8_t Write(Layer*, Request*);
 uint8_t WriteAt(Layer*, Request*);
 uint8_t Shutdown(Layer*, Request*);
 
+// fstat by the cheapest call the system has for it.
+int StatDescriptor(int fd, struct ::stat* st);
 // Sizes, times and type of `info` from a stat result.
 void FillInfoFromStat(Info* info, const struct ::stat& st);
 
@@ -76,12 +78,18 @@ enum class EntryKind { kFile, kDirectory, kSkip, kError };
 // type of its resolved target. kError leaves errno set.
 EntryKind ClassifyEntry(unsigned char dirType, const char* fullPath, bool doNotFollowLinks);
 
+// Removes everything below the folder `path` (converted), then the folder itself unless `mode`
+// has kRemoveKeepFolder; the remove-directory request with kRemoveContents. A root that is a
+// link is removed as the link (or refused with kRemoveKeepFolder). True when everything went.
+bool RemoveTree(const char* path, uint32_t mode);
+
 // The root length rule on a converted path ('/' separators).
 uint32_t ComputeRootLength(const char* path);
 
-// Copies a file to a temporary name in the destination's folder and renames it into place, so a
-// failure never leaves a partial destination. modeFrom, when non-negative, is given to the copy.
-bool CopyFile(const char* from, const char* to, bool overwrite, int modeFrom);
+// Copies a regular file to a temporary name in the destination's folder and renames it into
+// place, so a failure never leaves a partial destination. The copy gets the source's permission
+// bits. Any other kind of source (a fifo, a device) is refused without waiting on it.
+bool CopyFile(const char* from, const char* to, bool overwrite);
 
 // The pre-open preallocation of an open request carrying a record (bits 0x2000/0x4000). It
 // creates, truncates or exclusively creates the file as `mode` says (never deletes it), so the
@@ -93,16 +101,5 @@ bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* para
 constexpr uint32_t PreparedMode(uint32_t mode) {
   return (mode & ~(kModeExclusive | kModeTruncate | kModeCreate)) | kModeExisting;
 }
-
-// Test hooks: stand-ins for pread and pwrite (null restores the system's), to produce the short
-// counts and interruptions that regular files never show.
-using PreadFunction = ssize_t (*)(int fd, void* buffer, size_t count, off_t offset);
-using PwriteFunction = ssize_t (*)(int fd, const void* buffer, size_t count, off_t offset);
-void SetPreadForTests(PreadFunction function);
-void SetPwriteForTests(PwriteFunction function);
-
-// Test hooks: make every rename of a move fail with EXDEV, to take the cross-volume path.
-void SetForceCrossDeviceForTests(bool on);
-bool ForceCrossDeviceForTests();
 
 }  // namespace Corvanta::File::Posix

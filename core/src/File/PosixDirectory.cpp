@@ -1,4 +1,5 @@
 // Working directory, enumeration, create and remove directory, and delete of the POSIX layer.
+// Removing a whole tree is in PosixRemoveTree.cpp.
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -179,6 +180,7 @@ uint8_t RemoveDirectory(Layer*, Request* request) {
   Path path(request->path);
   if (path.IsNull()) return Error::Fail(Error::kBadArgument, Error::kCategoryFile, "Posix RemoveDirectory - No path");
   if (!path.Check("Posix RemoveDirectory")) return 0;
+  if (request->mode & kRemoveContents) return RemoveTree(path.c_str(), request->mode);
   if (::rmdir(path.c_str()) != 0) return FailQuietly(errno);
   return 1;
 }

@@ -26,7 +26,7 @@ int64_t ToClampedPosixSeconds(int64_t ns) {
 void RefreshHandleInfo(PosixHandle* handle) {
   if (handle->infoValid && !(handle->mode & kModeWriteRefresh)) return;
   struct stat st;
-  if (::fstat(handle->fd, &st) != 0) {
+  if (StatDescriptor(handle->fd, &st) != 0) {
     handle->info.type = kTypeNone;
     handle->infoValid = 0;
     return;
@@ -168,6 +168,11 @@ uint8_t IsLocked(Layer*, Request* request) {
   bool opened = OpenOnStack(&stack, request->path, kModeExisting | kModeWrite | kModeWriteRefresh, nullptr, &handle);
   if (opened) CloseOnStack(&stack, handle);
   ReleaseLayer(stack);
+  // A FIFO or a device passes the type test but is refused by the open: not a regular file.
+  if (!opened && Error::GetLastError() == Error::kFileNotFound) {
+    Error::SetLastError(Error::kBadArgument);
+    return 0;
+  }
   return !opened;
 }
 

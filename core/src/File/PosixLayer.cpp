@@ -1,5 +1,6 @@
 // The POSIX layer's table, its path copies and its fixed answers.
 #include <cerrno>
+#include <cstring>
 
 #include "Corvanta/Error.h"
 #include "File/Posix.h"
@@ -7,11 +8,8 @@
 namespace Corvanta::File {
 namespace Posix {
 
-Path::Path(const char* path) : buffer(path ? path : ""), length(0), isNull(path == nullptr) {
-  char* p = buffer.get();
-  for (; *p; ++p)
-    if (*p == '\\') *p = '/';
-  length = size_t(p - buffer.get());
+Path::Path(const char* path) : buffer(path ? path : ""), length(buffer.Size() - 1), isNull(path == nullptr) {
+  for (char* p = std::strchr(buffer.get(), '\\'); p; p = std::strchr(p + 1, '\\')) *p = '/';
 }
 
 bool Path::Check(const char* operation) const {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -20,12 +21,32 @@ constexpr uint32_t kWriteBits = kModeWrite | kModeWriteRefresh;
 int OpenFlags(uint32_t mode) {
   bool reading = mode & kReadBits, writing = mode & kWriteBits;
   int flags = reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
-  flags |= O_CLOEXEC;  // descriptors never leak into launched programs
+  // Descriptors never leak into launched programs. Non-blocking, so that opening a FIFO or a device
+  // never waits for a partner; such files are refused once open, and on regular files the flag
+  // changes nothing on Linux file systems (the reads and writes drop it where one honours it).
+  flags |= O_CLOEXEC | O_NONBLOCK;
   if (mode & kModeExclusive) flags |= O_EXCL;
   if (mode & kModeTruncate) flags |= O_TRUNC;
   if (!(mode & kModeExisting)) flags |= O_CREAT;
   if (mode & kModeCreate) flags |= O_CREAT | O_TRUNC;
   return flags;
+}
+
+int OpenDescriptor(const char* path, int flags) {
+  int fd;
+  do fd = ::open(path, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  // A lease held by another program answers a non-blocking open with EWOULDBLOCK. Only regular
+  // files carry leases, so this open may wait for the holder to let go, as any open would.
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    do fd = ::open(path, flags & ~O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+  }
+  return fd;
+}
+
+uint8_t FailNotRegular(const char* path) {
+  return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Open - Not a regular file - %s", path);
 }
 
 void CloseQuietly(int fd) {
@@ -34,15 +55,55 @@ void CloseQuietly(int fd) {
   errno = saved;
 }
 
+// A handle's path lives in the handle's own block, right after the record.
+char* PathRoom(PosixHandle* handle) { return reinterpret_cast<char*>(handle + 1); }
+
 char* CopyText(const char* text, size_t length) {
   char* copy = static_cast<char*>(Memory::Alloc(length + 1, 0, __FILE__, __LINE__, "PosixHandle path"));
-  if (copy) {
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-  }
+  if (copy) std::memcpy(copy, text, length + 1);
   return copy;
 }
+
+// A record with every field empty and room for the path; one block, so an open allocates once.
+PosixHandle* NewHandle(const char* path, size_t length) {
+  void* block = Memory::Alloc(sizeof(PosixHandle) + length + 1, 0, __FILE__, __LINE__, "PosixHandle");
+  if (!block) return nullptr;
+  PosixHandle* handle = new (block) PosixHandle{};
+  handle->path = PathRoom(handle);
+  std::memcpy(handle->path, path, length + 1);
+  return handle;
+}
+
+// A reused record takes the new path into its own room when it fits, else into a block of its own.
+bool ReplacePath(PosixHandle* handle, const char* path, size_t length) {
+  char* room = PathRoom(handle);
+  if (handle->path == room && length <= std::strlen(room)) {
+    std::memcpy(room, path, length + 1);
+    return true;
+  }
+  char* copy = CopyText(path, length);
+  if (!copy) return false;
+  if (handle->path != room) Memory::Free(handle->path);
+  handle->path = copy;
+  return true;
+}
+
+void FreeHandle(PosixHandle* handle) {
+  if (handle->path != PathRoom(handle)) Memory::Free(handle->path);
+  handle->~PosixHandle();
+  Memory::Free(handle);
+}
 }  // namespace
+
+int StatDescriptor(int fd, struct stat* st) {
+#if defined(__x86_64__) && defined(SYS_fstat)
+  // The C library's fstat asks through fstatat with an empty path, which the kernel answers
+  // measurably slower than the plain call. On x86-64 the kernel's record is the library's.
+  return int(::syscall(SYS_fstat, fd, st));
+#else
+  return ::fstat(fd, st);
+#endif
+}
 
 void FillInfoFromStat(Info* info, const struct stat& st) {
   info->size = info->storedSize = uint64_t(st.st_size);
@@ -76,15 +137,31 @@ uint8_t Open(Layer*, Request* request) {
     reuse->infoValid = 0;
   }
 
-  int fd;
-  do fd = ::open(path.c_str(), OpenFlags(mode), 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = OpenDescriptor(path.c_str(), OpenFlags(mode));
   if (fd < 0) {
     int e = errno;
     Error::SetSystemError(e);
+    // Only special files answer an open with ENXIO: a FIFO opened for writing without a reader,
+    // a socket, a device without a driver.
+    if (e == ENXIO) return FailNotRegular(path.c_str());
     return Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "Posix Open (%d) - %s", e, path.c_str());
   }
 
+  // The type first: nothing else is done to a file that is refused.
+  struct stat st;
+  int statResult = StatDescriptor(fd, &st);
+  if (statResult != 0 || S_ISDIR(st.st_mode)) {
+    int e = statResult != 0 ? errno : EISDIR;
+    CloseQuietly(fd);
+    Error::SetSystemError(e);
+    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
+                       path.c_str());
+  }
+  // FIFOs, sockets and devices are no files to install from or into.
+  if (!S_ISREG(st.st_mode)) {
+    CloseQuietly(fd);
+    return FailNotRegular(path.c_str());
+  }
   if (AdvisoryLockOnOpen() && (mode & kModeWrite) && !(mode & kModeReadNoLock)) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       CloseQuietly(fd);
@@ -96,15 +173,6 @@ uint8_t Open(Layer*, Request* request) {
     CloseQuietly(fd);
     return Error::FailErrno(e, Error::kCategoryFile, "Posix Open (%d) - seek to end - %s", e, path.c_str());
   }
-  struct stat st;
-  int statResult = ::fstat(fd, &st);
-  if (statResult != 0 || S_ISDIR(st.st_mode)) {
-    int e = statResult != 0 ? errno : EISDIR;
-    CloseQuietly(fd);
-    Error::SetSystemError(e);
-    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
-                       path.c_str());
-  }
   if (mode & kModeNoCache) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   if ((mode & kModeDeleteOnOpen) && ::unlink(path.c_str()) != 0) {
     int e = errno;
@@ -112,20 +180,11 @@ uint8_t Open(Layer*, Request* request) {
     return Error::FailErrno(e, Error::kCategoryFile, "Posix Open (%d) - delete on open - %s", e, path.c_str());
   }
 
-  char* pathCopy = CopyText(path.c_str(), path.Length());
-  PosixHandle* handle = reuse;
-  if (!handle) {
-    void* block = Memory::Alloc(sizeof(PosixHandle), Memory::kZeroFill, __FILE__, __LINE__, "PosixHandle");
-    if (block) handle = new (block) PosixHandle{};
-  }
-  if (!handle || !pathCopy) {
-    if (!reuse && handle) Memory::Free(handle);
-    Memory::Free(pathCopy);
+  PosixHandle* handle = reuse ? reuse : NewHandle(path.c_str(), path.Length());
+  if (!handle || (reuse && !ReplacePath(reuse, path.c_str(), path.Length()))) {
     CloseQuietly(fd);
     return Error::FailErrno(ENOMEM, Error::kCategoryFile, "Posix Open (%d) - %s", ENOMEM, path.c_str());
   }
-  Memory::Free(handle->path);
-  handle->path = pathCopy;
   handle->fd = fd;
   handle->mode = mode;
   handle->info = Info{};
@@ -148,9 +207,7 @@ uint8_t Close(Layer*, Request* request) {
   // Any other error (a write-back failure) is the caller's error.
   bool failed = result != 0 && e != EINTR;
   if (failed) Error::FailErrno(e, Error::kCategoryFile, "Posix Close (%d) - %s", e, handle->path ? handle->path : "");
-  Memory::Free(handle->path);
-  handle->~PosixHandle();
-  Memory::Free(handle);
+  FreeHandle(handle);
   return !failed;
 }
 

@@ -5,21 +5,38 @@
 #include <cerrno>
 
 #include "Corvanta/Error.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {
 namespace {
-std::atomic<PreadFunction> preadHook{nullptr};
-std::atomic<PwriteFunction> pwriteHook{nullptr};
+std::atomic<Testing::PreadFunction> preadHook{nullptr};
+std::atomic<Testing::PwriteFunction> pwriteHook{nullptr};
 
 ssize_t PositionedRead(int fd, void* buffer, size_t count, off_t offset) {
-  PreadFunction hook = preadHook.load(std::memory_order_acquire);
+  Testing::PreadFunction hook = preadHook.load(std::memory_order_acquire);
   return hook ? hook(fd, buffer, count, offset) : ::pread(fd, buffer, count, offset);
 }
 
 ssize_t PositionedWrite(int fd, const void* buffer, size_t count, off_t offset) {
-  PwriteFunction hook = pwriteHook.load(std::memory_order_acquire);
+  Testing::PwriteFunction hook = pwriteHook.load(std::memory_order_acquire);
   return hook ? hook(fd, buffer, count, offset) : ::pwrite(fd, buffer, count, offset);
+}
+
+// Open leaves descriptors non-blocking. A file system that honours the flag on a regular file
+// answers EAGAIN; from then on the descriptor blocks, as reads and writes of a file expect. False
+// when the flag was already off (the EAGAIN is then a real failure).
+bool DropNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Whether a failed transfer goes on; errno stays the failure's.
+bool Retry(int fd) {
+  int e = errno;
+  bool again = e == EINTR || (e == EAGAIN && DropNonBlocking(fd));
+  errno = e;
+  return again;
 }
 
 bool BadHandle(const PosixHandle* handle, const char* operation) {
@@ -38,7 +55,7 @@ uint8_t ReadRoutine(Request* request, int64_t offset) {
   while (remaining) {
     ssize_t n = offset >= 0 ? PositionedRead(handle->fd, buffer + done, remaining, offset)
                             : ::read(handle->fd, buffer + done, remaining);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && Retry(handle->fd)) continue;
     if (n < 0) {
       int e = errno;
       request->count = done;
@@ -71,7 +88,7 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
   while (remaining) {
     ssize_t n = offset >= 0 ? PositionedWrite(handle->fd, buffer + done, remaining, offset)
                             : ::write(handle->fd, buffer + done, remaining);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && Retry(handle->fd)) continue;
     if (n <= 0) {
       int e = errno;
       if (n == 0) {
@@ -95,8 +112,6 @@ uint8_t WriteRoutine(Request* request, int64_t offset) {
 }
 }  // namespace
 
-void SetPreadForTests(PreadFunction function) { preadHook.store(function, std::memory_order_release); }
-void SetPwriteForTests(PwriteFunction function) { pwriteHook.store(function, std::memory_order_release); }
 
 uint8_t Read(Layer*, Request* request) { return ReadRoutine(request, -1); }
 uint8_t ReadAt(Layer*, Request* request) { return ReadRoutine(request, request->offset); }
@@ -126,7 +141,7 @@ namespace {
 // Moving a position or an end of file: a full disk keeps its own code, anything else is a bad argument.
 uint8_t FailPositioning(int e, const char* what, PosixHandle* handle) {
   Error::SetSystemError(e);
-  return Error::Fail(e == ENOSPC ? kErrorDiskFull : Error::kBadArgument, Error::kCategoryFile, "%s (%d) - %s", what, e,
+  return Error::Fail(e == ENOSPC ? Error::kDiskFull : Error::kBadArgument, Error::kCategoryFile, "%s (%d) - %s", what, e,
                      handle->path);
 }
 }  // namespace
@@ -166,3 +181,8 @@ uint8_t DataCache(Layer*, Request* request) {
 }
 
 }  // namespace Corvanta::File::Posix
+
+namespace Corvanta::File::Testing {
+void SetPread(PreadFunction function) { Posix::preadHook.store(function, std::memory_order_release); }
+void SetPwrite(PwriteFunction function) { Posix::pwriteHook.store(function, std::memory_order_release); }
+}  // namespace Corvanta::File::Testing

@@ -12,12 +12,11 @@ namespace Corvanta::File::Posix {
 namespace {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The length up to and including the character that ends the component starting at `at`:
-// the next separator, or the terminator (then the path's length plus one).
-uint32_t EndOfComponent(const char* path, size_t at) {
+// The index of the separator or terminator that ends the component starting at `at`.
+size_t EndOfComponent(const char* path, size_t at) {
   size_t i = at;
   while (path[i] && !IsSeparator(path[i])) ++i;
-  return uint32_t(i + 1);
+  return i;
 }
 
 // When `path` starts with `prefix` followed by a separator, the index after that separator.
@@ -36,11 +35,14 @@ bool MountRoot(const char* path, const char* prefix, int users, bool ignoreCase,
   if (!After(path, prefix, ignoreCase, &at)) return false;
   for (int i = 0; i < users; ++i) {
     size_t end = EndOfComponent(path, at);
-    if (!path[end - 1] || end == at + 1) return false;  // no name after the user, or an empty user
-    at = end;
+    if (!path[end] || end == at) return false;  // no name after the user, or an empty user
+    at = end + 1;
   }
   if (!path[at] || IsSeparator(path[at])) return false;
-  *length = EndOfComponent(path, at);
+  // Up to and including the separator after the volume name; a path that ends with the name
+  // has its whole length, never more.
+  size_t end = EndOfComponent(path, at);
+  *length = uint32_t(path[end] ? end + 1 : end);
   return true;
 }
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Memory.h"
 #include "File/Posix.h"
 #include "File/StackInternal.h"
@@ -14,7 +14,6 @@
 namespace Corvanta::File {
 namespace {
 constexpr int32_t kMinBlock = 1000000, kMaxBlock = 100000000;
-constexpr uint32_t kFailedStatus = 1;
 }  // namespace
 
 bool PreallocateFast(Handle* handle, PreallocateParams* params) {
@@ -92,7 +91,7 @@ bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* para
       done = PreallocateFast(handle, params);
       if (!File::Close(handle) && done) {
         done = false;
-        params->status = kFailedStatus;
+        params->status = kPreallocateFailed;
       }
     }
   }
@@ -103,7 +102,7 @@ bool PreOpenPreallocate(const char* path, uint32_t mode, PreallocateParams* para
     if (EnsureParentDirectory(path) && OpenOnStack(&stack, path, rest, nullptr, &handle)) {
       prepared = true;
       bool ok = PreallocateSlow(handle, params);
-      if (!CloseOnStack(&stack, handle) && ok) params->status = kFailedStatus;
+      if (!CloseOnStack(&stack, handle) && ok) params->status = kPreallocateFailed;
     }
     ReleaseLayer(stack);
   }

@@ -2,7 +2,7 @@
 // Streaming is off until its owner installs its layer's table.
 #include <atomic>
 
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 
 namespace Corvanta::File {
 namespace {

@@ -15,11 +15,15 @@ JobController::JobController() {
 }
 
 JobController::~JobController() {
+  // Deleting a pool waits for its running jobs, which may call into the controller meanwhile: the
+  // pools are taken out under the lock and deleted with it free.
+  std::vector<WorkerPool*> dying;
   {
     Lock::ScopedLock hold(mutex);
-    for (WorkerPool* pool : pools) delete pool;
-    pools.clear();
+    dying.swap(pools);
+    poolMap.clear();
   }
+  for (WorkerPool* pool : dying) delete pool;
   pthread_cond_destroy(&waitCond);
   pthread_mutex_destroy(&waitMutex);
 }
@@ -67,13 +71,14 @@ bool JobController::Schedule(Job* job) {
 RefPtr<Job> JobController::PassOutput(Job* job) {
   Job* next = job->successor.get();
   if (!next || job->successorSlot >= uint32_t(Job::kMaxInputs)) return nullptr;
+  // The slot was checked above, so SetInput cannot refuse it.
   if (job->Succeeded() && job->output) {
-    next->SetInput(int32_t(job->successorSlot), job->output.get());
+    (void)next->SetInput(int32_t(job->successorSlot), job->output.get());
     job->output = nullptr;
   } else {
     // Failed, skipped, or succeeded without output: the failure travels down the chain.
     RefPtr<JobData> placeholder(new JobData());
-    next->SetInput(int32_t(job->successorSlot), placeholder.get());
+    (void)next->SetInput(int32_t(job->successorSlot), placeholder.get());
     next->skip.store(true, std::memory_order_release);
   }
   return RefPtr<Job>(next);
@@ -89,7 +94,8 @@ bool JobController::Update() {
       if (!job) continue;
       RefPtr<Job> next = PassOutput(job);
       job->Release();
-      if (next && next->IsReady()) Schedule(next.get());
+      // Refused only for a successor that is queued already: it runs once all the same.
+      if (next && next->IsReady()) (void)Schedule(next.get());
     }
   }
   bool busy = false;

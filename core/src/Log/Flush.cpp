@@ -1,11 +1,15 @@
 // The flush thread: closing files that stayed open or idle too long gets their text to disk
 // without an explicit flush.
+#include <pthread.h>
+#include <time.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
+#include "Log/LogFiles.h"
 #include "Log/LogState.h"
 
 namespace Corvanta::Log {
@@ -36,12 +40,32 @@ uintptr_t FlushThreadMain(uintptr_t) {
     uint64_t now = Time::GetElapsedMs();
     if (now - last < 5001) continue;
     last = now;
-    if (Lock(0)) {
+    if (LockModule(0)) {
       CloseStale(state, false);
-      Unlock();
+      UnlockModule();
     }
   }
   return 0;
+}
+
+bool Internal::FlushOpenFiles(uint32_t lockWaitMs) {
+  State& state = GetState();
+  if (state.state.load(std::memory_order_acquire) != kRunning) return true;
+  timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);  // the clock of pthread_mutex_timedlock
+  deadline.tv_sec += time_t(lockWaitMs / 1000);
+  deadline.tv_nsec += long(lockWaitMs % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    ++deadline.tv_sec;
+    deadline.tv_nsec -= 1000000000;
+  }
+  if (pthread_mutex_timedlock(&state.mutex, &deadline) != 0) return false;
+  bool flushed = true;
+  if (state.state.load(std::memory_order_acquire) == kRunning)
+    for (Slot& slot : state.slots)
+      if (slot.file && std::fflush(slot.file) != 0) flushed = false;
+  pthread_mutex_unlock(&state.mutex);
+  return flushed;
 }
 
 }  // namespace Corvanta::Log

@@ -23,7 +23,8 @@ char* SystemStartedHeader() {
   char* text = static_cast<char*>(Memory::Alloc(kHeaderSize));
   if (!text) return nullptr;
   Time::Calendar start{};
-  Time::ToCalendar(GetState().startTime, &start);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Time::ToCalendar(GetState().startTime, &start);
   char machine[256];
   MachineName(machine, sizeof machine);
   std::snprintf(text, kHeaderSize,
@@ -37,7 +38,8 @@ char* DateHeader() {
   char* text = static_cast<char*>(Memory::Alloc(kHeaderSize));
   if (!text) return nullptr;
   Time::Calendar today{};
-  Time::ToCalendar(Time::GetTimestamp(), &today);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Time::ToCalendar(Time::GetTimestamp(), &today);
   char machine[256];
   MachineName(machine, sizeof machine);
   std::snprintf(text, kHeaderSize, "\n" CORVANTA_LOG_RULE "# %04d-%02d-%02d\n# system: %s\n" CORVANTA_LOG_RULE, today.year,

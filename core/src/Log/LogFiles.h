@@ -1,5 +1,6 @@
 // Folder creation and file opening shared by the log files and the assertion reports.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,5 +12,9 @@ bool CreateFolders(const std::string& folder);
 // Opens a log file with an fopen mode ("a", "w", "r", with '+'), created 0644 under the umask.
 // A symbolic link or anything else than a regular file at the path is refused.
 FILE* OpenLogFile(const std::string& path, const char* mode);
+// Hands what the open log files still buffer to the system, so that it outlives an abrupt end of
+// the process; the files stay open. Waits at most lockWaitMs for the module's lock (its holder may
+// be stuck behind the reason for that end); false when it could not be had.
+bool FlushOpenFiles(uint32_t lockWaitMs);
 
 }  // namespace Corvanta::Log::Internal

@@ -6,6 +6,7 @@
 #include "Corvanta/Lock.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
+#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 namespace {
@@ -18,7 +19,7 @@ constexpr int64_t kFlushThreadStack = 65536;
 
 State* NewState() {
   State* state = new State;
-  ::Corvanta::Lock::MutexInitRecursive(&state->mutex);
+  (void)Lock::MutexInitRecursive(&state->mutex);  // cannot fail (Corvanta/Lock.h)
   return state;
 }
 
@@ -55,15 +56,15 @@ State& GetState() {
   return *state;
 }
 
-bool Lock(int32_t type) {
+bool LockModule(int32_t type) {
   if (type < 0 || type > kMaxType) return false;
   State& state = GetState();
   if (state.state.load(std::memory_order_acquire) == kShutDown) return false;
-  ::Corvanta::Lock::MutexLock(&state.mutex);
+  if (!Lock::MutexLock(&state.mutex)) return false;
   // Checked again under the mutex: Shutdown may have run since the first look.
   int32_t current = state.state.load(std::memory_order_acquire);
   if (current == kShutDown) {
-    ::Corvanta::Lock::MutexUnlock(&state.mutex);
+    (void)Lock::MutexUnlock(&state.mutex);  // held here: cannot fail
     return false;
   }
   if (current == kNotStarted) Start(state);
@@ -71,7 +72,8 @@ bool Lock(int32_t type) {
   return true;
 }
 
-void Unlock() { ::Corvanta::Lock::MutexUnlock(&GetState().mutex); }
+// Fails only for a caller that holds no lock of the module: its own fault.
+void UnlockModule() { (void)Lock::MutexUnlock(&GetState().mutex); }
 
 void EnsureType(State& state, int32_t type) {
   if (int32_t(state.types.size()) > type) return;
@@ -93,7 +95,7 @@ void SetTextCallback(TextCallback callback) { GetState().textCallback.store(call
 
 int32_t Testing::TypeCount() {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   return int32_t(state.types.size());
 }
 

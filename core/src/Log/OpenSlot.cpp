@@ -74,7 +74,8 @@ bool ExpandName(State& state, int32_t type, const char* name, std::string* out) 
   if (!output.empty() && !Internal::CreateFolders(output)) return false;
 
   Time::Calendar start{};
-  Time::ToCalendar(state.startTime, &start);
+  // A time outside the calendar leaves the zeroed fields.
+  (void)Time::ToCalendar(state.startTime, &start);
   for (size_t i = 0; i < filePart.size(); ++i) {
     char c = filePart[i];
     if (c != '%') {

@@ -22,10 +22,10 @@ void VPrintf(int32_t type, const char* fileName, const char* format, va_list arg
   int savedErrno = errno;
   uint32_t savedError = Error::GetLastError();
   int32_t savedSystemError = Error::GetSystemError();
-  if (Lock(type)) {
+  if (LockModule(type)) {
     State& state = GetState();
     if (!state.types[size_t(type)].disabled && !state.types[0].disabled) WriteV(state, type, fileName, format, args);
-    Unlock();
+    UnlockModule();
   }
   Error::SetLastError(savedError);
   Error::SetSystemError(savedSystemError);
@@ -45,7 +45,8 @@ void WriteV(State& state, int32_t type, const char* name, const char* format, va
   if (!slot) return;
   if (!state.types[size_t(type)].noTimeStamp && !state.types[0].noTimeStamp) {
     Time::Calendar now{};
-    Time::ToCalendar(Time::GetTimestamp(), &now);
+    // A time outside the calendar leaves the zeroed fields.
+    (void)Time::ToCalendar(Time::GetTimestamp(), &now);
     std::fprintf(slot->file, "%02d:%02d:%02d.%04d ", now.hour, now.minute, now.second, now.nanosecond / 100000);
   }
   std::vfprintf(slot->file, format, args);

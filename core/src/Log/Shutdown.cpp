@@ -1,23 +1,27 @@
 // Module shutdown and the test reset.
 #include "Corvanta/Lock.h"
 #include "Log/LogState.h"
+#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 
 void Shutdown() {
   State& state = GetState();
-  ::Corvanta::Lock::MutexLock(&state.mutex);
-  int32_t previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
-  Thread::Handle* flushThread = state.flushThread;
-  state.flushThread = nullptr;
-  ::Corvanta::Lock::MutexUnlock(&state.mutex);
+  int32_t previous;
+  Thread::Handle* flushThread;
+  {
+    Lock::ScopedLock hold(&state.mutex);
+    previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
+    flushThread = state.flushThread;
+    state.flushThread = nullptr;
+  }
   if (previous != kRunning) return;
   // The thread takes the mutex for its checks, so it is joined with the mutex free.
   if (flushThread) {
     Thread::Join(flushThread);
     Thread::Release(flushThread);
   }
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   CloseStale(state, true);  // closing flushes what stdio still buffers
   state.flushThreadStarted = 0;
   state.types.clear();
@@ -26,7 +30,7 @@ void Shutdown() {
 void Testing::Reset() {
   Shutdown();
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (Slot& slot : state.slots) {
     CloseSlot(slot);
     slot = Slot();
@@ -38,7 +42,7 @@ void Testing::Reset() {
 
 int Testing::OpenFileCount() {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   int count = 0;
   for (const Slot& slot : state.slots) count += slot.file != nullptr;
   return count;
@@ -46,7 +50,7 @@ int Testing::OpenFileCount() {
 
 std::string Testing::SlotPath(const char* fileName) {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.path;
   return "";
@@ -54,16 +58,16 @@ std::string Testing::SlotPath(const char* fileName) {
 
 bool Testing::SlotOpen(const char* fileName) {
   State& state = GetState();
-  ::Corvanta::Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.file != nullptr;
   return false;
 }
 
 void Testing::CloseStaleNow() {
-  if (!Lock(0)) return;
+  if (!LockModule(0)) return;
   CloseStale(GetState(), false);
-  Unlock();
+  UnlockModule();
 }
 
 }  // namespace Corvanta::Log

@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "Corvanta/Memory.h"
+#include "Memory/MemoryTesting.h"
 
 namespace Corvanta::Memory {
 namespace {
+using Testing::AllocationObserver;
+
 std::atomic<AllocationObserver*> observer{nullptr};
 
 void* Observed(void* block, size_t size) {
@@ -16,7 +19,7 @@ void* Observed(void* block, size_t size) {
 }
 }  // namespace
 
-void SetObserver(AllocationObserver* o) { observer.store(o, std::memory_order_release); }
+void Testing::SetObserver(AllocationObserver* o) { observer.store(o, std::memory_order_release); }
 
 void* Alloc(size_t size, uint32_t flags, const char*, int, const char*) {
   void* block = (flags & kZeroFill) ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);

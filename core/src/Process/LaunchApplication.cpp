@@ -1,6 +1,8 @@
 // The application route. Each argument entry is handed over as it stands. Where programs cannot
 // receive arguments directly, they go through the saved-arguments file that the started program
 // reads, keyed by that program's bundle.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -14,10 +16,11 @@ namespace {
 std::mutex savedMutex;
 System::SavedArguments* saved = nullptr;  // kept for the whole run: earlier programs may still read it
 
-// Records (or, without arguments, forgets) the arguments of the program and rewrites the file.
-bool SaveArgumentsFor(const std::string& executable, const LaunchOptions* options) {
+// Records (or, without arguments, forgets) the arguments of the program and rewrites the file
+// where the program looks for it: a program started as another user looks in that user's folder.
+bool RecordArguments(const std::string& executable, const LaunchOptions* options, const Platform::UserIdentity* runAs) {
   char resolved[PATH_MAX];
-  std::string key = System::Testing::BundlePathOfExecutable(realpath(executable.c_str(), resolved) ? resolved
+  std::string key = System::BundlePathOfExecutable(realpath(executable.c_str(), resolved) ? resolved
                                                                                                     : executable);
   std::vector<std::string> pieces;
   SplitArguments(options, &pieces);
@@ -33,19 +36,22 @@ bool SaveArgumentsFor(const std::string& executable, const LaunchOptions* option
   } else {
     (*saved)[key] = text;
   }
-  return System::SaveArguments(*saved);
+  return runAs ? System::SaveArgumentsForUser(*saved, uint32_t(runAs->uid), uint32_t(runAs->gid))
+               : System::SaveArguments(*saved);
 }
 }  // namespace
 
 bool LaunchApplication(const std::string& executable, const LaunchOptions* options, LaunchResult* result,
                        const Platform::UserIdentity* runAs) {
-  if (options && options->reuse && System::FindRunningProcess(executable.c_str(), 0, 0)) {
+  // Only an instance of the user the program would run as can take the request.
+  uint32_t user = runAs ? uint32_t(runAs->uid) : uint32_t(getuid());
+  if (options && options->reuse && System::FindRunningProcessOfUser(executable.c_str(), 0, user)) {
     // The running instance takes the request; it is watched until it is gone.
     result->state.store(kStateStarted);
     MonitorTarget target;
     target.runningInstance = executable;
-    StartMonitor(std::move(target), options, result);
-    return true;
+    target.instanceUser = user;
+    return StartMonitor(std::move(target), options, result);
   }
 
   Platform::SpawnRequest request;
@@ -53,8 +59,8 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   request.runAs = runAs;
   if (System::OpenApplicationAvailable()) {
     if (options)
-      for (const ::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
-  } else if (!SaveArgumentsFor(executable, options)) {
+      for (const Text::String& entry : options->arguments) request.arguments.emplace_back(entry.view());
+  } else if (!RecordArguments(executable, options, runAs)) {
     return false;
   }
   Platform::SpawnedProcess started;
@@ -66,8 +72,7 @@ bool LaunchApplication(const std::string& executable, const LaunchOptions* optio
   result->state.store(kStateStarted);
   MonitorTarget target;
   target.pid = started.pid;
-  StartMonitor(std::move(target), options, result);
-  return true;
+  return StartMonitor(std::move(target), options, result);
 }
 
 }  // namespace Corvanta::Process::Internal

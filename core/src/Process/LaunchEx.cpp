@@ -24,13 +24,13 @@ bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* resu
   if (target->link || target->monitor) StopMonitor(target);
   target->cancel.store(0);
   target->state.store(kStateNotStarted);
-  target->error.store(kErrorNone);
-  if (!path) return Refuse(target, kErrorNoProgram);
+  target->error.store(Error::kLaunchNoError);
+  if (!path) return Refuse(target, Error::kLaunchNoProgram);
   size_t length = std::strlen(path);
   if (length > kMaxPathLength) {
     Error::Fail(Error::kBadArgument, Error::kCategoryFile,
                 "LaunchEx - the path (%zu characters) is longer than %zu characters", length, kMaxPathLength);
-    return Refuse(target, kErrorNoProgram);
+    return Refuse(target, Error::kLaunchNoProgram);
   }
   char copy[kMaxPathLength + 1];
   String::CopyPathUnixSeparators(path, copy, sizeof copy);
@@ -38,13 +38,13 @@ bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* resu
   std::string executable;
   switch (File::GetFileType(copy)) {
     case 2:
-      if (!Internal::BundleExecutable(copy, &executable)) return Refuse(target, kErrorNoProgram);
+      if (!Internal::BundleExecutable(copy, &executable)) return Refuse(target, Error::kLaunchNoProgram);
       break;
     case 1:
       executable = copy;
       break;
     default:
-      return Refuse(target, kErrorNoProgram);
+      return Refuse(target, Error::kLaunchNoProgram);
   }
 
   // Running as root for a user, programs are started as that user unless rights are asked for.
@@ -58,7 +58,7 @@ bool LaunchEx(const char* path, const LaunchOptions* options, LaunchResult* resu
     Error::Fail(Error::kBadArgument, Error::kCategoryFile,
                 "LaunchEx - running as root for a user whose identity is incomplete; \"%s\" is not started",
                 executable.c_str());
-    return Refuse(target, kErrorStartFailed);
+    return Refuse(target, Error::kLaunchStartFailed);
   }
   const Platform::UserIdentity* runAs = invoking == Platform::InvokingUser::kFound ? &user : nullptr;
   if (options && (options->routeFlags & kRouteTask)) return Internal::LaunchTask(executable, *options, target, runAs);

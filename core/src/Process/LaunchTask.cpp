@@ -14,7 +14,7 @@ bool LaunchTask(const std::string& executable, const LaunchOptions& options, Lau
   Platform::SpawnedProcess started;
   if (int failed = Platform::Spawn(request, &started)) {
     Error::FailErrno(failed, Error::kCategoryFile, "LaunchEx - cannot start \"%s\"", executable.c_str());
-    result->error.store(kErrorStartFailed);
+    result->error.store(Error::kLaunchStartFailed);
     return false;
   }
   result->processId.store(started.pid);
@@ -22,8 +22,7 @@ bool LaunchTask(const std::string& executable, const LaunchOptions& options, Lau
   MonitorTarget target;
   target.pid = started.pid;
   target.recordExitStatus = true;
-  StartMonitor(std::move(target), &options, result);
-  return true;
+  return StartMonitor(std::move(target), &options, result);
 }
 
 }  // namespace Corvanta::Process::Internal

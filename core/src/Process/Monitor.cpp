@@ -2,6 +2,7 @@
 // event, with the time-out as poll's limit, so it uses next to no processor while the program runs
 // (while watching it wakes a few times a second to look at the result's cancel flag).
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
@@ -33,25 +35,30 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
+}  // namespace
+
 struct MonitorRecord {
   MonitorTarget target;
   MonitorLink* link = nullptr;
   uint64_t timeout = 0;
   CompletionCallback callback = nullptr;
   uintptr_t argument = 0;
+  bool abandoned = false;  // no program came: the thread only frees what it has
 };
+
+namespace {
 
 // Still watching? Ends the watch on a cancel or a passed time-out. Called with the link locked.
 bool KeepWatching(MonitorLink* link, uint64_t start, uint64_t timeout) {
   LaunchResult* result = link->result;
   if (!result || link->watchEnded) return false;
   if (result->cancel.load()) {
-    result->error.store(kErrorCancelled);
+    result->error.store(Error::kLaunchCancelled);
     link->EndWatchLocked();
     return false;
   }
   if (timeout && Time::GetElapsedNs() - start >= timeout) {
-    result->error.store(kErrorTimedOut);
+    result->error.store(Error::kLaunchTimedOut);
     link->EndWatchLocked();
     return false;
   }
@@ -68,10 +75,18 @@ uintptr_t MonitorThread(uintptr_t opaque) {
   MonitorRecord* record = reinterpret_cast<MonitorRecord*>(opaque);
   MonitorTarget& target = record->target;
   MonitorLink* link = record->link;
+  if (record->abandoned) {
+    MonitorLink::Release(link);
+    delete record;
+    return 0;
+  }
   const uint64_t start = Time::GetElapsedNs();
   const bool watchInstance = !target.runningInstance.empty();
+  // The program's end is what counts: its output may stay open in a process it left behind. Only
+  // a program whose process is not known is followed through its output.
+  const bool followOutput = target.pid <= 0 && !watchInstance;
   int pidfd = target.pid > 0 ? OpenProcessDescriptor(target.pid) : -1;
-  bool processDone = target.pid <= 0 && !watchInstance;
+  bool processDone = followOutput && target.output < 0;
   bool statusKnown = false;
   int status = 0;
   bool watching = true;
@@ -83,7 +98,7 @@ uintptr_t MonitorThread(uintptr_t opaque) {
     }
     // A gone instance needs no reaping: once nobody waits for it, there is nothing left to do.
     if (watchInstance && !watching && !record->callback) break;
-    if (processDone && target.output < 0) break;
+    if (processDone) break;
 
     int limit = -1;
     if (watching && record->timeout) {
@@ -124,6 +139,7 @@ uintptr_t MonitorThread(uintptr_t opaque) {
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
         close(target.output);
         target.output = -1;
+        if (followOutput) processDone = true;
       }
     }
     if (!processDone && target.pid > 0 && (pidfd < 0 || waits[processSlot].revents)) {
@@ -134,7 +150,8 @@ uintptr_t MonitorThread(uintptr_t opaque) {
         processDone = true;  // reaped elsewhere (SIGCHLD ignored): the end is all we learn
       }
     }
-    if (watchInstance && !processDone && !System::FindRunningProcess(target.runningInstance.c_str(), 0, 0))
+    if (watchInstance && !processDone &&
+        !System::FindRunningProcessOfUser(target.runningInstance.c_str(), 0, target.instanceUser))
       processDone = true;
   }
 
@@ -161,37 +178,76 @@ uintptr_t MonitorThread(uintptr_t opaque) {
 
 }  // namespace
 
-void StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result) {
+MonitorRecord* PrepareMonitor(const LaunchOptions* options, LaunchResult* result) {
   MonitorLink* link = new MonitorLink;
   link->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   link->result = result;
   MonitorRecord* record = new MonitorRecord;
-  record->target = std::move(target);
   record->link = link;
   if (options) {
     record->timeout = options->timeout;
     record->callback = options->callback;
     record->argument = options->callbackArgument;
   }
-  result->link = link;
-
   char name[64];
   std::snprintf(name, sizeof name, "Process Monitor Thread (PID: %d)", int(result->processId.load()));
-  if (link->wake < 0 ||
-      !Thread::Create(MonitorThread, reinterpret_cast<uintptr_t>(record), &result->monitor, name, 0, 0)) {
-    // Without a monitor the program cannot be watched; it is left to run.
-    if (record->target.output >= 0) close(record->target.output);
+  // Held, so that it learns what to watch before it looks.
+  if (link->wake < 0 || !Thread::Create(MonitorThread, reinterpret_cast<uintptr_t>(record), &result->monitor, name,
+                                        Thread::kCreateHeld, 0)) {
     delete record;
-    result->link = nullptr;
     result->monitor = nullptr;
     MonitorLink::Release(link);
     MonitorLink::Release(link);
-    return;
+    return nullptr;
   }
+  result->link = link;
+  return record;
+}
+
+void StartPrepared(MonitorRecord* record, MonitorTarget target, const LaunchOptions* options, LaunchResult* result) {
+  MonitorLink* link = record->link;
+  record->target = std::move(target);
+  (void)Thread::Resume(result->monitor);  // made held by PrepareMonitor, resumed only here
   if (options && options->wait) {
     std::unique_lock<std::mutex> hold(link->mutex);
     link->ended.wait(hold, [link] { return link->watchEnded; });
   }
+}
+
+void AbandonPrepared(MonitorRecord* record, LaunchResult* result) {
+  record->abandoned = true;
+  {
+    std::lock_guard<std::mutex> hold(record->link->mutex);
+    record->link->result = nullptr;
+    record->link->EndWatchLocked();
+  }
+  MonitorLink::Release(record->link);  // the result's reference
+  result->link = nullptr;
+  Thread::Handle* thread = result->monitor;
+  result->monitor = nullptr;
+  (void)Thread::Resume(thread);
+  Thread::Join(thread);
+  Thread::Release(thread);
+}
+
+bool StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result) {
+  MonitorRecord* record = PrepareMonitor(options, result);
+  if (record) {
+    StartPrepared(record, std::move(target), options, result);
+    return true;
+  }
+  // Unwatched, the program would be left to run and never be reaped: it is stopped instead.
+  if (target.output >= 0) close(target.output);
+  if (target.pid > 0 && (kill(target.pid, SIGKILL) == 0 || errno == ESRCH)) {
+    int status;
+    while (waitpid(target.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Error::FailErrno(EAGAIN, Error::kCategoryFile, "LaunchEx - cannot start a monitor thread; the program was stopped");
+  result->state.store(kStateNotStarted);
+  result->processId.store(-1);
+  result->error.store(Error::kLaunchStartFailed);
+  return false;
 }
 
 }  // namespace Corvanta::Process::Internal

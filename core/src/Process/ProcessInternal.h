@@ -40,10 +40,20 @@ struct MonitorTarget {
   int output = -1;
   bool recordExitStatus = false;
   std::string runningInstance;
+  uint32_t instanceUser = 0;  // the user whose programs count as that instance
 };
 
 // Takes over the target's descriptors. With the wait flag, returns when the watch has ended.
-void StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result);
+// Without a monitor thread the program is stopped and reaped, and the result says kLaunchStartFailed.
+[[nodiscard]] bool StartMonitor(MonitorTarget target, const LaunchOptions* options, LaunchResult* result);
+
+// For a program that cannot be stopped once it runs (it may run with rights the launcher lacks):
+// the monitor is made first, waiting, and then given its program or told that none came. Null
+// when no monitor thread could be made (nothing is linked to the result then).
+struct MonitorRecord;
+MonitorRecord* PrepareMonitor(const LaunchOptions* options, LaunchResult* result);
+void StartPrepared(MonitorRecord* monitor, MonitorTarget target, const LaunchOptions* options, LaunchResult* result);
+void AbandonPrepared(MonitorRecord* monitor, LaunchResult* result);
 
 bool LaunchPrivileged(const std::string& executable, const LaunchOptions& options, LaunchResult* result);
 bool LaunchTask(const std::string& executable, const LaunchOptions& options, LaunchResult* result,

@@ -6,7 +6,7 @@ namespace Corvanta::Process {
 
 void SplitArguments(const LaunchOptions* options, std::vector<std::string>* out) {
   if (!options || !out) return;
-  for (const ::String& entry : options->arguments) {
+  for (const Text::String& entry : options->arguments) {
     std::string_view text = entry.view();
     size_t begin = 0;
     while (begin < text.size()) {

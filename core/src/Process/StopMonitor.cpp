@@ -1,6 +1,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Thread.h"
 #include "Process/ProcessInternal.h"
 
@@ -23,7 +24,7 @@ void StopMonitor(LaunchResult* result) {
     {
       std::lock_guard<std::mutex> hold(link->mutex);
       if (!link->watchEnded) {
-        result->error.store(kErrorCancelled);
+        result->error.store(Error::kLaunchCancelled);
         link->EndWatchLocked();
       }
       link->result = nullptr;

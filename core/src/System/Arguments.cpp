@@ -29,7 +29,7 @@ std::vector<std::string> CommandLine() {
 }
 }  // namespace
 
-void Testing::BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list) {
+void Internal::BuildArgumentList(const std::vector<std::string>& raw, const char* saved, ArgumentList* list) {
   list->pointers.clear();
   list->text.clear();
   std::vector<size_t> starts;
@@ -57,7 +57,7 @@ void GetArguments(ArgumentList* list) {
   std::string saved;
   bool readSaved = !OpenApplicationAvailable();
   if (readSaved) saved = LoadSavedArguments();
-  Testing::BuildArgumentList(CommandLine(), readSaved ? saved.c_str() : nullptr, list);
+  Internal::BuildArgumentList(CommandLine(), readSaved ? saved.c_str() : nullptr, list);
 }
 
 }  // namespace Corvanta::System

@@ -31,7 +31,7 @@ std::string WithTrailingSlash(std::string folder) {
 }
 }  // namespace
 
-std::string Testing::BundlePathOfExecutable(const std::string& executable) {
+std::string BundlePathOfExecutable(const std::string& executable) {
   std::string macos = FolderOf(executable);
   std::string contents = FolderOf(macos);
   std::string bundle = FolderOf(contents);
@@ -45,7 +45,7 @@ std::string Testing::BundlePathOfExecutable(const std::string& executable) {
 bool Internal::MainBundlePath(std::string* out) {
   std::string executable;
   if (!ExecutablePath(&executable)) return false;
-  *out = Testing::BundlePathOfExecutable(executable);
+  *out = BundlePathOfExecutable(executable);
   return true;
 }
 

@@ -36,23 +36,26 @@ bool ReadWholeFile(const char* path, std::string* out, size_t maxSize) {
   return true;
 }
 
+int WriteAllAndSync(int fd, const char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t wrote = write(fd, bytes + done, size - done);
+    if (wrote < 0) {
+      if (errno != EINTR) return errno;
+    } else {
+      done += size_t(wrote);
+    }
+  }
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
 bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size) {
   std::string pattern = path + ".XXXXXX";
   std::vector<char> temporary(pattern.begin(), pattern.end());
   temporary.push_back('\0');
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return Error::FailErrno(errno, Error::kCategoryFile, "cannot create a temporary file beside %s", path.c_str());
-  int failure = 0;
-  size_t done = 0;
-  while (done < size && !failure) {
-    ssize_t wrote = write(fd, bytes + done, size - done);
-    if (wrote < 0) {
-      if (errno != EINTR) failure = errno;
-    } else {
-      done += size_t(wrote);
-    }
-  }
-  if (!failure && fsync(fd) != 0) failure = errno;
+  int failure = WriteAllAndSync(fd, bytes, size);
   if (close(fd) != 0 && !failure) failure = errno;
   if (!failure && rename(temporary.data(), path.c_str()) != 0) failure = errno;
   if (failure) {

@@ -104,9 +104,7 @@ bool SharedUserDataFolder(std::string* out) {
 // The per-user temporary folder must be a real folder of ours that nobody else can reach, or
 // another user could plant or read its files.
 bool TemporaryFolder(std::string* out) {
-  std::string base = Env("TMPDIR") ? Env("TMPDIR") : "/var/tmp";
-  StripTrailingSlashes(&base);
-  std::string folder = base + "/corvanta-" + std::to_string(unsigned(geteuid()));
+  std::string folder = Internal::TemporaryFolderPathOf(uint32_t(geteuid()));
   if (mkdir(folder.c_str(), 0700) == 0) {
     chmod(folder.c_str(), 0700);  // the umask may have taken owner bits
   } else if (errno != EEXIST) {
@@ -122,6 +120,12 @@ bool TemporaryFolder(std::string* out) {
   return true;
 }
 }  // namespace
+
+std::string Internal::TemporaryFolderPathOf(uint32_t userId) {
+  std::string base = Env("TMPDIR") ? Env("TMPDIR") : "/var/tmp";
+  StripTrailingSlashes(&base);
+  return base + "/corvanta-" + std::to_string(userId);
+}
 
 bool GetUserFolder(Folder folder, std::string* out) {
   if (!out) return false;

@@ -10,6 +10,7 @@
 
 #include "Corvanta/System.h"
 #include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 
 namespace Corvanta::System {
 namespace {

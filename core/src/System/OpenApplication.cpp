@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Corvanta/System.h"
+#include "System/SystemTesting.h"
 
 namespace Corvanta::System {
 namespace {

@@ -2,13 +2,14 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
-#include "SystemInternal.h"
+#include "System/SystemInternal.h"
 
 namespace Corvanta::System {
 namespace {
@@ -24,14 +25,26 @@ bool EqualNoCaseN(const char* a, const char* b, size_t n) {
 bool ProcessLocation(const char* processId, std::string* out) {
   std::string link = std::string("/proc/") + processId + "/exe";
   if (!Internal::ProgramPathOfLink(link.c_str(), out)) return false;  // gone, or a process of another user
-  std::string bundle = Testing::BundlePathOfExecutable(*out);
+  std::string bundle = BundlePathOfExecutable(*out);
   if (bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0) *out = bundle;
+  return true;
+}
+// The real user of a process: the first number of the "Uid:" line of its status.
+bool ProcessUser(const char* processId, uint32_t* out) {
+  std::string status;
+  if (!Internal::ReadWholeFile((std::string("/proc/") + processId + "/status").c_str(), &status, 1u << 16))
+    return false;
+  size_t line = status.find("\nUid:");
+  if (line == std::string::npos) return false;
+  unsigned long user = 0;
+  if (std::sscanf(status.c_str() + line + 5, "%lu", &user) != 1) return false;
+  *out = uint32_t(user);
   return true;
 }
 }  // namespace
 
 // Names are compared whole: "Foo" is the bundle "Foo.app" but not "Foobar.app".
-bool Testing::ProcessMatches(const char* location, const char* given, bool byName) {
+bool Internal::ProcessMatches(const char* location, const char* given, bool byName) {
   if (!location || !given) return false;
   size_t locationLength = std::strlen(location);
   size_t givenLength = std::strlen(given);
@@ -48,6 +61,10 @@ bool Testing::ProcessMatches(const char* location, const char* given, bool byNam
 }
 
 bool FindRunningProcess(const char* path, uint32_t, uint8_t byName) {
+  return FindRunningProcessOfUser(path, byName, uint32_t(getuid()));
+}
+
+bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId) {
   if (!path) return false;
   std::string given(path);
   for (char& c : given)
@@ -62,7 +79,9 @@ bool FindRunningProcess(const char* path, uint32_t, uint8_t byName) {
     const char* name = entry->d_name;
     if (name[0] < '0' || name[0] > '9') continue;
     if (!ProcessLocation(name, &location)) continue;
-    found = Testing::ProcessMatches(location.c_str(), given.c_str(), byName != 0);
+    uint32_t user = 0;
+    found = Internal::ProcessMatches(location.c_str(), given.c_str(), byName != 0) && ProcessUser(name, &user) &&
+            user == userId;
   }
   closedir(table);
   return found;

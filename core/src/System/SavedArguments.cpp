@@ -31,21 +31,16 @@ bool StringValue(plist_t dictionary, const std::string& key, std::string* out) {
   out->assign(text, size_t(length));
   return true;
 }
-}  // namespace
 
-bool Testing::SavedArgumentsPath(uint32_t processId, std::string* out) {
-  std::string folder;
-  if (!GetUserFolder(Folder::kTemporary, &folder)) return false;
+// The name of the file saved by the given process.
+std::string FileName(uint32_t processId) {
   char name[64];
   // The two words of a process serial number; on this system the high word is always 0.
-  std::snprintf(name, sizeof name, "/com.corvanta.core.arguments-%08X%08X.plist", 0u, unsigned(processId));
-  *out = folder + name;
-  return true;
+  std::snprintf(name, sizeof name, "com.corvanta.core.arguments-%08X%08X.plist", 0u, unsigned(processId));
+  return name;
 }
 
-bool SaveArguments(const SavedArguments& dictionary) {
-  std::string path;
-  if (!Testing::SavedArgumentsPath(uint32_t(getpid()), &path)) return false;
+bool Encode(const SavedArguments& dictionary, std::string* out) {
   Plist root(plist_new_dict());
   for (const auto& [application, arguments] : dictionary)
     plist_dict_set_item(root.get(), application.c_str(), plist_new_string(arguments.c_str()));
@@ -54,12 +49,33 @@ bool SaveArguments(const SavedArguments& dictionary) {
   plist_to_xml(root.get(), &xml, &length);
   if (!xml)
     return Error::Fail(Error::kBadArgument, Error::kCategoryFile, "SaveArguments - cannot encode the property list");
-  bool written = Internal::WriteFileAtomically(path, xml, length);
+  out->assign(xml, length);
   plist_to_xml_free(xml);
-  return written;
+  return true;
+}
+}  // namespace
+
+bool Internal::SavedArgumentsPath(uint32_t processId, std::string* out) {
+  std::string folder;
+  if (!GetUserFolder(Folder::kTemporary, &folder)) return false;
+  *out = folder + "/" + FileName(processId);
+  return true;
 }
 
-std::string Testing::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath) {
+bool SaveArguments(const SavedArguments& dictionary) {
+  std::string path, xml;
+  if (!Internal::SavedArgumentsPath(uint32_t(getpid()), &path) || !Encode(dictionary, &xml)) return false;
+  return Internal::WriteFileAtomically(path, xml.data(), xml.size());
+}
+
+bool SaveArgumentsForUser(const SavedArguments& dictionary, uint32_t userId, uint32_t groupId) {
+  if (userId == uint32_t(geteuid())) return SaveArguments(dictionary);
+  std::string xml;
+  if (!Encode(dictionary, &xml)) return false;
+  return Internal::WriteUserTemporaryFile(userId, groupId, FileName(uint32_t(getpid())), xml.data(), xml.size());
+}
+
+std::string Internal::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std::string& bundlePath) {
   std::string path, bytes;
   if (!SavedArgumentsPath(launcherProcessId, &path)) return "";
   if (!Internal::ReadWholeFile(path.c_str(), &bytes, kMaxFileSize) || bytes.empty()) return "";
@@ -77,7 +93,7 @@ std::string Testing::LoadSavedArgumentsOf(uint32_t launcherProcessId, const std:
 std::string LoadSavedArguments() {
   std::string bundle;
   if (!Internal::MainBundlePath(&bundle)) return "";
-  return Testing::LoadSavedArgumentsOf(uint32_t(getppid()), bundle);
+  return Internal::LoadSavedArgumentsOf(uint32_t(getppid()), bundle);
 }
 
 }  // namespace Corvanta::System

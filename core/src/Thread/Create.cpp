@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "Corvanta/Thread.h"
 #include "Thread/ThreadModule.h"
 #include "Thread/ThreadRecord.h"
@@ -25,12 +27,15 @@ bool Create(Entry entry, uintptr_t argument, Handle** out, const char* name, uin
   // Written before the thread exists, so the thread's own Release sees it.
   record->hasNative = true;
 
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  if (stackSize > 0) pthread_attr_setstacksize(&attributes, size_t(stackSize));
-  pthread_t native;
-  int failed = pthread_create(&native, &attributes, Trampoline, record);
-  pthread_attr_destroy(&attributes);
+  int failed = Internal::CreateAllowed(name) ? 0 : EAGAIN;
+  pthread_t native{};
+  if (!failed) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    if (stackSize > 0) pthread_attr_setstacksize(&attributes, size_t(stackSize));
+    failed = pthread_create(&native, &attributes, Trampoline, record);
+    pthread_attr_destroy(&attributes);
+  }
   if (failed) {
     Internal::FreeRecord(record);
     if (out) *out = nullptr;

@@ -40,7 +40,7 @@ int Consume(int descriptor) {
 }
 }  // namespace
 
-Event::Event() { Create(); }
+Event::Event() { (void)Create(); }  // Valid() tells whether it was made
 
 Event::~Event() { Destroy(); }
 

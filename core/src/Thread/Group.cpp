@@ -23,7 +23,7 @@ void FreeMember(Group::Member* member) {
 
 uint32_t Group::Init(Group* group) {
   Lock::InitRecursiveMutexAttr();
-  Lock::MutexInitRecursive(&group->mutex);
+  (void)Lock::MutexInitRecursive(&group->mutex);  // cannot fail (Corvanta/Lock.h)
   group->members.clear();
   group->processorCount = CpuCount();
   return group->processorCount;
@@ -66,7 +66,7 @@ void Group::Destroy(Group* group) {
     Release(member->thread);
     FreeMember(member);  // the events are destroyed with it
   }
-  Lock::MutexDestroy(&group->mutex);
+  (void)Lock::MutexDestroy(&group->mutex);  // nobody holds it any more: cannot fail
 }
 
 }  // namespace Corvanta::Thread

@@ -11,7 +11,7 @@ void WaitFinished(Handle* record) {
 }  // namespace
 
 bool Join(Handle* record) {
-  if (!record || record->state.load(std::memory_order_acquire) == kStateFinished) return true;
+  if (!record) return true;
 
   // A pool task: wait for the record itself rather than for the worker's idle event, so that the
   // joiner takes no part in the pool's idle/wake handshake and is not held up by the worker's
@@ -21,7 +21,9 @@ bool Join(Handle* record) {
     return true;
   }
 
-  // Exactly one caller joins the native thread; a concurrent second one waits for that join.
+  // A native thread is joined also when its entry has returned already: the join reclaims it, so
+  // that the Release after it never detaches a joined thread. Exactly one caller joins; a
+  // concurrent second one waits for that join, a later one sees it done.
   uint8_t expected = 0;
   if (record->joinState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
     bool joined = pthread_join(record->native, nullptr) == 0;

@@ -75,7 +75,11 @@ bool Pool::Create(Pool** out, uint32_t initialWorkers, uint32_t maximumWorkers) 
   void* block = Memory::Alloc(sizeof(Pool), 0, __FILE__, __LINE__, "Pool");
   if (!block) return false;
   Pool* pool = new (block) Pool;
-  Lock::MutexInitRecursive(&pool->mutex);
+  if (!Lock::MutexInitRecursive(&pool->mutex)) {
+    pool->~Pool();
+    Memory::Free(block, 0, __FILE__, __LINE__, "Pool");
+    return false;
+  }
   {
     Lock::ScopedLock hold(&pool->mutex);
     pool->initialWorkers = initialWorkers;
@@ -108,7 +112,9 @@ Pool::Worker* Pool::GetWorker(Pool* pool, int64_t stackSize) {
 
 void Pool::StopWorker(Worker* worker) {
   worker->wake.Signal();  // the task entry is null once the worker is between tasks
-  worker->idle.Wait();
+  // A failed wait may leave the worker in a task; the second signal below then stops it after
+  // that task (signals wait for their waiter), and the join waits for it.
+  (void)worker->idle.Wait();
   if (worker->own) {
     worker->wake.Signal();
     Join(worker->own);

@@ -32,7 +32,14 @@ bool Pool::Run(Pool* pool, Entry entry, uintptr_t argument, Handle** out, uint32
     Internal::FreeRecord(task);
     return false;
   }
-  worker->idle.Wait();  // the worker has finished its previous task and waits for work
+  // The worker has finished its previous task and waits for work. Without that signal it may
+  // still be in a task, which must not be replaced: it goes back to the idle list, where its
+  // signal (kept until a wait takes it) is waited for by the next Run.
+  if (!worker->idle.Wait()) {
+    pool->idle.push_back(worker);
+    Internal::FreeRecord(task);
+    return false;
+  }
   bool held = flags & kCreateHeld;
   task->state.store(held ? kStateHeld : kStateRunning, std::memory_order_relaxed);
   task->worker = worker;
@@ -73,7 +80,7 @@ bool Pool::Destroy(Pool* pool) {
     pool->all.clear();
     pool->idle.clear();
   }
-  Lock::MutexDestroy(&pool->mutex);
+  (void)Lock::MutexDestroy(&pool->mutex);  // nobody holds it any more: cannot fail
   pool->~Pool();
   Memory::Free(pool, 0, __FILE__, __LINE__, "Pool");
   return true;

@@ -10,8 +10,9 @@ pthread_mutex_t defaultPool;
 
 void Start(uintptr_t) {
   Lock::InitRecursiveMutexAttr();
-  Lock::MutexInitRecursive(&slotList);
-  Lock::MutexInitRecursive(&defaultPool);
+  // Cannot fail (Corvanta/Lock.h).
+  (void)Lock::MutexInitRecursive(&slotList);
+  (void)Lock::MutexInitRecursive(&defaultPool);
 }
 }  // namespace
 

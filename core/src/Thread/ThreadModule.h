@@ -10,5 +10,8 @@ void ModuleStart();
 pthread_mutex_t* SlotListMutex();
 // Guards creation and destruction of the default pool.
 pthread_mutex_t* DefaultPoolMutex();
+// The test hooks' say on starting a thread, and pthread_detach or its stand-in.
+bool CreateAllowed(const char* name);
+int Detach(pthread_t thread);
 
 }  // namespace Corvanta::Thread::Internal

@@ -6,9 +6,12 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/Time.h"
+#include "Time/TimeTesting.h"
 
 namespace Corvanta::Time {
 namespace {
+using Testing::ClockSource;
+
 // The wall clock is read once; afterwards timestamps advance with the monotonic clock only, so
 // they never run backwards when the system clock is set back.
 struct Base {
@@ -44,7 +47,7 @@ uint64_t ElapsedNs() {
 
 void InitTimeBase() { Lock::CallOnce(&realBaseOnce, SetRealBase, 0); }
 
-void SetClockSource(ClockSource* source) {
+void Testing::SetClockSource(ClockSource* source) {
   if (source) {
     testBase.startTime.store(source->Timestamp(), std::memory_order_relaxed);
     testBase.startTicks.store(source->ElapsedNs(), std::memory_order_relaxed);

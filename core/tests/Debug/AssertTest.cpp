@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "Corvanta/Debug.h"
+#include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
+#include "Debug/DebugTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Debug {
@@ -92,6 +94,18 @@ TEST_F(AssertTest, UnwritableFolderStillReportsAndStops) {
   auto child = RunInChild([] { AssertMessage("ok", "broken", "b.cpp", 3); });
   EXPECT_TRUE(child.Signalled(SIGABRT));
   EXPECT_EQ(CountOf(child.errorOutput, "  b.cpp(3) : Assertion failed: ok  \"broken\"\n"), 1u) << child.errorOutput;
+}
+
+TEST_F(AssertTest, LogEntriesWrittenBeforeTheStopReachTheirFile) {
+  std::string log = scratch / "Logs/run.log";
+  auto child = RunInChild([&log] {
+    Log::Printf(0, log.c_str(), "last entry before the assertion\n");
+    Assert("stop", "c.cpp", 4);
+  });
+  EXPECT_TRUE(child.Signalled(SIGABRT)) << child.errorOutput;
+  std::string text = ReadFile(log);
+  EXPECT_EQ(CountOf(text, "System started at"), 1u) << text;
+  EXPECT_EQ(CountOf(text, "last entry before the assertion\n"), 1u) << text;
 }
 
 void NestingHandler(const char* expression, const char* message, const char* file, int32_t line) {

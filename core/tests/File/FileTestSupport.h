@@ -13,6 +13,7 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 
 namespace Corvanta::FileTest {
 

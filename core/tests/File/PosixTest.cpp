@@ -15,15 +15,17 @@
 #include <map>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/FilePosix.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Time.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File {
@@ -60,6 +62,139 @@ TEST_F(PosixTest, OpenFailuresStoreTheirCodesAndRecords) {
     EXPECT_EQ(NewestRecordText().rfind(c.recordStart, 0), 0u) << c.what << ": " << NewestRecordText();
   }
   EXPECT_FALSE(TempDir::Exists(temp.Join("a")));
+}
+
+TEST_F(PosixTest, SpecialFilesAreRefusedWithoutWaitingForAPartner) {
+  // A FIFO with no other end: a blocking open of it never returns. The calls run in a child with
+  // an alarm, so a call that waits ends the child by the signal and fails the test instead of
+  // hanging it.
+  std::string fifo = temp.Join("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    uint32_t mode;
+  } cases[] = {
+      {"fifo, read", fifo, kModeReadExisting},
+      {"fifo, read and write", fifo, kModeReadWriteExisting},
+      {"fifo, write", fifo, kModeExisting | kModeWrite},
+      {"fifo, create or truncate", fifo, kModeCreateOrTruncateWrite},
+      {"character device", "/dev/null", kModeReadExisting},
+  };
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    ::alarm(10);
+    std::string failures;
+    for (const Case& c : cases) {
+      Handle* handle = reinterpret_cast<Handle*>(uintptr_t(1));
+      if (Open(c.path.c_str(), c.mode, &handle)) failures += std::string(c.what) + ": opened; ";
+      if (handle != reinterpret_cast<Handle*>(uintptr_t(1))) failures += std::string(c.what) + ": handle set; ";
+      if (Error::GetLastError() != Error::kFileNotFound)
+        failures += std::string(c.what) + ": code " + std::to_string(Error::GetLastError()) + "; ";
+      if (NewestRecordText() != "Posix Open - Not a regular file - " + c.path)
+        failures += std::string(c.what) + ": record \"" + NewestRecordText() + "\"; ";
+    }
+    if (IsLocked(fifo.c_str())) failures += "fifo reported locked; ";
+    if (Error::GetLastError() != Error::kBadArgument) failures += "IsLocked code " + std::to_string(Error::GetLastError());
+    ssize_t written = ::write(pipeEnds[1], failures.data(), failures.size());
+    ::_exit(written == ssize_t(failures.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string failures;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) failures.append(chunk, size_t(got));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "a call waited on the FIFO until the alarm (signal " << WTERMSIG(status) << ")";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(failures, "");
+}
+
+TEST_F(PosixTest, AnOpenForWritingWaitsForAReadLeaseToBeGivenUp) {
+  // A lease makes a non-blocking open fail with EWOULDBLOCK; a regular file must still open once
+  // the holder lets go, as it would with a blocking open.
+  std::string file = temp.WriteFile("leased", "data");
+  int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGIO, &ignore, &previous);  // the lease break's notice
+  if (::fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+    ::sigaction(SIGIO, &previous, nullptr);
+    ::close(holder);
+    GTEST_SKIP() << "this file system grants no leases";
+  }
+  std::thread letGo([&] {
+    // Gives the lease up once the open has asked for it to be broken.
+    for (int i = 0; i < 5000 && ::fcntl(holder, F_GETLEASE) == F_RDLCK; ++i) ::usleep(1000);
+    ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  });
+  Handle* handle = nullptr;
+  bool opened = Open(file.c_str(), kModeExisting | kModeWrite, &handle);
+  letGo.join();
+  ::sigaction(SIGIO, &previous, nullptr);
+  ::close(holder);
+  ASSERT_TRUE(opened) << NewestRecordText();
+  uint32_t count = 4;
+  EXPECT_TRUE(WriteAt(handle, "DATA", 0, &count));
+  EXPECT_TRUE(Close(handle));
+  EXPECT_EQ(TempDir::ReadFile(file), "DATA");
+}
+
+// Stand-in for pread: EAGAIN once, as a file system that honours a non-blocking descriptor may
+// answer, then the system's pread.
+struct NonBlockingOnce {
+  static inline int calls = 0;
+  static inline bool nonBlockingAfterwards = true;
+  static ssize_t Read(int fd, void* buffer, size_t count, off_t offset) {
+    if (++calls == 1) {
+      errno = EAGAIN;
+      return -1;
+    }
+    nonBlockingAfterwards = ::fcntl(fd, F_GETFL) & O_NONBLOCK;
+    return ::pread(fd, buffer, count, offset);
+  }
+  static ssize_t AlwaysAgain(int, void*, size_t, off_t) {
+    ++calls;
+    errno = EAGAIN;
+    return -1;
+  }
+};
+
+TEST_F(PosixTest, ATransferAnsweredWithEagainGoesOnBlocking) {
+  std::string file = temp.WriteFile("f", "0123456789");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeReadExisting, &handle));
+  int fd = AsPosix(handle)->fd;
+  EXPECT_TRUE(::fcntl(fd, F_GETFL) & O_NONBLOCK);  // as opened
+
+  NonBlockingOnce::calls = 0;
+  Testing::SetPread(NonBlockingOnce::Read);
+  char buffer[10] = {};
+  uint32_t count = 10;
+  bool read = ReadAt(handle, buffer, 0, &count);
+  Testing::SetPread(nullptr);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(count, 10u);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  EXPECT_EQ(NonBlockingOnce::calls, 2);
+  EXPECT_FALSE(NonBlockingOnce::nonBlockingAfterwards);
+
+  // A descriptor that blocks already and still answers EAGAIN fails at once.
+  NonBlockingOnce::calls = 0;
+  Testing::SetPread(NonBlockingOnce::AlwaysAgain);
+  count = 10;
+  read = ReadAt(handle, buffer, 0, &count);
+  Testing::SetPread(nullptr);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(NonBlockingOnce::calls, 1);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + EAGAIN);
+  EXPECT_TRUE(Close(handle));
 }
 
 TEST_F(PosixTest, ReadPastTheEndAnswersTrueWithTheShorterCountAndCodeSeven) {
@@ -131,6 +266,32 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
   EXPECT_EQ(TempDir::ReadFile(file), std::string(1000, 'w'));  // the part written stays, in place
 }
 
+TEST_F(PosixTest, AWriteToAFullDeviceFailsWithNoSpace) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  // A device is no file to open; a file whose device fills up is reached by putting /dev/full
+  // under an open file's descriptor, so the kernel itself answers ENOSPC.
+  Handle* device = nullptr;
+  EXPECT_FALSE(Open("/dev/full", kModeExisting | kModeWrite, &device));
+  std::string path = temp.Join("filling");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(path.c_str(), kModeCreateOrTruncateWrite, &handle));
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_GE(::dup2(full, AsPosix(handle)->fd), 0);
+  ::close(full);
+  uint32_t count = 5;
+  Error::SetLastError(0);
+  EXPECT_FALSE(Write(handle, "hello", &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_EQ(NewestRecordText(), "Posix Write (28) - " + path);
+  Error::SetLastError(0);
+  EXPECT_FALSE(WriteAt(handle, "hello", 0, &count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(Error::GetLastError(), Error::kSystemErrorBase + ENOSPC);
+  EXPECT_TRUE(Close(handle));
+}
+
 // Stand-ins for pread/pwrite that move at most 4 bytes per call and are interrupted every
 // other call, recording the offsets they were asked for.
 struct Choppy {
@@ -160,10 +321,10 @@ TEST_F(PosixTest, PositionedTransfersContinueAfterShortCountsAndInterruptions) {
   ASSERT_TRUE(Open(file.c_str(), kModeReadWriteExisting, &handle));
   Choppy::offsets.clear();
   Choppy::calls = 0;
-  Posix::SetPwriteForTests(Choppy::Write);
+  Testing::SetPwrite(Choppy::Write);
   uint32_t count = 7;
   bool wrote = WriteAt(handle, "ABCDEFG", 2, &count);
-  Posix::SetPwriteForTests(nullptr);
+  Testing::SetPwrite(nullptr);
   EXPECT_TRUE(wrote);
   EXPECT_EQ(count, 7u);
   EXPECT_EQ(Choppy::offsets, (std::vector<off_t>{2, 6}));
@@ -171,11 +332,11 @@ TEST_F(PosixTest, PositionedTransfersContinueAfterShortCountsAndInterruptions) {
 
   Choppy::offsets.clear();
   Choppy::calls = 0;
-  Posix::SetPreadForTests(Choppy::Read);
+  Testing::SetPread(Choppy::Read);
   char buffer[9] = {};
   count = 9;
   bool read = ReadAt(handle, buffer, 1, &count);
-  Posix::SetPreadForTests(nullptr);
+  Testing::SetPread(nullptr);
   EXPECT_TRUE(read);
   EXPECT_EQ(count, 9u);
   EXPECT_EQ(std::string(buffer, 9), ".ABCDEFG.");
@@ -360,14 +521,18 @@ TEST_F(PosixTest, RootLengths) {
       {"relative/x", 0},
       {"/Users/x", 1},
       {"/Volumes/Disk/x", 14},
-      {"/Volumes/Disk", 14},
+      {"/Volumes/Disk/", 14},
+      {"/Volumes/Disk", 13},  // never longer than the path
       {"/volumes/Disk/x", 14},
       {"\\Volumes\\Disk\\x", 14},
       {"/media/ann/STICK/a", 17},
+      {"/media/u/x", 10},
       {"/media/ann", 1},
+      {"/media//x", 1},
       {"/run/media/ann/CD/x", 18},
+      {"/run/media/ann/CD", 17},
       {volumes + "/Disc1/file", uint32_t(volumes.size() + 7)},
-      {volumes + "/Disc1", uint32_t(volumes.size() + 7)},
+      {volumes + "/Disc1", uint32_t(volumes.size() + 6)},
       {volumes + "x/Disc1", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(GetRootLength(c.path.c_str()), c.length) << c.path;
@@ -522,6 +687,16 @@ TEST_F(PosixTest, OpeningIntoAnOpenHandleClosesItsOldDescriptor) {
   const Info* info = GetInfoPointer(handle);
   EXPECT_EQ(info->size, 2u);
   EXPECT_STREQ(info->name, b.c_str());
+  // The record keeps the path it was opened with, whether the new one is longer or shorter.
+  std::string longer = temp.WriteFile("a-name-longer-than-the-first", "CCC");
+  for (const std::string& path : {longer, a, longer}) {
+    request.path = path.c_str();
+    ASSERT_TRUE(Dispatch(GetStack(), &request));
+    EXPECT_EQ(request.handle, handle);
+    EXPECT_STREQ(GetInfoPointer(handle)->name, path.c_str());
+    EXPECT_EQ(GetInfoPointer(handle)->size, path == a ? 4u : 3u);
+  }
+  EXPECT_EQ(FileTest::OpenDescriptorCount(), before + 1);
   EXPECT_TRUE(Close(handle));
   EXPECT_EQ(FileTest::OpenDescriptorCount(), before);
 }
@@ -542,8 +717,8 @@ TEST_F(PosixTest, MoveNeverReplacesAndRenamesWithinAVolume) {
 
 class CrossDeviceMoveTest : public Corvanta::Test::TempDirTest {
  protected:
-  void SetUp() override { Posix::SetForceCrossDeviceForTests(true); }
-  void TearDown() override { Posix::SetForceCrossDeviceForTests(false); }
+  void SetUp() override { Testing::SetForceCrossDevice(true); }
+  void TearDown() override { Testing::SetForceCrossDevice(false); }
   std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());

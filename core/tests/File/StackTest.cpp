@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
+#include "File/FileTesting.h"
+#include "File/StackInternal.h"
 
 namespace Corvanta::File {
 namespace {
@@ -36,6 +40,21 @@ LayerTable MakeInfoCounter() {
   return table;
 }
 const LayerTable kInfoCounterTable = MakeInfoCounter();
+
+// A pass-through layer that holds the requests it sees until the test lets them go on.
+std::atomic<int> held{0};
+std::atomic<bool> letGo{false};
+uint8_t HoldThenPassDown(Layer* self, Request* request) {
+  held.fetch_add(1);
+  while (!letGo.load()) std::this_thread::yield();
+  return PassDown(self, request);
+}
+LayerTable MakeHolding() {
+  LayerTable table{};
+  for (Handler& slot : table.slots) slot = HoldThenPassDown;
+  return table;
+}
+const LayerTable kHoldingTable = MakeHolding();
 
 class StackTest : public Corvanta::Test::TempDirTest {
  protected:
@@ -156,11 +175,62 @@ TEST_F(StackTest, AssignAndReferenceCountsKeepAPoppedLayerAliveForItsHolder) {
   ReleaseLayer(held);
 }
 
+TEST_F(StackTest, ALayerPoppedAndShutDownUnderARunningRequestServesItToTheEnd) {
+  std::string file = temp.WriteFile("f", "0123456789");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeReadExisting, &handle));
+  ASSERT_TRUE(PushLayer(GetStack(), &kHoldingTable));
+  held = 0;
+  letGo = false;
+  char buffer[10] = {};
+  uint32_t count = sizeof buffer;
+  bool read = false;
+  std::thread reader([&] { read = ReadAt(handle, buffer, 0, &count); });
+  for (int i = 0; i < 100000 && held.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_EQ(held.load(), 1) << "the request never reached the layer";
+  // The layer's node loses its last reference while the request is inside it: it must wait,
+  // and with it everything beneath it.
+  EXPECT_TRUE(PopLayer(&kHoldingTable));
+  EXPECT_TRUE(Shutdown());
+  EXPECT_EQ(Testing::NodesSetAside(), 1);
+  letGo = true;
+  reader.join();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(std::string(buffer, count), "0123456789");
+  // The request's end freed the node (and the stack it held).
+  EXPECT_EQ(Testing::NodesSetAside(), 0);
+  EXPECT_EQ(StackTables(), std::vector<const LayerTable*>{BootstrapLayerTable()});
+  EXPECT_TRUE(Close(handle));
+}
+
 TEST_F(StackTest, InvalidHandleGivesTheStaticRecord) {
   const Info* info = GetInfoPointer(nullptr);
   EXPECT_EQ(info->size, ~uint64_t(0));
   EXPECT_EQ(info->type, kTypeNone);
   EXPECT_EQ(info->name, nullptr);
+}
+
+// A layer that answers information requests in the request's own storage.
+uint8_t AnswerInfoInTheRequest(Layer*, Request* request) {
+  request->info = &request->infoStorage;
+  request->info->size = 42;
+  request->info->type = kTypeFile;
+  return 1;
+}
+LayerTable MakeInfoInTheRequest() {
+  LayerTable table{};
+  table.slots[kOpInfo / 4] = AnswerInfoInTheRequest;
+  return table;
+}
+const LayerTable kInfoInTheRequestTable = MakeInfoInTheRequest();
+
+TEST_F(StackTest, ASucceededInformationRequestNeverGivesTheFailureRecord) {
+  ASSERT_TRUE(PushLayer(GetStack(), &kInfoInTheRequestTable));
+  Handle handle;
+  const Info* info = GetInfoPointer(&handle);
+  EXPECT_TRUE(PopLayer(&kInfoInTheRequestTable));
+  EXPECT_EQ(info->size, 42u);
+  EXPECT_EQ(info->type, kTypeFile);
 }
 
 TEST_F(StackTest, StreamingOffMeansTheUnderlyingStackIsTheHead) {

@@ -8,6 +8,7 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"

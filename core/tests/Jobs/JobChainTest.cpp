@@ -22,7 +22,7 @@ TEST_F(JobChain, InputCountIsClampedToFourSlots) {
   for (int32_t s = 0; s < 4; ++s) EXPECT_TRUE(big->SetInput(s, v.get()));
   EXPECT_TRUE(big->IsReady());
   EXPECT_EQ(v->RefCount(), 5);
-  big->SetInput(0, nullptr);  // releases the old input
+  EXPECT_TRUE(big->SetInput(0, nullptr));  // releases the old input
   EXPECT_EQ(v->RefCount(), 4);
 }
 
@@ -31,8 +31,8 @@ TEST_F(JobChain, OutputsTravelDownTheChain) {
   JobController controller;
   ASSERT_EQ(controller.AddPool(2), 0);
   RefPtr<TestJob> a(new TestJob(1, kRead)), b(new TestJob(1, kRead)), c(new TestJob(2, kRead));
-  a->SetInput(0, new Value(10));
-  c->SetInput(1, new Value(100));
+  EXPECT_TRUE(a->SetInput(0, new Value(10)));
+  EXPECT_TRUE(c->SetInput(1, new Value(100)));
   JobGraph* graph = JobGraph::Create();
   ASSERT_EQ(JobGraph::AddJob(graph, a.get()), 0);
   ASSERT_EQ(JobGraph::AddJob(graph, b.get()), 1);

@@ -1,4 +1,6 @@
 // Pools, code mapping, dispatch limits, cancelling and waiting.
+#include <unistd.h>
+
 #include <thread>
 
 #include "JobTestSupport.h"
@@ -52,7 +54,7 @@ TEST_F(JobControllerTest, ScheduleRefusesUnreadyAndQueuedJobs) {
   JobController controller;
   ASSERT_EQ(controller.AddPool(1), 0);
   RefPtr<TestJob> unready(new TestJob(2, kRead)), job(new TestJob(0, kRead));
-  unready->SetInput(0, new Value(1));
+  EXPECT_TRUE(unready->SetInput(0, new Value(1)));
   EXPECT_FALSE(controller.Schedule(unready));
   EXPECT_TRUE(controller.Schedule(job));
   EXPECT_FALSE(controller.Schedule(job)) << "a queued job would run twice";
@@ -95,7 +97,7 @@ TEST_F(JobControllerTest, CancelAndWaitWaitsForRunningJobAndDropsItsResult) {
   Gate gate;
   RefPtr<TestJob> a(new TestJob(0, kRead)), b(new TestJob(1, kRead)), lone(new TestJob(1, kRead));
   a->gate = &gate;
-  lone->SetInput(0, new Value(5));
+  EXPECT_TRUE(lone->SetInput(0, new Value(5)));
   lone->gate = &gate;
   JobGraph* graph = JobGraph::Create();
   JobGraph::AddJob(graph, a.get());
@@ -247,6 +249,65 @@ TEST_F(JobControllerTest, DestroyingTheControllerReleasesEverything) {
   }
   opener.join();
   EXPECT_EQ(liveJobs.load(), 0);
+}
+
+// A pool that opens a gate when its destruction begins, before it waits for its running jobs.
+class AnnouncingPool : public Corvanta::Jobs::WorkerPool {
+ public:
+  AnnouncingPool(int32_t threadCount, Gate* destroying) : WorkerPool(threadCount), destroying(destroying) {}
+  ~AnnouncingPool() override { destroying->Open(); }
+
+ private:
+  Gate* destroying;
+};
+
+class AnnouncingController : public JobController {
+ public:
+  explicit AnnouncingController(Gate* destroying) : destroying(destroying) {}
+  Corvanta::Jobs::WorkerPool* CreatePool(int32_t threadCount) override {
+    return new AnnouncingPool(threadCount, destroying);
+  }
+
+ private:
+  Gate* destroying;
+};
+
+// Asks its controller something once the controller is being destroyed.
+struct AskingJob : Job {
+  AskingJob(JobController* controller, Gate* started, Gate* destroying)
+      : Job(0), controller(controller), started(started), destroying(destroying) {}
+  bool Run() override {
+    started->Open();
+    destroying->Wait();
+    return controller->GetPendingCount(0) == 0;
+  }
+  uint32_t GetPoolId() const override { return kRead; }
+  JobController* controller;
+  Gate* started;
+  Gate* destroying;
+};
+
+// Exits 0 once the controller has been destroyed while its job asked it something.
+void DestroyWhileAJobAsks() {
+  alarm(20);  // a hang ends the process with SIGALRM
+  Gate started;
+  Gate destroying;
+  auto* controller = new AnnouncingController(&destroying);
+  if (controller->AddPool(1) != 0) _exit(2);
+  RefPtr<AskingJob> job(new AskingJob(controller, &started, &destroying));
+  if (!controller->Schedule(job.get())) _exit(3);
+  controller->Update();
+  started.Wait();
+  delete controller;
+  _exit(job->Succeeded() ? 0 : 4);
+}
+
+// The destructor waits for a running job with the controller's lock free: a job that calls into
+// the controller meanwhile would otherwise wait for the lock while the destructor waits for it.
+// In a fresh process, so that such a hang harms nothing else.
+TEST(JobControllerDeathTest, DestructionWaitsForRunningJobsWithoutHoldingTheLock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DestroyWhileAJobAsks(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

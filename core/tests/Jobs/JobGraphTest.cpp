@@ -25,7 +25,9 @@ std::vector<RefPtr<TestJob>> MakeJobs() {
 
 bool last = false;
 void C(JobGraph* g, int from, int to, int slot) { last = JobGraph::Connect(g, from, to, slot); }
-void Preset(std::vector<RefPtr<TestJob>>& j, int job, int slot) { j[size_t(job)]->SetInput(slot, new Value(1)); }
+void Preset(std::vector<RefPtr<TestJob>>& j, int job, int slot) {
+  EXPECT_TRUE(j[size_t(job)]->SetInput(slot, new Value(1)));
+}
 
 const GraphCase kCases[] = {
     {"ValidChain", [](JobGraph* g, auto& j) { Preset(j, 0, 0); C(g, 0, 1, 0); C(g, 1, 2, 0); Preset(j, 2, 1); },
@@ -73,7 +75,9 @@ TEST_P(GraphValidation, ConnectAndSubmit) {
       for (int32_t s = 0; s < jobs[i]->GetInputCount(); ++s) {
         bool fed = false;
         for (const auto& e : graph->GetEdges()) fed = fed || (e.to == i && int32_t(e.slot) == s);
-        if (!fed && !jobs[i]->GetInput(s) && param.submit) jobs[i]->SetInput(s, new Value(0));
+        if (!fed && !jobs[i]->GetInput(s) && param.submit) {
+          EXPECT_TRUE(jobs[i]->SetInput(s, new Value(0)));
+        }
       }
     }
     EXPECT_EQ(JobGraph::Submit(graph, &controller), param.submit);

@@ -50,8 +50,7 @@ TEST_P(JobStress, RandomChainsRunEachJobOnce) {
         bool fails = unit(random) < GetParam().failRate;
         RefPtr<TestJob> job(new TestJob(k == 0 ? 1 : 2, codes[random() % 4], fails ? Mode::kFail : Mode::kOutput));
         job->SetRunInline(random() % 20 == 0);
-        if (k == 0) job->SetInput(0, new Value(0));
-        if (k > 0) job->SetInput(1, new Value(0));
+        EXPECT_TRUE(job->SetInput(k == 0 ? 0 : 1, new Value(0)));
         int index = JobGraph::AddJob(graph, job.get());
         if (previous >= 0) {
           ASSERT_TRUE(JobGraph::Connect(graph, previous, index, 0));

@@ -16,6 +16,7 @@
 #include "Corvanta/System.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Time.h"
+#include "Log/LogTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Log {
@@ -80,7 +81,7 @@ TEST_F(LogTest, FirstEntryAppendsTheStartedBlockThenThePrefixedText) {
             "earlier run\n" + Header() + "14:05:09.1234 repaired 3 sectors\n14:05:09.1234 done\n");
   // Shut down for good: nothing more is written.
   Printf(0, "Logs/repair-on-demand.log", "late\n");
-  EXPECT_FALSE(Lock(0));
+  EXPECT_FALSE(LockModule(0));
   EXPECT_EQ(ReadFile(Path("Logs/repair-on-demand.log")).find("late"), std::string::npos);
 }
 
@@ -285,8 +286,8 @@ TEST_F(LogTest, NoDescriptorOutlivesShutdown) {
 // The flush thread closes type-1 files at every check while writers keep reopening them.
 TEST_F(LogTest, FlushThreadClosingWhileThreadsWriteLosesNothing) {
   constexpr int kThreads = 4, kEntries = 400;
-  ASSERT_TRUE(Lock(0));  // started before the clock moves: the header shows the start time
-  Unlock();
+  ASSERT_TRUE(LockModule(0));  // started before the clock moves: the header shows the start time
+  UnlockModule();
   std::atomic<int> done{0};
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t)

@@ -1,9 +1,13 @@
 // The administrator route with a scripted authorisation provider.
 #include <fcntl.h>
 
+#include <cstring>
+
+#include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/Platform/Spawn.h"
 #include "Process/ProcessFixture.h"
+#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -13,6 +17,7 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
  public:
   bool create = true;
   Platform::AuthorizationStatus answer = Platform::AuthorizationStatus::kGranted;
+  Platform::AuthorizationStatus startAnswer = Platform::AuthorizationStatus::kGranted;  // pkexec's way
   int executeError = 0;
   std::atomic<int> asked{0}, freed{0}, output{-1};
   std::string path;
@@ -31,21 +36,28 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
       ++provider->asked;
       return provider->answer;
     }
-    int ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments, int* output,
-                              pid_t* processId) override {
+    Platform::AuthorizationStatus ExecuteWithPrivileges(const char* path, const std::vector<std::string>& arguments,
+                                                       int* output, pid_t* processId, int* error) override {
       provider->path = path;
       provider->arguments = arguments;
-      if (provider->executeError) return provider->executeError;
+      if (provider->startAnswer != Platform::AuthorizationStatus::kGranted) return provider->startAnswer;
+      if (provider->executeError) {
+        *error = provider->executeError;
+        return Platform::AuthorizationStatus::kFailed;
+      }
       Platform::SpawnRequest request;
       request.path = path;
       request.arguments = arguments;
       request.captureOutput = true;
       Platform::SpawnedProcess started;
-      if (int failed = Platform::Spawn(request, &started)) return failed;
+      if (int failed = Platform::Spawn(request, &started)) {
+        *error = failed;
+        return Platform::AuthorizationStatus::kFailed;
+      }
       *output = started.output;
       *processId = started.pid;
       provider->output = started.output;
-      return 0;
+      return Platform::AuthorizationStatus::kGranted;
     }
     ScriptedProvider* provider;
   };
@@ -61,7 +73,7 @@ class AdministratorTest : public ProcessTest {
     Platform::SetAuthorizationProvider(nullptr);
     ProcessTest::TearDown();
   }
-  LaunchOptions AdminOptions(std::vector<::String> arguments) {
+  LaunchOptions AdminOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.privilegeMode = kPrivilegeAdministrator;
@@ -74,9 +86,9 @@ class AdministratorTest : public ProcessTest {
 
 TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   using Platform::AuthorizationStatus;
-  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, kErrorDenied},
-                                                              {AuthorizationStatus::kCancelled, kErrorDenied},
-                                                              {AuthorizationStatus::kFailed, kErrorStartFailed}};
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kCancelled, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kFailed, Error::kLaunchStartFailed}};
   for (const auto& [answer, error] : refusals) {
     provider.answer = answer;
     LaunchOptions options = AdminOptions({});
@@ -93,13 +105,53 @@ TEST_F(AdministratorTest, OutcomesOfTheAuthorisation) {
   LaunchOptions options = AdminOptions({});
   LaunchResult failed;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &failed));
-  EXPECT_EQ(failed.error.load(), kErrorStartFailed);
+  EXPECT_EQ(failed.error.load(), Error::kLaunchStartFailed);
 
   provider.create = false;
   LaunchResult uncreated;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &uncreated));
-  EXPECT_EQ(uncreated.error.load(), kErrorStartFailed);
+  EXPECT_EQ(uncreated.error.load(), Error::kLaunchStartFailed);
   EXPECT_EQ(provider.freed.load(), 4);
+}
+
+// Where the rights are asked for only when the program starts, a refusal there is the launch's
+// answer: nothing was started.
+TEST_F(AdministratorTest, ARefusalAtTheStartIsTheLaunchsAnswer) {
+  using Platform::AuthorizationStatus;
+  const std::pair<AuthorizationStatus, int32_t> refusals[] = {{AuthorizationStatus::kDenied, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kCancelled, Error::kLaunchDenied},
+                                                              {AuthorizationStatus::kFailed, Error::kLaunchStartFailed}};
+  for (const auto& [answer, error] : refusals) {
+    provider.startAnswer = answer;
+    CallbackCounter counter;
+    LaunchOptions options = AdminOptions({});
+    options.callback = CallbackCounter::Run;
+    options.callbackArgument = counter.Argument();
+    LaunchResult result;
+    EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result));
+    EXPECT_EQ(result.error.load(), error);
+    EXPECT_EQ(result.state.load(), kStateNotStarted);
+    EXPECT_EQ(result.monitor, nullptr);
+    EXPECT_EQ(counter.Runs(), 0);
+  }
+  EXPECT_EQ(provider.freed.load(), 3);
+}
+
+// Once started with the rights the program may be beyond reach: without a monitor thread it is
+// not started at all.
+TEST_F(AdministratorTest, WithoutAMonitorThreadNothingIsStarted) {
+  LaunchOptions options = AdminOptions({"--sleep", "5000"});
+  LaunchResult result;
+  Thread::Testing::SetCreateGate(
+      [](const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; });
+  bool started = LaunchEx(executable.c_str(), &options, &result);
+  Thread::Testing::SetCreateGate(nullptr);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed);
+  EXPECT_EQ(result.state.load(), kStateNotStarted);
+  EXPECT_EQ(result.monitor, nullptr);
+  EXPECT_TRUE(provider.path.empty());
+  EXPECT_EQ(provider.freed.load(), 1);
 }
 
 TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
@@ -109,7 +161,7 @@ TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
   std::string relative = std::filesystem::relative(executable).string();
   ASSERT_TRUE(LaunchEx(relative.c_str(), &options, &result));
   EXPECT_EQ(result.state.load(), kStateFinished);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.processId.load(), -1);  // not learnt on this route
   EXPECT_EQ(provider.path, executable);
   EXPECT_EQ(provider.arguments, (std::vector<std::string>{"--write", written, "-x"}));
@@ -118,7 +170,7 @@ TEST_F(AdministratorTest, GrantedStartGetsSplitArgumentsAndAnAbsolutePath) {
 }
 
 TEST_F(AdministratorTest, AtMostFortyNineArguments) {
-  std::vector<::String> arguments;
+  std::vector<Text::String> arguments;
   for (int i = 0; i < 49; ++i) arguments.emplace_back("-v");
   LaunchOptions options = AdminOptions(arguments);
   LaunchResult result;
@@ -128,7 +180,7 @@ TEST_F(AdministratorTest, AtMostFortyNineArguments) {
   options.arguments.push_back("-v");
   LaunchResult tooMany;
   EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &tooMany));
-  EXPECT_EQ(tooMany.error.load(), kErrorArguments);
+  EXPECT_EQ(tooMany.error.load(), Error::kLaunchArguments);
 }
 
 TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
@@ -136,11 +188,26 @@ TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
   LaunchOptions options = AdminOptions({"--lines", "100000"});
   LaunchResult result;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   int output = provider.output.load();
   ASSERT_GE(output, 0);
   EXPECT_EQ(fcntl(output, F_GETFD), -1);
+}
+
+// A process the program left behind may keep its output open for long: the watch ends with the
+// program all the same.
+TEST_F(AdministratorTest, TheWatchFollowsTheProgramNotItsOutput) {
+  std::string lingerer = root + "/lingerer";
+  LaunchOptions options = AdminOptions({"--linger", lingerer.c_str()});
+  options.timeout = 20ull * Time::kNsPerSecond;  // far below the 60 s the output stays open
+  LaunchResult result;
+  ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
+  pid_t left = pid_t(std::atoi(ReadFile(lingerer).c_str()));
+  ASSERT_GT(left, 0);
+  kill(left, SIGKILL);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
+  EXPECT_EQ(result.state.load(), kStateFinished);
 }
 
 TEST_F(AdministratorTest, WithoutWaitingTheCallbackRunsWhenTheProgramEnds) {

@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -23,13 +26,13 @@ TEST_F(ProcessTest, NothingToStartIsErrorOne) {
     LaunchResult result;
     LaunchOptions options = TaskOptions({});
     EXPECT_FALSE(LaunchEx(path.c_str(), &options, &result)) << path;
-    EXPECT_EQ(result.error.load(), kErrorNoProgram) << path;
+    EXPECT_EQ(result.error.load(), Error::kLaunchNoProgram) << path;
     EXPECT_EQ(result.state.load(), kStateNotStarted) << path;
     EXPECT_EQ(result.monitor, nullptr);
   }
   LaunchResult result;
   EXPECT_FALSE(LaunchEx(nullptr, nullptr, &result));
-  EXPECT_EQ(result.error.load(), kErrorNoProgram);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoProgram);
 }
 
 TEST_F(ProcessTest, PathLongerThanTheBufferIsRefusedNotCut) {
@@ -47,7 +50,7 @@ TEST_F(ProcessTest, PathLongerThanTheBufferIsRefusedNotCut) {
 
   LaunchResult tooLong;
   EXPECT_FALSE(LaunchEx((longest + "y").c_str(), &options, &tooLong));
-  EXPECT_EQ(tooLong.error.load(), kErrorNoProgram);
+  EXPECT_EQ(tooLong.error.load(), Error::kLaunchNoProgram);
   EXPECT_FALSE(std::filesystem::exists(written));
 
   LaunchResult fits;
@@ -68,7 +71,7 @@ TEST_F(ProcessTest, TaskRouteCapturesExitStatusFromBundleFileOrBackslashPath) {
     LaunchResult result;
     ASSERT_TRUE(LaunchEx(path.c_str(), &options, &result)) << path;
     EXPECT_EQ(result.state.load(), kStateFinished);
-    EXPECT_EQ(result.error.load(), kErrorNone);
+    EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
     EXPECT_EQ(result.exitStatus.load(), code);
     EXPECT_GT(result.processId.load(), 0);
     // argv[0] is always the executable itself.
@@ -84,7 +87,7 @@ TEST_F(ProcessTest, TaskRouteStartFailureIsErrorThree) {
   LaunchOptions options = TaskOptions({});
   LaunchResult result;
   EXPECT_FALSE(LaunchEx(text.c_str(), &options, &result));
-  EXPECT_EQ(result.error.load(), kErrorStartFailed);
+  EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed);
   EXPECT_EQ(result.state.load(), kStateNotStarted);
 }
 
@@ -137,12 +140,12 @@ TEST_F(ProcessTest, TimeOutEndsTheWatchAndLeavesTheStateStarted) {
   auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
-  EXPECT_EQ(result.error.load(), kErrorTimedOut);
+  EXPECT_EQ(result.error.load(), Error::kLaunchTimedOut);
   EXPECT_EQ(result.state.load(), kStateStarted);
   pid_t pid = result.processId.load();
   ASSERT_GT(pid, 0);
   StopMonitor(&result);
-  EXPECT_EQ(result.error.load(), kErrorTimedOut);
+  EXPECT_EQ(result.error.load(), Error::kLaunchTimedOut);
   // The watch is over, but the program is still reaped when it ends.
   kill(pid, SIGKILL);
   EXPECT_TRUE(WaitReaped(pid));
@@ -175,14 +178,14 @@ TEST_F(ProcessTest, ArgumentsGoThroughTheSavedFileWhereProgramsCannotGetThemDire
   options.wait = 1;
   LaunchResult result;
   bool started = LaunchEx(bundle.c_str(), &options, &result);
-  std::string saved = System::Testing::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
+  std::string saved = System::Internal::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
 
   LaunchOptions none;
   none.privilegeMode = 1;
   none.wait = 1;
   LaunchResult second;
   bool startedAgain = LaunchEx(bundle.c_str(), &none, &second);
-  std::string savedAfter = System::Testing::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
+  std::string savedAfter = System::Internal::LoadSavedArgumentsOf(uint32_t(getpid()), bundle);
   System::Testing::SetOpenApplicationAvailable(true);
 
   EXPECT_TRUE(started);

@@ -1,5 +1,9 @@
 // The watch: the completion callback, cancelling, reaping, and an instance that already runs.
+#include <cstring>
+
+#include "Corvanta/Error.h"
 #include "Process/ProcessFixture.h"
+#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -31,7 +35,7 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          LaunchResult result;
          bool started = LaunchEx(path.c_str(), &options, &result);
          StopMonitor(&result);
-         EXPECT_EQ(result.error.load(), kErrorCancelled);
+         EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
          return started;
        }},
       {"task route, time-out passed", [](const std::string& path, CallbackCounter* counter) {
@@ -42,7 +46,7 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          options.wait = 1;
          LaunchResult result;
          bool started = LaunchEx(path.c_str(), &options, &result);
-         EXPECT_EQ(result.error.load(), kErrorTimedOut);
+         EXPECT_EQ(result.error.load(), Error::kLaunchTimedOut);
          EXPECT_EQ(counter->Runs(), 0);  // the program has not ended yet
          return started;
        }},
@@ -62,6 +66,36 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
   }
 }
 
+bool RefuseMonitorThreads(const char* name) { return std::strncmp(name, "Process Monitor Thread", 22) != 0; }
+
+// A program nobody watches would never be reaped: without a monitor thread the launch fails, and
+// the program it started is stopped and reaped at once.
+TEST_F(ProcessTest, WithoutAMonitorThreadTheLaunchFailsAndLeavesNoProcess) {
+  LaunchOptions application;
+  application.arguments = {"--sleep", "5000"};
+  application.privilegeMode = 1;
+  const std::pair<const char*, LaunchOptions> cases[] = {{"task route", TaskOptions({"--sleep", "5000"})},
+                                                         {"application route", application}};
+  for (const auto& [name, options] : cases) {
+    SCOPED_TRACE(name);
+    CallbackCounter counter;
+    LaunchOptions withCallback = options;
+    withCallback.callback = CallbackCounter::Run;
+    withCallback.callbackArgument = counter.Argument();
+    std::set<pid_t> before = Children();
+    LaunchResult result;
+    Thread::Testing::SetCreateGate(RefuseMonitorThreads);
+    bool started = LaunchEx(executable.c_str(), &withCallback, &result);
+    Thread::Testing::SetCreateGate(nullptr);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed);
+    EXPECT_EQ(result.state.load(), kStateNotStarted);
+    EXPECT_EQ(result.monitor, nullptr);
+    EXPECT_EQ(Children(), before);
+    EXPECT_EQ(counter.Runs(), 0);
+  }
+}
+
 TEST_F(ProcessTest, CancelledWatchStillReapsTheProgram) {
   LaunchOptions options = TaskOptions({"--sleep", "5000"});
   LaunchResult result;
@@ -71,7 +105,7 @@ TEST_F(ProcessTest, CancelledWatchStillReapsTheProgram) {
   ASSERT_NE(result.monitor, nullptr);
   StopMonitor(&result);
   EXPECT_EQ(result.cancel.load(), 1);
-  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
   EXPECT_EQ(result.state.load(), kStateStarted);
   EXPECT_EQ(result.monitor, nullptr);
   kill(pid, SIGKILL);
@@ -87,7 +121,7 @@ TEST_F(ProcessTest, StopMonitorAfterTheEndOnlySetsTheCancelFlag) {
   StopMonitor(&result);
   EXPECT_EQ(result.cancel.load(), 1);
   EXPECT_EQ(result.state.load(), kStateFinished);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.exitStatus.load(), 3);
 }
 
@@ -99,7 +133,7 @@ TEST_F(ProcessTest, AResultUsedAgainFollowsOnlyTheNewProgram) {
   LaunchOptions second = TaskOptions({"--exit", "4"});
   second.wait = 1;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   EXPECT_EQ(result.exitStatus.load(), 4);
   EXPECT_NE(result.processId.load(), earlier);
@@ -120,7 +154,7 @@ TEST_F(ProcessTest, AResultStoppedEarlierWatchesTheNextProgramUncancelled) {
   second.wait = 1;
   ASSERT_TRUE(LaunchEx(executable.c_str(), &second, &result));
   EXPECT_EQ(result.cancel.load(), 0);
-  EXPECT_EQ(result.error.load(), kErrorNone);
+  EXPECT_EQ(result.error.load(), Error::kLaunchNoError);
   EXPECT_EQ(result.state.load(), kStateFinished);
   EXPECT_EQ(result.exitStatus.load(), 5);
 }
@@ -146,7 +180,7 @@ TEST_F(ProcessTest, SettingTheCancelFlagEndsAWaitingLaunch) {
   ASSERT_TRUE(ended);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
   EXPECT_TRUE(started);
-  EXPECT_EQ(result.error.load(), kErrorCancelled);
+  EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
   EXPECT_EQ(result.state.load(), kStateStarted);
   pid_t pid = result.processId.load();
   StopMonitor(&result);

@@ -1,8 +1,12 @@
 // Running as root for a user (sudo, pkexec): programs start as that user, not as root.
 #include <pwd.h>
 
+#include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
+#include "Corvanta/System.h"
 #include "Process/ProcessFixture.h"
+#include "System/SystemTesting.h"
+#include "System/SystemTestSupport.h"
 
 namespace Corvanta::Process::Test {
 namespace {
@@ -69,6 +73,92 @@ TEST_F(PrivilegeDropTest, EveryOrdinaryRouteStartsTheProgramAsTheInvokingUser) {
   }
 }
 
+// Only an instance of the user the program would run as can take a request: another user's
+// program at the same path is no reason to start nothing.
+TEST_F(PrivilegeDropTest, ReuseConsidersOnlyInstancesOfTheSameUser) {
+  std::string uid = std::to_string(nobody), gid = std::to_string(nobodyGroup);
+  struct Case {
+    const char* name;
+    bool instanceAsUser;  // the running instance: nobody's, else root's
+    bool launchForUser;   // the launcher acts for nobody, else for itself
+  } cases[] = {{"another user's instance", true, false}, {"root's instance, launching for a user", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchResult running;
+    {
+      std::optional<ScopedEnvironment> sudo, group;
+      if (c.instanceAsUser) {
+        sudo.emplace("SUDO_UID", uid.c_str());
+        group.emplace("SUDO_GID", gid.c_str());
+      }
+      LaunchOptions first = TaskOptions({"--sleep", "5000"});
+      ASSERT_TRUE(LaunchEx(executable.c_str(), &first, &running));
+    }
+    std::string link = "/proc/" + std::to_string(running.processId.load()) + "/exe";
+    ASSERT_TRUE(WaitUntil([&] {
+      std::error_code ignored;
+      return std::filesystem::read_symlink(link, ignored) == executable;
+    }));
+
+    std::string written = out + "/second-" + std::to_string(++runs);
+    std::optional<ScopedEnvironment> sudo, group;
+    if (c.launchForUser) {
+      sudo.emplace("SUDO_UID", uid.c_str());
+      group.emplace("SUDO_GID", gid.c_str());
+    }
+    LaunchOptions options;
+    options.arguments = {"--write", written.c_str()};
+    options.privilegeMode = 1;
+    options.reuse = 1;
+    options.wait = 1;
+    LaunchResult reused;
+    EXPECT_TRUE(LaunchEx(bundle.c_str(), &options, &reused));
+    EXPECT_EQ(reused.state.load(), kStateFinished);
+    EXPECT_TRUE(std::filesystem::exists(written));  // a second instance ran
+    kill(running.processId.load(), SIGKILL);
+    StopMonitor(&running);
+  }
+}
+
+// Where programs cannot get their arguments directly, one started as the invoking user finds what
+// its launcher, running as root, saved for it. The program is this test binary, reporting in
+// another test what it found.
+TEST_F(PrivilegeDropTest, AProgramStartedAsTheUserFindsItsSavedArguments) {
+  std::string temporary = root + "/tmp";
+  ASSERT_TRUE(std::filesystem::create_directory(temporary));
+  ASSERT_EQ(chmod(temporary.c_str(), 0755), 0);
+  std::string probe = SystemTest::MakeBundle(root, "Probe", std::filesystem::read_symlink("/proc/self/exe"));
+  ASSERT_FALSE(probe.empty());
+  std::string report = out + "/report";
+  std::string uid = std::to_string(nobody), gid = std::to_string(nobodyGroup);
+  ScopedEnvironment temporaryFolder("TMPDIR", temporary.c_str()), filter("GTEST_FILTER", "SystemChild.Report"),
+      reportFile("CORVANTA_SYSTEM_CHILD_REPORT", report.c_str()), sudo("SUDO_UID", uid.c_str()),
+      group("SUDO_GID", gid.c_str());
+  System::Testing::SetOpenApplicationAvailable(false);
+  LaunchOptions options;
+  options.arguments = {"-from\n\nsaved"};
+  options.privilegeMode = 1;
+  options.wait = 1;
+  options.timeout = 120ull * Time::kNsPerSecond;
+  LaunchResult result;
+  bool started = LaunchEx((root + "/Probe.app").c_str(), &options, &result);
+  System::Testing::SetOpenApplicationAvailable(true);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(result.state.load(), kStateFinished);
+  std::string text = ReadFile(report);
+  EXPECT_NE(text.find("saved=-from\nsaved\n"), std::string::npos) << text;
+  // The user's own folder and file, as the user's programs expect them.
+  struct stat folder {}, file {};
+  std::string userFolder = temporary + "/corvanta-" + uid;
+  ASSERT_EQ(lstat(userFolder.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_uid, nobody);
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  char name[64];
+  std::snprintf(name, sizeof name, "/com.corvanta.core.arguments-%08X%08X.plist", 0u, unsigned(getpid()));
+  ASSERT_EQ(lstat((userFolder + name).c_str(), &file), 0);
+  EXPECT_EQ(file.st_uid, nobody);
+}
+
 TEST_F(PrivilegeDropTest, AskingForRightsKeepsRoot) {
   Platform::SetAuthorizationProvider(nullptr);  // the system's: as root the rights are there
   std::string uid = std::to_string(nobody);
@@ -92,7 +182,7 @@ TEST_F(PrivilegeDropTest, AnIncompleteIdentityStartsNothing) {
     options.wait = 1;
     LaunchResult result;
     EXPECT_FALSE(LaunchEx(executable.c_str(), &options, &result)) << name;
-    EXPECT_EQ(result.error.load(), kErrorStartFailed) << name;
+    EXPECT_EQ(result.error.load(), Error::kLaunchStartFailed) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

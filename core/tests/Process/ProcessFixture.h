@@ -9,12 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,9 +95,16 @@ class ProcessTest : public ::testing::Test {
     std::filesystem::remove_all(root, ignored);
   }
 
+  // What can be read of the file: a process may end while its /proc files are read, and the read
+  // then fails with ESRCH (which a stream would throw).
   static std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    std::fclose(file);
+    return bytes;
   }
 
   // The arguments the helper wrote (each ended by a zero byte), or nullopt when it wrote none.
@@ -124,7 +133,24 @@ class ProcessTest : public ::testing::Test {
     return WaitUntil([pid] { return kill(pid, 0) != 0 && errno == ESRCH; });
   }
 
-  static LaunchOptions TaskOptions(std::vector<::String> arguments) {
+  // The processes whose parent this process is, zombies included.
+  static std::set<pid_t> Children() {
+    std::set<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat = ReadFile(entry.path().string() + "/stat");
+      size_t end = stat.rfind(')');
+      if (end == std::string::npos) continue;
+      int parent = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+        children.insert(pid_t(std::stoi(name)));
+    }
+    return children;
+  }
+
+  static LaunchOptions TaskOptions(std::vector<Text::String> arguments) {
     LaunchOptions options;
     options.arguments = std::move(arguments);
     options.routeFlags = kRouteTask;

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Corvanta/System.h"
 #include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {
@@ -28,25 +31,25 @@ std::vector<std::string> Listed(const ArgumentList& list) {
 TEST(ArgumentList, SkipsSerialNumbersAndEmptyArgumentsThenAddsSavedOnes) {
   ArgumentList list;
   list.text = {'o', 'l', 'd', '\0'};
-  Testing::BuildArgumentList({"/opt/Foo.app/Contents/MacOS/Foo", "-psn_0_12345", "", "-x"}, nullptr, &list);
+  Internal::BuildArgumentList({"/opt/Foo.app/Contents/MacOS/Foo", "-psn_0_12345", "", "-x"}, nullptr, &list);
   EXPECT_EQ(Listed(list), (std::vector<std::string>{"/opt/Foo.app/Contents/MacOS/Foo", "-x"}));
   EXPECT_EQ(list.text.size(), std::string("/opt/Foo.app/Contents/MacOS/Foo").size() + 1 + 3);
 
-  Testing::BuildArgumentList({"prog"}, "a\n\nb\n", &list);
+  Internal::BuildArgumentList({"prog"}, "a\n\nb\n", &list);
   EXPECT_EQ(Listed(list), (std::vector<std::string>{"prog", "a", "b"}));
   // Many arguments make the text array move while it grows; the pointers are made afterwards.
   std::string saved;
   for (int i = 0; i < 500; ++i) saved += "argument-" + std::to_string(i) + "\n";
-  Testing::BuildArgumentList({"prog"}, saved.c_str(), &list);
+  Internal::BuildArgumentList({"prog"}, saved.c_str(), &list);
   ASSERT_EQ(list.pointers.size(), 501u);
   EXPECT_STREQ(list.pointers[500], "argument-499");
-  Testing::BuildArgumentList({}, "\n\n\n", &list);
+  Internal::BuildArgumentList({}, "\n\n\n", &list);
   EXPECT_TRUE(list.pointers.empty());
 }
 
 class SavedArgumentsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(Testing::SavedArgumentsPath(uint32_t(getpid()), &file)); }
+  void SetUp() override { ASSERT_TRUE(Internal::SavedArgumentsPath(uint32_t(getpid()), &file)); }
   void TearDown() override { Testing::SetOpenApplicationAvailable(true); }
   std::vector<std::string> FolderEntries() {
     std::vector<std::string> names;
@@ -72,14 +75,14 @@ TEST_F(SavedArgumentsTest, NameFollowsTheProcessSerialNumberFormat) {
 
 TEST_F(SavedArgumentsTest, RoundTripAndAtomicReplace) {
   ASSERT_TRUE(SaveArguments({{"/opt/Foo.app", "-a\n-b c"}, {"/opt/Bar.app", "x & <y>"}}));
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "-a\n-b c");
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Bar.app"), "x & <y>");
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Baz.app"), "");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "-a\n-b c");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Bar.app"), "x & <y>");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Baz.app"), "");
   EXPECT_NE(SystemTest::ReadFile(file).find("<dict>"), std::string::npos);  // XML form
 
   ASSERT_TRUE(SaveArguments({{"/opt/Foo.app", "-new"}}));
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "-new");
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Bar.app"), "");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "-new");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Bar.app"), "");
   // Only the file itself: no temporary file stays behind.
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{file.substr(file.find_last_of('/') + 1)});
 }
@@ -94,7 +97,57 @@ TEST_F(SavedArgumentsTest, FailedReplaceKeepsTheOldFileAndLeavesNoPartialOne) {
   EXPECT_FALSE(SaveArguments({{"/opt/Foo.app", "-new"}}));
   EXPECT_EQ(SystemTest::ReadFile(file + "/keep"), old);
   EXPECT_EQ(FolderEntries().size(), 1u);
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "");
+}
+
+// Root saving for a program it starts as another user writes into that user's private folder and
+// nowhere else: what is found at the folder's name is used only when it is that user's 0700 folder.
+TEST_F(SavedArgumentsTest, ForAnotherUserOnlyIntoThatUsersPrivateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "writing for another user needs root";
+  const uid_t user = 4000000;  // needs no account
+  const gid_t group = 4000001;
+  std::string folder = scratch / ("corvanta-" + std::to_string(user));
+  std::string elsewhere = scratch / "elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  auto privateFolder = [&](uid_t owner, mode_t mode) {
+    return [&folder, owner, group, mode] {
+      return mkdir(folder.c_str(), 0700) == 0 && chown(folder.c_str(), owner, group) == 0 &&
+             chmod(folder.c_str(), mode) == 0;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> prepare;
+    bool saved;
+  } cases[] = {
+      {"missing", [] { return true; }, true},
+      {"the user's private folder", privateFolder(user, 0700), true},
+      {"a link to another folder", [&] { return symlink(elsewhere.c_str(), folder.c_str()) == 0; }, false},
+      {"a folder of another owner", privateFolder(0, 0700), false},
+      {"the user's folder open to others", privateFolder(user, 0755), false},
+  };
+  char name[64];
+  std::snprintf(name, sizeof name, "/com.corvanta.core.arguments-00000000%08X.plist", unsigned(getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.prepare());
+    EXPECT_EQ(SaveArgumentsForUser({{"/opt/Foo.app", "-for-the-user"}}, user, group), c.saved);
+    struct stat info {};
+    bool written = lstat((folder + name).c_str(), &info) == 0;
+    EXPECT_EQ(written, c.saved);
+    if (written) {
+      EXPECT_EQ(info.st_uid, user);
+      EXPECT_EQ(info.st_gid, group);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_NE(SystemTest::ReadFile(folder + name).find("-for-the-user"), std::string::npos);
+      ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, user);
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+    EXPECT_EQ(SystemTest::ReadFile(elsewhere + name), "");
+    unlink((folder + name).c_str());
+    if (unlink(folder.c_str()) != 0) rmdir(folder.c_str());
+  }
 }
 
 TEST_F(SavedArgumentsTest, KeyAlsoMatchesTheResolvedBundlePath) {
@@ -103,20 +156,20 @@ TEST_F(SavedArgumentsTest, KeyAlsoMatchesTheResolvedBundlePath) {
   ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
   ASSERT_EQ(symlink(real.c_str(), alias.c_str()), 0);
   ASSERT_TRUE(SaveArguments({{real, "-resolved"}}));
-  EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), alias), "-resolved");
+  EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), alias), "-resolved");
 }
 
 TEST_F(SavedArgumentsTest, UnreadableContentGivesNothing) {
   for (const char* content : {"", "not a property list", "<?xml version=\"1.0\"?><plist><array/></plist>"}) {
     ASSERT_TRUE(SystemTest::WriteFile(file, content));
-    EXPECT_EQ(Testing::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "") << content;
+    EXPECT_EQ(Internal::LoadSavedArgumentsOf(uint32_t(getpid()), "/opt/Foo.app"), "") << content;
   }
 }
 
 TEST_F(SavedArgumentsTest, ReadOnlyWithoutTheLaunchRoute) {
   // Saved by our own launcher for this program's bundle.
   std::string launcherFile, bundle;
-  ASSERT_TRUE(Testing::SavedArgumentsPath(uint32_t(getppid()), &launcherFile));
+  ASSERT_TRUE(Internal::SavedArgumentsPath(uint32_t(getppid()), &launcherFile));
   ASSERT_TRUE(Internal::MainBundlePath(&bundle));
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>" + bundle +
                     "</key><string>-saved\n-two</string></dict></plist>\n";

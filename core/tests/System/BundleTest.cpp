@@ -9,6 +9,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/System.h"
 #include "System/SystemInternal.h"
+#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {
@@ -35,7 +36,7 @@ TEST(BundlePath, FoundFromTheExecutableLayout) {
       {"/opt/.app/Contents/MacOS/Foo", "/opt/.app/Contents/MacOS"},
       {"/tool", "/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Testing::BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
+  for (const auto& c : cases) EXPECT_EQ(BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
 }
 
 TEST(BundlePath, OwnFolderWhenNotInsideABundle) {
@@ -78,7 +79,8 @@ TEST(SystemChild, Report) {
   const char* output = std::getenv("CORVANTA_SYSTEM_CHILD_REPORT");
   if (!output) GTEST_SKIP() << "runs only as the child of the bundle tests";
   char bundle[PATH_MAX] = "";
-  GetMainBundlePath(bundle, sizeof bundle);
+  // A bundle path that does not fit stays empty, which the parent's comparison reports.
+  (void)GetMainBundlePath(bundle, sizeof bundle);
   std::string report = std::string("bundle=") + bundle + "\nsaved=" + LoadSavedArguments() + "\n";
   Testing::SetOpenApplicationAvailable(false);
   ArgumentList list;

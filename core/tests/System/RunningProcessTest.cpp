@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Corvanta/System.h"
+#include "System/SystemInternal.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {
@@ -36,7 +37,7 @@ TEST(ProcessMatching, WholeNamesAndFolderBoundaries) {
       {"/Applications/Foo.app", "", true, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Testing::ProcessMatches(c.location, c.given, c.byName), c.expected)
+    EXPECT_EQ(Internal::ProcessMatches(c.location, c.given, c.byName), c.expected)
         << c.location << " / " << c.given << " byName=" << c.byName;
 }
 

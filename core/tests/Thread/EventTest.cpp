@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/Thread.h"
+#include "System/SystemTestSupport.h"
 #include "Thread/Interrupt.h"
 #include "Thread/ThreadRecord.h"
 
@@ -126,6 +129,25 @@ TEST(Event, InterruptedWaitsKeepWaiting) {
     Thread::Join(thread);
     Thread::Release(thread);
     EXPECT_EQ(waiters.woken.load(), 1);
+  }
+}
+
+// Only an interrupted wait goes on waiting: a wait the system refuses ends with false. With no
+// descriptors allowed, poll fails with EINVAL; in a child, so nothing else of the process suffers.
+TEST(Event, AFailingWaitEndsInsteadOfRetrying) {
+  for (bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "WaitMs" : "Wait");
+    auto child = SystemTest::RunInChild([timed] {
+      alarm(10);  // a wait that retried for ever would never return
+      Event event;
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = 0;
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+      bool woken = timed ? event.WaitMs(60000) : event.Wait();
+      _exit(woken ? 1 : 0);
+    });
+    EXPECT_TRUE(child.Exited(0)) << child.status;
   }
 }
 

@@ -20,7 +20,7 @@ struct Gate {
 uintptr_t GatedTask(uintptr_t opaque) {
   auto* gate = reinterpret_cast<Gate*>(opaque);
   gate->started.fetch_add(1);
-  gate->open.Wait();
+  EXPECT_TRUE(gate->open.Wait());
   gate->done.fetch_add(1);
   return 11;
 }

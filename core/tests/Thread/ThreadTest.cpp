@@ -5,10 +5,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/Memory.h"
 #include "Corvanta/Thread.h"
+#include "Memory/MemoryTesting.h"
+#include "Thread/ThreadRecord.h"
+#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Thread {
 namespace {
@@ -16,8 +20,7 @@ namespace {
 uintptr_t Double(uintptr_t value) { return value * 2; }
 
 uintptr_t WaitForEvent(uintptr_t event) {
-  reinterpret_cast<Lock::Event*>(event)->Wait();
-  return 7;
+  return reinterpret_cast<Lock::Event*>(event)->Wait() ? 7 : 0;
 }
 
 TEST(ThreadCreate, RunsEntryKeepsNameAndResult) {
@@ -69,7 +72,7 @@ TEST(ThreadCreate, StackSizeOnlyWhenPositive) {
 
 // Counts allocations and frees of thread records (recognised by their size, made unique by a long
 // name) so that a record freed never or twice shows.
-struct RecordWatch : Memory::AllocationObserver {
+struct RecordWatch : Memory::Testing::AllocationObserver {
   explicit RecordWatch(size_t nameLength) : name(nameLength, 'r') {}
   void OnAlloc(void* block, size_t size) override {
     if (size < name.size() || size > name.size() + 256) return;
@@ -97,7 +100,7 @@ struct RecordWatch : Memory::AllocationObserver {
 
 TEST(ThreadRelease, RecordFreedOnceWhicheverReleasesLast) {
   RecordWatch watch(3000);
-  Memory::SetObserver(&watch);
+  Memory::Testing::SetObserver(&watch);
 
   // The creator releases first; the thread frees the record when it ends (and detaches itself).
   Lock::Event go;
@@ -126,8 +129,72 @@ TEST(ThreadRelease, RecordFreedOnceWhicheverReleasesLast) {
   ASSERT_TRUE(Create(Double, 3, nullptr, watch.name.c_str(), 0, 0));
   EXPECT_TRUE(watch.WaitFrees(4));
 
-  Memory::SetObserver(nullptr);
+  Memory::Testing::SetObserver(nullptr);
   EXPECT_EQ(watch.allocs, 4);
+}
+
+// Counts how often Release lets the watched native thread go. The real detach is done only for a
+// thread that was not joined: detaching a joined one would act on a reclaimed thread.
+struct DetachWatch {
+  static inline std::mutex lock;
+  static inline pthread_t watched{};
+  static inline bool joined = false;
+  static inline int detaches = 0;
+
+  static int Detach(pthread_t thread) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!pthread_equal(thread, watched)) return pthread_detach(thread);
+    ++detaches;
+    return joined ? 0 : pthread_detach(thread);
+  }
+  static void Watch(pthread_t thread, bool willJoin) {
+    std::lock_guard<std::mutex> hold(lock);
+    watched = thread;
+    joined = willJoin;
+    detaches = 0;
+  }
+  static int Count() {
+    std::lock_guard<std::mutex> hold(lock);
+    return detaches;
+  }
+};
+
+TEST(ThreadRelease, AJoinedThreadIsNeverDetached) {
+  Testing::SetDetacher(DetachWatch::Detach);
+  for (bool endedFirst : {true, false}) {
+    SCOPED_TRACE(endedFirst ? "ended before the join" : "running at the join");
+    Lock::Event go;
+    Handle* record = nullptr;
+    ASSERT_TRUE(Create(WaitForEvent, reinterpret_cast<uintptr_t>(&go), &record, "joined", 0, 0));
+    DetachWatch::Watch(record->native, true);
+    std::thread opener;
+    if (endedFirst) {
+      go.Signal();
+      while (IsRunning(record)) SleepMs(1);
+    } else {
+      opener = std::thread([&go] {
+        SleepMs(20);
+        go.Signal();
+      });
+    }
+    EXPECT_TRUE(Join(record));
+    if (opener.joinable()) opener.join();
+    EXPECT_EQ(GetResult(record), 7u);
+    Release(record);
+    EXPECT_EQ(DetachWatch::Count(), 0);
+  }
+
+  // Not joined: detached exactly once, by whichever Release comes last.
+  Lock::Event go;
+  Handle* record = nullptr;
+  ASSERT_TRUE(Create(WaitForEvent, reinterpret_cast<uintptr_t>(&go), &record, "let go", 0, 0));
+  DetachWatch::Watch(record->native, false);
+  Release(record);
+  go.Signal();
+  for (int i = 0; i < 5000 && DetachWatch::Count() == 0; ++i) SleepMs(1);
+  SleepMs(10);
+  EXPECT_EQ(DetachWatch::Count(), 1);
+  Testing::SetDetacher(nullptr);
 }
 
 TEST(ThreadCreate, HeldThreadRunsOnlyAfterResume) {

@@ -58,6 +58,19 @@ TEST(ModuleRegistry, NamesAreCaseSensitiveAndFoundByName) {
   EXPECT_EQ(U::HashName(""), 16777619u);
 }
 
+// A hash only picks the first slot to look at; the name decides which module a slot holds.
+TEST(ModuleRegistry, NamesSharingAHashStayApart) {
+  ASSERT_EQ(U::HashName("Probe::149599"), U::HashName("Probe::312382"));
+  U::Module* first = U::FindModule("Probe::149599");
+  U::Module* second = U::FindModule("Probe::312382");
+  EXPECT_NE(first, second);
+  EXPECT_STREQ(first->name, "Probe::149599");
+  EXPECT_STREQ(second->name, "Probe::312382");
+  EXPECT_EQ(U::FindModule("Probe::149599"), first);
+  EXPECT_EQ(U::FindModule("Probe::312382"), second);
+  EXPECT_NE(U::SlotOf("Probe::149599"), U::SlotOf("Probe::312382"));
+}
+
 TEST(ModuleRegistry, CoreModulesAreRegisteredAtStartUp) {
   for (const char* name : {"Corvanta::File", "Corvanta::Log", "Corvanta::Memory", "Corvanta::Thread", "Corvanta::ThreadLocalStorage",
                            "Corvanta::Using::GlobalUse"}) {

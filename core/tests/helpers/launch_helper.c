@@ -3,14 +3,22 @@
  *   --ids FILE     writes "uid gid euid egid" to FILE
  *   --cwd FILE     writes the working folder to FILE
  *   --lines N      prints N lines to standard output
+ *   --linger FILE  leaves a process behind that keeps standard output open for 60 s; its id goes to FILE
  *   --sleep MS     sleeps
  *   --exit CODE    exits with CODE
  * Any other argument is only written by --write. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+
+static void SleepMs(long ms) {
+  struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+}
 
 static int WriteWhole(const char* path, const char* text, size_t size) {
   char temporary[4096];
@@ -55,11 +63,18 @@ int main(int argc, char** argv) {
       long count = atol(value);
       for (long n = 0; n < count; ++n) printf("line %ld of the launch helper's output\n", n);
       fflush(stdout);
-    } else if (strcmp(option, "--sleep") == 0) {
-      long ms = atol(value);
-      struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-      while (nanosleep(&pause, &pause) != 0) {
+    } else if (strcmp(option, "--linger") == 0) {
+      pid_t child = fork();
+      if (child < 0) return 74;
+      if (child == 0) {
+        SleepMs(60000);
+        _exit(0);
       }
+      char text[32];
+      snprintf(text, sizeof text, "%d\n", (int)child);
+      if (!WriteWhole(value, text, strlen(text))) return 74;
+    } else if (strcmp(option, "--sleep") == 0) {
+      SleepMs(atol(value));
     } else if (strcmp(option, "--exit") == 0) {
       return atoi(value);
     } else {

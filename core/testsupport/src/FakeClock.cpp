@@ -1,16 +1,26 @@
 #include "Corvanta/Test/FakeClock.h"
 
+#include "Time/TimeTesting.h"
+
 namespace Corvanta::Test {
 
-FakeClock::FakeClock(int64_t timestamp, uint64_t elapsedNs) : wall(timestamp), elapsed(elapsedNs) {
-  Time::SetClockSource(this);
+struct FakeClock::Source : Time::Testing::ClockSource {
+  explicit Source(FakeClock* clock) : clock(clock) {}
+  int64_t Timestamp() override { return clock->Timestamp(); }
+  uint64_t ElapsedNs() override { return clock->ElapsedNs(); }
+  FakeClock* clock;
+};
+
+FakeClock::FakeClock(int64_t timestamp, uint64_t elapsedNs)
+    : wall(timestamp), elapsed(elapsedNs), source(std::make_unique<Source>(this)) {
+  Time::Testing::SetClockSource(source.get());
 }
 
-FakeClock::~FakeClock() { Time::SetClockSource(nullptr); }
+FakeClock::~FakeClock() { Time::Testing::SetClockSource(nullptr); }
 
 void FakeClock::SetTimestamp(int64_t timestamp) {
   SetWallClock(timestamp);
-  Time::SetClockSource(this);
+  Time::Testing::SetClockSource(source.get());
 }
 
 // Read by the time module only when it takes its base.

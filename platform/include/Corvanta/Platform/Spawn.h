@@ -26,7 +26,7 @@ enum class InvokingUser {
 // A process running as root on behalf of someone: sudo sets SUDO_UID and SUDO_GID, pkexec sets
 // PKEXEC_UID (the group then comes from the passwd entry). Read at every call, so that tests can
 // set the variables.
-InvokingUser FindInvokingUser(UserIdentity* out);
+[[nodiscard]] InvokingUser FindInvokingUser(UserIdentity* out);
 
 struct SpawnRequest {
   const char* path = nullptr;                // the executable, used as it stands
@@ -44,6 +44,6 @@ struct SpawnedProcess {
 // 0 when the program runs, otherwise the errno value of what failed (the start of the program
 // itself included, so a missing or non-executable file is reported here, not by the child).
 // The child gets the default signal dispositions and an empty signal mask.
-int Spawn(const SpawnRequest& request, SpawnedProcess* out);
+[[nodiscard]] int Spawn(const SpawnRequest& request, SpawnedProcess* out);
 
 }  // namespace Corvanta::Platform

@@ -7,16 +7,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-
-#include "Corvanta/Time.h"
+#include <memory>
 
 namespace Corvanta::Test {
 
-class FakeClock : public Time::ClockSource {
+class FakeClock {
  public:
   // timestamp: what GetTimestamp answers right after installation; elapsedNs: the up-time.
   explicit FakeClock(int64_t timestamp = 0, uint64_t elapsedNs = 1000000000ull);
-  ~FakeClock() override;
+  ~FakeClock();
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
@@ -27,12 +26,14 @@ class FakeClock : public Time::ClockSource {
   // Re-bases: GetTimestamp answers exactly this from now on (plus later advances).
   void SetTimestamp(int64_t timestamp);
 
-  int64_t Timestamp() override;
-  uint64_t ElapsedNs() override;
+  int64_t Timestamp();   // the wall clock
+  uint64_t ElapsedNs();  // the up-time
 
  private:
+  struct Source;  // what the time module reads: this clock
   std::atomic<int64_t> wall;
   std::atomic<uint64_t> elapsed;
+  std::unique_ptr<Source> source;
 };
 
 }  // namespace Corvanta::Test

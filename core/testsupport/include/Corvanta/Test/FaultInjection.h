@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
 
 namespace Corvanta::Test {
 

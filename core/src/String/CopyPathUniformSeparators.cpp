@@ -1,5 +1,5 @@
 // A path copy whose separators all take the kind of its first one.
-#include "Corvanta/System.h"
+#include "Corvanta/String.h"
 
 namespace Corvanta::String {
 

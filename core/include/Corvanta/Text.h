@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace Corvanta::Text {
+
 class String {
  public:
   String() = default;
@@ -54,3 +56,5 @@ class String {
   void MakeUnique(size_t capacity);
   Storage* storage = nullptr;
 };
+
+}  // namespace Corvanta::Text

@@ -7,17 +7,20 @@
 
 #include "Corvanta/Memory.h"
 #include "Corvanta/RefString.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
 #include "Corvanta/Util.h"
+#include "Memory/MemoryTesting.h"
 
 namespace {
+using Corvanta::Text::String;
+
 // Counts every block that passes through the core allocator while the test runs.
-struct CountingObserver : Corvanta::Memory::AllocationObserver {
+struct CountingObserver : Corvanta::Memory::Testing::AllocationObserver {
   std::atomic<int> allocs{0}, frees{0};
   void OnAlloc(void*, size_t) override { ++allocs; }
   void OnFree(void*) override { ++frees; }
-  CountingObserver() { Corvanta::Memory::SetObserver(this); }
-  ~CountingObserver() override { Corvanta::Memory::SetObserver(nullptr); }
+  CountingObserver() { Corvanta::Memory::Testing::SetObserver(this); }
+  ~CountingObserver() override { Corvanta::Memory::Testing::SetObserver(nullptr); }
   int Live() const { return allocs - frees; }
 };
 }  // namespace
@@ -172,6 +175,20 @@ TEST(StringType, CopiesShareUntilWritten) {
     EXPECT_TRUE(copies[1].SharesStorageWith(original));
   }
   EXPECT_EQ(counter.Live(), 0);
+}
+
+TEST(StringType, ShorteningASharedStringCopiesOnlyWhatIsKept) {
+  // The private block is sized for the new length: copying the old length into it overran it.
+  for (size_t kept : {size_t(1), size_t(7), size_t(3999)}) {
+    SCOPED_TRACE(kept);
+    String original(std::string(4000, 'o'));
+    String shortened = original;
+    shortened.Resize(kept);
+    EXPECT_EQ(shortened.str(), std::string(kept, 'o'));
+    EXPECT_EQ(original.str(), std::string(4000, 'o'));
+    shortened.Resize(kept + 2, '!');
+    EXPECT_EQ(shortened.str(), std::string(kept, 'o') + "!!");
+  }
 }
 
 TEST(StringType, AppendingGrowsGeometrically) {

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "Corvanta/Memory.h"
-#include "Corvanta/StringType.h"
+#include "Corvanta/Text.h"
+
+namespace Corvanta::Text {
 
 struct String::Storage {
   std::atomic<int32_t> references;
@@ -15,7 +17,7 @@ struct String::Storage {
   char* Characters() { return reinterpret_cast<char*>(this + 1); }
 
   static Storage* Make(size_t capacity) {
-    Corvanta::Memory::AllocSTL<char> allocator;
+    Memory::AllocSTL<char> allocator;
     char* raw = allocator.allocate(sizeof(Storage) + capacity + 1);
     auto* s = new (raw) Storage;
     s->references.store(1, std::memory_order_relaxed);
@@ -27,7 +29,7 @@ struct String::Storage {
   void Destroy() {
     size_t bytes = sizeof(Storage) + capacity + 1;
     this->~Storage();
-    Corvanta::Memory::AllocSTL<char>().deallocate(reinterpret_cast<char*>(this), bytes);
+    Memory::AllocSTL<char>().deallocate(reinterpret_cast<char*>(this), bytes);
   }
 };
 
@@ -80,12 +82,14 @@ const char* String::c_str() const { return storage ? storage->Characters() : "";
 
 size_t String::length() const { return storage ? storage->length : 0; }
 
-// Makes the storage private to this String with room for `capacity` characters.
+// Makes the storage private to this String with room for `capacity` characters; a copy keeps at
+// most that many of them.
 void String::MakeUnique(size_t capacity) {
   if (storage && storage->references.load(std::memory_order_acquire) == 1 && storage->capacity >= capacity) return;
-  size_t length = this->length();
   size_t grown = capacity;
   if (storage && capacity > storage->capacity) grown = capacity + capacity / 2;  // amortised appends
+  // A shared string being shortened takes only what fits in its new block.
+  size_t length = this->length() < grown ? this->length() : grown;
   Storage* fresh = Storage::Make(grown);
   if (length) std::memcpy(fresh->Characters(), storage->Characters(), length);
   fresh->Characters()[length] = '\0';
@@ -139,3 +143,5 @@ void String::Resize(size_t n, char fill) {
 }
 
 void String::Clear() { Release(); }
+
+}  // namespace Corvanta::Text

@@ -1,7 +1,8 @@
-// Socket helpers of the network layer: nothing to set up or release, and errno translation.
+// Socket helpers of the network layer: errno translation.
 #include <cerrno>
 
-#include "Corvanta/System.h"
+#include "Corvanta/Error.h"
+#include "Corvanta/Net.h"
 
 namespace Corvanta::Net {
 
@@ -11,8 +12,8 @@ int32_t TranslateError(uint32_t operation) {
   int error = errno;
   if (error == 0) return 0;
   if ((operation == kOperationSend || operation == kOperationReceive) && (error == EAGAIN || error == EWOULDBLOCK))
-    return kErrorWouldBlock;
-  if (operation == kOperationConnect && error == EINPROGRESS) return kErrorInProgress;
+    return Error::kNetWouldBlock;
+  if (operation == kOperationConnect && error == EINPROGRESS) return Error::kNetInProgress;
   return error;
 }
 
