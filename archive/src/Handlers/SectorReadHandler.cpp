@@ -235,7 +235,7 @@ bool SectorReadHandler::Decompress(uint8_t* output, uint32_t expectedSize, const
   if (!copy) return false;
   std::memcpy(copy.get(), input, storedSize);
   size_t size = expectedSize;
-  return DclDecompress(output, &size, copy.get(), storedSize) && size == expectedSize;
+  return System_SComp::DclDecompress(output, &size, copy.get(), storedSize) && size == expectedSize;
 }
 
 bool SectorReadHandler::Transform(uint8_t* input, uint8_t* output, uint32_t storedSize, uint32_t expectedSize,
