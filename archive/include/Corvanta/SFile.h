@@ -127,7 +127,8 @@ constexpr uint32_t kChecksumMd5 = 0x4;
 // Archives: handles, registry and archive-level calls
 
 [[nodiscard]] bool SFileCloseArchive(ArchiveHandle handle);
-// Forgets the archive's unwritten changes and drops buffered data, then closes it.
+// Forgets the archive's unwritten changes and drops buffered data, puts the archive file back as
+// it was before its first change, then closes it.
 void SFileAbortArchive(ArchiveHandle handle);
 [[nodiscard]] bool SFileFlushArchive(ArchiveHandle handle);
 bool SFileQueryArchiveName(ArchiveHandle handle, char* buffer, size_t size);

@@ -99,8 +99,10 @@ struct Archive {
 
   // Space accounting, under spaceMutex.
   Lock::Mutex spaceMutex;
-  uint64_t usedEnd = ~uint64_t(0);   // unset until first needed
-  uint64_t reserved = 0;
+  // Both atomic: a create reserves its room under the archive lock alone, never waiting for the
+  // space mutex that a writer holds while it may itself wait for the archive lock.
+  std::atomic<uint64_t> usedEnd{~uint64_t(0)};  // unset until first needed
+  std::atomic<uint64_t> reserved{0};
   std::multimap<uint64_t, uint32_t> freeMap;  // room -> block index of a free area
   uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
   uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed

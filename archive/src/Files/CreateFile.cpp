@@ -41,8 +41,7 @@ bool CreateLooseBelowBase(const char* name, uint32_t flags, ArchiveFileHandle** 
 // Takes back what a failed create entered: its hash entry and its reservation.
 void UndoCreate(Archive* archive, const char* name, uint32_t size) {
   (void)RemoveHashEntry(archive, name);  // the entry was entered by this create
-  ClaimSpaceForWriting(archive);
-  CommitSpace(archive, 0, size);  // gives back the reservation and this claim only
+  GiveBackReservation(archive, Room(size, archive->header.rawChunkSize));
 }
 
 }  // namespace
@@ -90,8 +89,7 @@ bool SFileCreateFile(ArchiveHandle handle, const char* name, uint32_t size, uint
   if ((entryFlags & (kFileSingleUnit | kFileCompress)) == kFileCompress) entry.flags |= kFileSectorCompressed;
   uint32_t block = 0;
   if (!InsertHashEntry(archive.get(), stored, entry, &block)) {
-    ClaimSpaceForWriting(archive.get());
-    CommitSpace(archive.get(), 0, size);  // gives back the reservation and this claim only
+    GiveBackReservation(archive.get(), Room(size, archive->header.rawChunkSize));
     return false;
   }
   FileEntry opened = entry;

@@ -1,4 +1,6 @@
 // Entering names into a writable archive's hash table and taking them out again.
+#include <pthread.h>
+
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
 #include "Corvanta/String.h"
@@ -73,14 +75,19 @@ bool RemoveHashEntry(Archive* archive, const char* name, int64_t hashSlot) {
 
   if (!hasEntry) return true;
   entry.flags &= ~kFileExists;
-  {
-    Lock::ScopedLock hold(archive->spaceMutex);
-    // The data that ends the used space is given back at once; any other becomes a free area.
-    if (entry.position + Room(entry.storedSize, archive->header.rawChunkSize) == archive->usedEnd &&
-        archive->usedEnd != ~uint64_t(0)) {
-      archive->usedEnd = entry.position;
+  // The data that ends the used space is given back at once; any other becomes a free area. While
+  // a file is being written the used end is its start and stays where it is: the file's commit
+  // moves it on from there. A writer of another thread holds the space mutex; one of this thread
+  // holds a claim.
+  pthread_mutex_t* space = archive->spaceMutex.Native();
+  if (pthread_mutex_trylock(space) == 0) {
+    const uint64_t usedEnd = archive->usedEnd.load();
+    if (archive->spaceWriterDepth == 0 && usedEnd != ~uint64_t(0) &&
+        entry.position + Room(entry.storedSize, archive->header.rawChunkSize) == usedEnd) {
+      archive->usedEnd.store(entry.position);
       entry.storedSize = entry.fileSize = 0;
     }
+    pthread_mutex_unlock(space);
   }
   StoreFileEntry(archive, block, entry);
   return true;

@@ -130,12 +130,6 @@ class SectorReadHandler : public IOHandler {
   uint32_t GetReadableLength(uint32_t length, uint64_t position) override;
   bool PerformRead(void* buffer, uint64_t offset, uint32_t length) override;
 
-  uint32_t SectorSize() const { return sectorSize_; }
-  uint32_t SectorCount() const { return sectorCount_; }
-  uint32_t FileKey() const { return fileKey_; }
-  const uint32_t* SectorTable() const { return sectorTable_; }
-  bool HasChecksums() const { return checksums_ != nullptr; }
-
  protected:
   enum TableState : uint8_t { kTableOwned = 0, kTableMissing = 1, kTableInAllocation = 2 };
   struct SectorCache {

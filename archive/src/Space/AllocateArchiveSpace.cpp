@@ -44,9 +44,9 @@ uint64_t AllocateArchiveSpace(Archive* archive, uint64_t size, bool useFreeMap, 
   if (archive->usedEnd == ~uint64_t(0)) return ~uint64_t(0);
   RaiseUsedEndToBackupFloor(archive);
   if (size > ~uint64_t(0) - 1 - archive->usedEnd) return ~uint64_t(0);
-  position = archive->usedEnd;
-  archive->usedEnd += size;
-  archive->reserved -= std::min(archive->reserved, size);
+  position = archive->usedEnd.load();
+  archive->usedEnd.store(position + size);
+  GiveBackReservation(archive, size);
   return position;
 }
 
@@ -57,7 +57,7 @@ void TrimLastAllocation(Archive* archive, uint64_t position, uint64_t reservedSi
     usedSize = Room(usedSize, archive->header.rawChunkSize);
   }
   if (usedSize > reservedSize || reservedSize > ~uint64_t(0) - position) return;
-  if (position + reservedSize == archive->usedEnd) archive->usedEnd = position + usedSize;
+  if (position + reservedSize == archive->usedEnd.load()) archive->usedEnd.store(position + usedSize);
 }
 
 }  // namespace Corvanta::Varko

@@ -19,28 +19,37 @@ uint64_t SaturatingMultiply(uint64_t a, uint64_t b) {
 }  // namespace
 
 bool ReserveSpace(Archive* archive, uint64_t size) {
-  Lock::ScopedLock lock(archive->spaceMutex);
   const uint64_t need = Room(size, archive->header.rawChunkSize);
-  if (!archive->bet) {
-    const uint64_t limit = archive->header.formatVersion != 0 ? kPositionLimit : kPositionLimitV0;
-    // Every term may come from a damaged or huge archive: the sum saturates rather than wrapping
-    // into room that is not there.
-    uint64_t used = SaturatingMultiply(58, archive->blockTable.size());
-    used = SaturatingAdd(used, SaturatingMultiply(16, archive->hashTable.size()));
-    used = SaturatingAdd(used, archive->usedEnd);
-    used = SaturatingAdd(used, archive->reserved);
-    used = SaturatingAdd(used, SaturatingMultiply(262, archive->nameList.size()));
-    const uint64_t left = limit > used ? limit - used : 0;
-    if (need > left) return false;
+  uint64_t reserved = archive->reserved.load(std::memory_order_relaxed);
+  for (;;) {
+    if (!archive->bet) {
+      const uint64_t limit = archive->header.formatVersion != 0 ? kPositionLimit : kPositionLimitV0;
+      // Every term may come from a damaged or huge archive: the sum saturates rather than
+      // wrapping into room that is not there.
+      uint64_t used = SaturatingMultiply(58, archive->blockTable.size());
+      used = SaturatingAdd(used, SaturatingMultiply(16, archive->hashTable.size()));
+      used = SaturatingAdd(used, archive->usedEnd.load(std::memory_order_relaxed));
+      used = SaturatingAdd(used, reserved);
+      used = SaturatingAdd(used, SaturatingMultiply(262, archive->nameList.size()));
+      const uint64_t left = limit > used ? limit - used : 0;
+      if (need > left) return false;
+    }
+    if (need > ~uint64_t(0) - reserved) return false;
+    if (archive->reserved.compare_exchange_weak(reserved, reserved + need, std::memory_order_relaxed)) return true;
   }
-  if (need > ~uint64_t(0) - archive->reserved) return false;
-  archive->reserved += need;
-  return true;
+}
+
+void GiveBackReservation(Archive* archive, uint64_t amount) {
+  uint64_t reserved = archive->reserved.load(std::memory_order_relaxed);
+  while (!archive->reserved.compare_exchange_weak(reserved, reserved - std::min(reserved, amount),
+                                                  std::memory_order_relaxed)) {
+  }
 }
 
 void RaiseUsedEndToBackupFloor(Archive* archive) {
   Lock::ScopedLock lock(archive->spaceMutex);
-  if (archive->usedEnd != ~uint64_t(0) && archive->usedEnd < archive->backupFloor) archive->usedEnd = archive->backupFloor;
+  const uint64_t usedEnd = archive->usedEnd.load(std::memory_order_relaxed);
+  if (usedEnd != ~uint64_t(0) && usedEnd < archive->backupFloor) archive->usedEnd.store(archive->backupFloor);
 }
 
 void ClaimSpaceForWriting(Archive* archive) {
@@ -59,10 +68,10 @@ void CommitSpace(Archive* archive, uint64_t storedSize, uint64_t fileSize) {
   {
     Lock::ScopedLock lock(archive->spaceMutex);
     const uint32_t chunk = archive->header.rawChunkSize;
-    archive->usedEnd = SaturatingAdd(archive->usedEnd, Room(storedSize, chunk));
+    archive->usedEnd.store(SaturatingAdd(archive->usedEnd.load(), Room(storedSize, chunk)));
     // Only what is reserved can be given back: a second commit, or one for a size other than the
     // one reserved, must not wrap the reservation into a huge promise.
-    archive->reserved -= std::min(archive->reserved, Room(fileSize, chunk));
+    GiveBackReservation(archive, Room(fileSize, chunk));
     if (archive->spaceWriter == Internal::ThreadToken() && archive->spaceWriterDepth > 0) {
       claimed = true;
       if (--archive->spaceWriterDepth == 0) archive->spaceWriter = 0;

@@ -34,7 +34,12 @@ uint64_t AllocateArchiveSpace(Archive* archive, uint64_t size, bool useFreeMap, 
 void TrimLastAllocation(Archive* archive, uint64_t position, uint64_t reservedSize, uint64_t usedSize, bool exact);
 
 // Promises room for a new file of `size` bytes; false when the archive's limits leave too little.
+// Takes no lock of its own (its caller holds the archive lock), so a create never waits for a
+// writer that holds the space mutex.
 [[nodiscard]] bool ReserveSpace(Archive* archive, uint64_t size);
+
+// Lowers the reservation by `amount`, never below 0.
+void GiveBackReservation(Archive* archive, uint64_t amount);
 
 // Takes the space mutex for a file's raw writes (recursive: a thread may hold several claims).
 // The used end it leaves is never below the backup floor.

@@ -102,7 +102,7 @@ class TestArchive {
       if (device.bytes.size() < at + stored.size()) device.bytes.resize(at + stored.size());
       std::memcpy(device.bytes.data() + at, stored.data(), stored.size());
     }
-    object->usedEnd = std::max(object->usedEnd, entry.position + stored.size());
+    object->usedEnd = std::max(object->usedEnd.load(), entry.position + stored.size());
     const uint32_t block = uint32_t(object->blockTable.size());
     object->blockTable.push_back(entry);
     std::vector<Corvanta::Varko::HashEntry>& table = object->hashTable;

@@ -210,6 +210,28 @@ TEST(ArchivedFileWriter, InPlaceRewritesMustFitTheOldStoredSize) {
   EXPECT_EQ(ReadWhole(archive.handle, "rewrite.bin"), smaller);
 }
 
+TEST(ArchivedFileWriter, ASequentialRewriteOfAnExistingFileStaysInItsSpace) {
+  TestArchive archive;
+  const Bytes zeros = Make(Kind::Zeros, 2 * kSector);
+  ASSERT_TRUE(WriteWhole(archive.handle, "old.bin", zeros, kFileCompress));
+  ASSERT_TRUE(WriteWhole(archive.handle, "next.bin", zeros, kFileCompress));
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_EQ(SFileOpenFile(archive.handle, "old.bin", kOpenReadWrite, &cell), kFileResultArchived);
+  const Bytes noise = Make(Kind::Random, 2 * kSector, 6);
+  EXPECT_FALSE(SFileWriteFile(cell, noise.data(), uint32_t(noise.size())));
+  EXPECT_FALSE(SFileCloseFile(cell));
+  EXPECT_EQ(ReadWhole(archive.handle, "old.bin"), zeros);
+  EXPECT_EQ(ReadWhole(archive.handle, "next.bin"), zeros);  // the file after it is untouched
+}
+
+TEST(ArchivedFileWriter, InPlaceOpensNeedAnArchiveThatCanChange) {
+  TestArchive archive({.writable = false});
+  archive.AddEntry("fixed.bin", Make(Kind::Text, 100), 100, kFileExists);
+  ArchiveFileHandle* cell = nullptr;
+  EXPECT_EQ(SFileOpenFile(archive.handle, "fixed.bin", kOpenInPlace, &cell), kFileResultFailed);
+  EXPECT_EQ(cell, nullptr);
+}
+
 TEST(ArchivedFileWriter, AWriterThatFailedNeverMarksItsEntry) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
@@ -246,6 +268,22 @@ TEST(ArchivedFileWriter, ASecondSectorWriterOnTheSameThreadNeverSharesTheSpace) 
   ASSERT_TRUE(WriteWhole(archive.handle, "third.txt", second, kFileCompress));
   EXPECT_EQ(ReadWhole(archive.handle, "third.txt"), second);
   EXPECT_EQ(ReadWhole(archive.handle, "first.txt"), first);
+}
+
+TEST(ArchivedFileWriter, RemovingTheLastFileDuringAWriteKeepsTheWritersSpace) {
+  TestArchive archive;
+  const Bytes before = Make(Kind::Random, 500, 1), writing = Make(Kind::Random, 2 * kSector + 5, 2);
+  ASSERT_TRUE(WriteWhole(archive.handle, "before.bin", before, 0));
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(SFileCreateFile(archive.handle, "writing.bin", uint32_t(writing.size()), kFileCompress, &cell));
+  ASSERT_TRUE(SFileWriteFile(cell, writing.data(), kSector));  // starts where "before.bin" ends
+  EXPECT_EQ(SFileRemoveFile(archive.handle, "before.bin", 0), kFileResultArchived);
+  ASSERT_TRUE(SFileWriteFile(cell, writing.data() + kSector, uint32_t(writing.size() - kSector)));
+  EXPECT_TRUE(SFileCloseFile(cell));
+  const Bytes after = Make(Kind::Random, 3000, 3);
+  ASSERT_TRUE(WriteWhole(archive.handle, "after.bin", after, 0));
+  EXPECT_EQ(ReadWhole(archive.handle, "writing.bin"), writing);
+  EXPECT_EQ(ReadWhole(archive.handle, "after.bin"), after);
 }
 
 TEST(ArchivedFileWriter, PlainWritersTakeRoomForEveryByte) {
