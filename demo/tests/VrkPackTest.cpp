@@ -131,6 +131,7 @@ TEST_F(VrkPackTest, APackThatCannotFinishLeavesNoArchive) {
   // A name the archive refuses (a line end cannot be listed) fails the pack part-way.
   temp.WriteFile("in/bad\nname", "b");
   EXPECT_FALSE(PackFolder(temp.Join("in"), temp.Join("new.vrk"), {}, false, &summary, &error));
+  EXPECT_NE(error.find("line end"), std::string::npos) << error;
   EXPECT_FALSE(TempDir::Exists(temp.Join("new.vrk")));
   std::vector<std::string> left;
   ASSERT_TRUE(CollectFiles(temp.Path(), &left, &error));

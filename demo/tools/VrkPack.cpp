@@ -119,11 +119,14 @@ bool Walk(const std::string& root, const std::string& prefix, std::vector<std::s
 
 uint32_t EntryFlags(const Settings& settings) { return settings.compression.empty() ? 0 : kFileCompress; }
 
-// Creates the entry; a name already there is refused by the library without a code, so say so here.
+// Creates the entry. The library refuses a name already there or one with a line end without a
+// code, so the reason is told here.
 bool CreateEntry(ArchiveHandle archive, const std::string& name, uint32_t size, const Settings& settings,
                  ArchiveFileHandle** cell, std::string* error) {
   if (SFileCreateFile(archive, name.c_str(), size, EntryFlags(settings), cell)) return true;
-  if (SFileHasFile(archive, name.c_str(), 0, nullptr) == kLookupArchived)
+  if (name.find_first_of("\r\n") != std::string::npos)
+    *error = "cannot add \"" + name + "\": the listfile cannot hold a name with a line end";
+  else if (SFileHasFile(archive, name.c_str(), 0, nullptr) == kLookupArchived)
     *error = "cannot add \"" + name + "\": the archive holds that name already";
   else
     *error = "cannot add \"" + name + "\": " + LibraryError();
