@@ -89,4 +89,59 @@ TEST(WriteBackFaults, EveryFailedStepLeavesTheOldOrTheNewArchive) {
   EXPECT_GE(faultsSeen["flush"], 1);
 }
 
+// A fault anywhere from the open for writing to the close: each change may fail on its own, so the
+// archive may hold any mix of old and new files, but every file it lists reads back whole as one of
+// its versions.
+TEST(WriteBackFaults, AFaultDuringTheChangesLeavesNoDamagedFile) {
+  Corvanta::Test::TempDir temp;
+  const std::string original = temp.Join("original.vrk");
+  ArchiveHandle archive = Create(original);
+  ASSERT_NE(archive, 0u);
+  for (const auto& [name, bytes] : kOld) ASSERT_TRUE(Write(archive, name, bytes, name == "Dir\\b.bin" ? 0 : kFileCompress));
+  ASSERT_TRUE(SFileCloseArchive(archive));
+  const Bytes originalBytes = ReadDisk(original);
+
+  int faults = 0;
+  for (uint32_t n = 1; n <= 200; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    const std::string path = temp.Join("changes" + std::to_string(n) + ".vrk");
+    WriteDisk(path, originalBytes);
+    uint32_t injected = 0;
+    {
+      Corvanta::Test::FaultInjection injection;
+      injection.FailNth(FileFault::kWrite, n);
+      archive = Open(path, kArchiveWritable);
+      ASSERT_NE(archive, 0u);
+      // Each change may fail; the run goes on as a caller would.
+      (void)Write(archive, "Dir\\d.bin", kD);
+      (void)SFileRemoveFile(archive, "Dir\\b.bin", 0);
+      (void)Write(archive, "c.txt", kC2, kFileCompress | kOpenLooseWholeName);
+      (void)SFileCloseArchive(archive);
+      injected = injection.Injected();
+    }
+    archive = Open(path, kArchiveLoadTables);
+    ASSERT_NE(archive, 0u) << "does not open (error " << SFileGetLastError() << ")";
+    for (const auto& [name, result] : Enumerate(archive, nullptr, kEnumFiles | kEnumRecurse)) {
+      bool ok = false;
+      const Bytes bytes = Read(archive, name, &ok);
+      const auto old = kOld.find(name), now = kNew.find(name);
+      EXPECT_TRUE(ok && ((old != kOld.end() && bytes == old->second) || (now != kNew.end() && bytes == now->second)))
+          << name << " reads as " << bytes.size() << " bytes that are neither of its versions";
+    }
+    EXPECT_TRUE(SFileCloseArchive(archive));
+    // A name the faults left out of the archive can be created again.
+    archive = Open(path, kArchiveWritable);
+    ASSERT_NE(archive, 0u);
+    for (const char* name : {"c.txt", "Dir\\d.bin"}) {
+      if (SFileHasFile(archive, name, 0, nullptr) == kLookupNotFound) {
+        EXPECT_TRUE(Write(archive, name, kC)) << name;
+      }
+    }
+    EXPECT_TRUE(SFileCloseArchive(archive));
+    if (injected == 0) break;
+    ++faults;
+  }
+  EXPECT_GE(faults, 5);
+}
+
 }  // namespace
