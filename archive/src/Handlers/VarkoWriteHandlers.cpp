@@ -36,8 +36,14 @@ bool VarkoReadWriteHandler::TakeSpace(uint64_t size, bool useFreeMap) {
   }
   FileEntry& entry = Entry();
   FileEntry stored;
-  // The block may have been given new sizes since the open (a copy of another entry).
-  if (Corvanta::Varko::GetFileEntry(&stored, archive, owner_->blockIndex)) {
+  // The block may have been given new sizes since the open (a copy of another entry). The lock:
+  // a create on another thread may be growing the block table.
+  bool found = false;
+  {
+    Corvanta::Lock::ScopedLock hold(archive->lock);
+    found = Corvanta::Varko::GetFileEntry(&stored, archive, owner_->blockIndex);
+  }
+  if (found) {
     entry.storedSize = stored.storedSize;
     entry.fileSize = stored.fileSize;
     entry.flags = stored.flags;

@@ -23,7 +23,10 @@ void RebuildFreeSpaceMap(Archive* archive) {
     }
     size_t end = i;
     uint64_t runSize = 0;
-    while (end < order.size() && !(blocks[order[end]].flags & kFileExists)) {
+    // A run takes in only the free blocks that begin where it ends: an area that is not next to it
+    // (an empty entry's position 0, say) would make the run claim bytes it does not own.
+    while (end < order.size() && !(blocks[order[end]].flags & kFileExists) &&
+           (end == i || blocks[order[end]].position == blocks[order[i]].position + runSize)) {
       runSize = std::min<uint64_t>(runSize + std::min<uint64_t>(Room(blocks[order[end]].storedSize, chunk), INT64_MAX),
                                    INT64_MAX);
       ++end;

@@ -30,15 +30,22 @@ void CompactBlocks(Archive* archive) {
     blocks[kept++] = blocks[i];
   }
   blocks.resize(kept);
+  // A name whose block holds no file (the room a failed write left behind) is no name of the
+  // archive: neither the hash table nor the listfile keeps it, or the listfile would name a file
+  // that cannot be opened and the name could not be created again.
+  auto holdsFile = [&](uint32_t now) { return now != kHashEntryFree && (blocks[now].flags & kFileExists); };
   for (HashEntry& e : archive->hashTable) {
     if (e.blockIndex >= kHashEntryDeleted) continue;
-    if (e.blockIndex < renumbered.size() && renumbered[e.blockIndex] != kHashEntryFree)
+    if (e.blockIndex < renumbered.size() && holdsFile(renumbered[e.blockIndex]))
       e.blockIndex = renumbered[e.blockIndex];
     else
       e.blockIndex = kHashEntryDeleted;  // the rebuild drops it
   }
-  for (ListfileName& n : archive->nameList)
-    if (n.blockIndex < renumbered.size()) n.blockIndex = renumbered[n.blockIndex];
+  for (ListfileName& n : archive->nameList) {
+    if (n.blockIndex >= renumbered.size()) continue;
+    const uint32_t now = renumbered[n.blockIndex];
+    n.blockIndex = holdsFile(now) ? now : kHashEntryFree;
+  }
 }
 
 void ClearExtendedFields(ArchiveHeader* h) {
