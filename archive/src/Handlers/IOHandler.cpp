@@ -54,6 +54,14 @@ bool IOHandler::SourceWrite(const void* buffer, uint64_t offset, uint32_t length
   request.buffer = const_cast<void*>(buffer);
   request.offset = basePosition_ + offset;
   request.length = length;
+  // Files of one archive are written from several threads into the archive's one file handle,
+  // which takes one writer at a time: writes into it pass under the archive's space mutex (a
+  // sector writer holds it already, from its first raw write to its last).
+  Corvanta::Varko::Archive* archive = owner_->archive;
+  if (archive && archive->io && archive->io->io == source_) {
+    Corvanta::Lock::ScopedLock hold(archive->spaceMutex);
+    return SendIORequest(source_, &request) && request.length == length;
+  }
   return SendIORequest(source_, &request) && request.length == length;
 }
 

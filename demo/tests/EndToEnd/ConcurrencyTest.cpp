@@ -56,11 +56,6 @@ void WriteAndReadOnThreads(bool plainFilesToo) {
   EXPECT_TRUE(SFileCloseArchive(archive));
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderTsan = true;
-#else
-constexpr bool kUnderTsan = false;
-#endif
 
 TEST(SharedArchive, CompressedWritersAndReadersOnSeveralThreads) { WriteAndReadOnThreads(false); }
 
@@ -92,11 +87,6 @@ TEST(SharedArchive, APlainWriterWhileCreatesGrowTheTables) {
   EXPECT_TRUE(SFileCloseArchive(archive));
 }
 
-TEST(SharedArchive, PlainWritersOnSeveralThreads) {
-  if (kUnderTsan)
-    GTEST_SKIP() << "plain writers write the archive's file without its space mutex, so two of them race in the "
-                    "file layer's handle; left to the writers' owner";
-  WriteAndReadOnThreads(true);
-}
+TEST(SharedArchive, PlainWritersOnSeveralThreads) { WriteAndReadOnThreads(true); }
 
 }  // namespace
