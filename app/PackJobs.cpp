@@ -1,11 +1,9 @@
 #include "PackJobs.h"
 
-#include <unistd.h>
+#include <cstring>
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Debug.h"
-#include "Corvanta/Error.h"
-#include "Corvanta/File.h"
 #include "Corvanta/Log.h"
 #include "WholeFile.h"
 
@@ -28,41 +26,43 @@ bool ReadJob::Run() {
   return true;
 }
 
-bool PackJob::Run() {
+bool WriteJob::Run() {
   auto* input = static_cast<FileData*>(GetInput(0));
-  // A skipped job never runs, so a pack job always has the bytes of its read job.
-  CORVANTA_ASSERT_MESSAGE(input != nullptr, "pack job without input");
-  auto* packed = new FileData;
-  SetOutput(packed);
-  packed->originalSize = input->bytes.size;
-  Corvanta::Crypto::Md5Digest(packed->md5, input->bytes.bytes, input->bytes.size);
-  if (!PackBytes(input->bytes.bytes, input->bytes.size, &packed->bytes)) return Report(shared, relative, "cannot pack");
+  // A skipped job never runs, so a write job always has the bytes of its read job.
+  CORVANTA_ASSERT_MESSAGE(input != nullptr, "write job without input");
+  const std::string name = DemoTools::VrkPack::ArchiveName(relative);
+  std::string error;
+  if (!DemoTools::VrkPack::AddBytes(shared->archive, name, input->bytes.bytes, input->bytes.size, shared->settings, &error))
+    return Report(shared, relative, error);
+  FileEntry entry{};
+  if (!SFileGetFileEntry(shared->archive, name.c_str(), nullptr, 0, nullptr, nullptr, &entry))
+    return Report(shared, relative, "written but not found: " + DemoTools::VrkPack::LibraryError());
+  char hex[33];
+  Corvanta::Crypto::DigestToHex(entry.md5, 16, hex);
+  Corvanta::Log::Printf(0, kLog, "%s: %llu -> %llu bytes, md5 %s\n", relative.c_str(), (unsigned long long)entry.fileSize,
+                        (unsigned long long)entry.storedSize, hex);
+  shared->outcomes.Push(Outcome{relative, true, hex, entry.fileSize, entry.storedSize});
+  SetOutput(new Corvanta::Jobs::JobData);
   return true;
 }
 
-bool WriteJob::Run() {
-  auto* packed = static_cast<FileData*>(GetInput(0));
-  CORVANTA_ASSERT_MESSAGE(packed != nullptr, "write job without input");
-  std::string final = target + "/" + relative + ".pack";
-  // Staged under a temporary name; only a checked copy gets the final name.
-  std::string staged = final + ".temp-" + std::to_string(getpid());
-  if (!Corvanta::File::EnsureParentDirectory(final.c_str())) return Report(shared, relative, "cannot create its folder: " + LastErrorText());
-  if (!WriteWhole(staged, packed->bytes.bytes, packed->bytes.size)) {
-    std::string problem = "cannot write: " + LastErrorText();
-    return Report(shared, relative, problem + DiscardStaged(staged));
-  }
-  Corvanta::Util::ByteBuffer back, unpacked;
-  std::string problem;
-  if (!ReadWhole(staged, &back)) problem = "cannot read back: " + LastErrorText();
-  else if (!UnpackBytes(back.bytes, back.size, &unpacked, &problem)) problem = "check failed: " + problem;
-  else if (unpacked.size != packed->originalSize) problem = "check failed: size differs";
-  if (problem.empty() && !Corvanta::File::Move(staged.c_str(), final.c_str())) problem = "cannot commit: " + LastErrorText();
-  if (!problem.empty()) return Report(shared, relative, problem + DiscardStaged(staged));
+bool CheckJob::Run() {
+  if (shared->cancel) return Report(shared, relative, "cancelled");
+  Corvanta::Util::ByteBuffer original;
+  if (!ReadWhole(source + "/" + relative, &original)) return Report(shared, relative, "cannot read: " + LastErrorText());
+  uint8_t expected[16];
+  Corvanta::Crypto::Md5Digest(expected, original.bytes, original.size);
+  DemoTools::VrkPack::FileCheck check;
+  std::string error;
+  // ReadBack compares with the archive's recorded sums; the payload's MD5 is checked here.
+  if (!DemoTools::VrkPack::ReadBack(shared->archive, DemoTools::VrkPack::ArchiveName(relative), nullptr, &check, &error))
+    return Report(shared, relative, "check failed: " + error);
+  if (!check.md5Recorded) return Report(shared, relative, "check failed: the archive recorded no MD5");
+  if (check.size != original.size || std::memcmp(check.md5, expected, 16) != 0)
+    return Report(shared, relative, "check failed: the archived file differs from the payload file");
   char hex[33];
-  Corvanta::Crypto::DigestToHex(packed->md5, 16, hex);
-  Corvanta::Log::Printf(0, kLog, "%s: %llu -> %llu bytes, md5 %s\n", relative.c_str(), (unsigned long long)packed->originalSize,
-                        (unsigned long long)packed->bytes.size, hex);
-  shared->outcomes.Push(Outcome{relative, true, hex, packed->originalSize, packed->bytes.size});
+  Corvanta::Crypto::DigestToHex(check.md5, 16, hex);
+  shared->outcomes.Push(Outcome{relative, true, hex, check.size, 0});
   SetOutput(new Corvanta::Jobs::JobData);
   return true;
 }

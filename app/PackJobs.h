@@ -1,5 +1,6 @@
-// The demo's job pipeline: every payload file is read on the read pool, packed block by block on
-// the processing pool and written, checked and committed on the write pool.
+// The demo's job pipeline around one VRK archive: every payload file is read on the read pool and
+// written into the archive on the write pool; once the archive is complete every file is read back
+// through the archive library on the processing pool and its MD5 checked.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -7,7 +8,9 @@
 
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Jobs.h"
+#include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafeQueue.h"
+#include "VrkPack.h"
 
 namespace Demo {
 
@@ -15,19 +18,17 @@ constexpr uint32_t kPoolRead = Corvanta::Jobs::MakePoolId("read");
 constexpr uint32_t kPoolProcess = Corvanta::Jobs::MakePoolId("proc");
 constexpr uint32_t kPoolWrite = Corvanta::Jobs::MakePoolId("writ");
 
-// One file's bytes as they travel between the jobs.
+// One file's bytes as they travel from the read job to the write job.
 struct FileData : Corvanta::Jobs::JobData {
   Corvanta::Util::ByteBuffer bytes;
-  uint64_t originalSize = 0;  // of the unpacked file
-  uint8_t md5[16] = {};       // of the unpacked file
 };
 
 // What the jobs tell the controlling thread: a failing job reports itself (its successors are
-// skipped and never run), the write job reports success.
+// skipped and never run), the last job of a file reports success.
 struct Outcome {
   std::string path;
   bool ok = false;
-  std::string message;
+  std::string message;  // the MD5 in hex on success
   uint64_t originalSize = 0;
   uint64_t packedSize = 0;
 };
@@ -35,6 +36,8 @@ struct Outcome {
 struct Shared {
   Corvanta::Util::ThreadSafeQueue<Outcome> outcomes;
   std::atomic<bool> cancel{false};
+  ArchiveHandle archive = 0;  // written by the write jobs, then read by the check jobs
+  DemoTools::VrkPack::Settings settings;
 };
 
 class ReadJob : public Corvanta::Jobs::Job {
@@ -50,33 +53,32 @@ class ReadJob : public Corvanta::Jobs::Job {
   std::string source, relative;
 };
 
-class PackJob : public Corvanta::Jobs::Job {
+// Creates the file's entry and writes it; the archive library compresses it on this thread. Writes
+// into one archive are serialised by the library, so the write pool has one thread.
+class WriteJob : public Corvanta::Jobs::Job {
  public:
-  PackJob(Shared* shared, std::string relative) : Job(1), shared(shared), relative(std::move(relative)) {}
+  WriteJob(Shared* shared, std::string relative) : Job(1), shared(shared), relative(std::move(relative)) {}
   bool Run() override;
-  uint32_t GetPoolId() const override { return kPoolProcess; }
+  uint32_t GetPoolId() const override { return kPoolWrite; }
 
  private:
   Shared* shared;
   std::string relative;
 };
 
-class WriteJob : public Corvanta::Jobs::Job {
+// Reads the archived file back through SFileReadFile and checks it against the MD5 of the
+// payload file and the one the archive recorded.
+class CheckJob : public Corvanta::Jobs::Job {
  public:
-  WriteJob(Shared* shared, std::string target, std::string relative)
-      : Job(1), shared(shared), target(std::move(target)), relative(std::move(relative)) {}
+  CheckJob(Shared* shared, std::string source, std::string relative)
+      : Job(0), shared(shared), source(std::move(source)), relative(std::move(relative)) {}
   bool Run() override;
-  uint32_t GetPoolId() const override { return kPoolWrite; }
+  uint32_t GetPoolId() const override { return kPoolProcess; }
+  bool IsReady() const override { return true; }
 
  private:
   Shared* shared;
-  std::string target, relative;
+  std::string source, relative;
 };
-
-// The packed form of a file: "CVPK", block size, original size, block count, then for every block
-// its stored size and bytes (each block behind its compression method byte), then the MD5 of the
-// original bytes.
-bool PackBytes(const uint8_t* data, size_t size, Corvanta::Util::ByteBuffer* out);
-bool UnpackBytes(const uint8_t* data, size_t size, Corvanta::Util::ByteBuffer* out, std::string* error);
 
 }  // namespace Demo

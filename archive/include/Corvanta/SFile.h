@@ -14,6 +14,10 @@
 namespace System_Varko {
 struct IOHandle;
 }
+namespace Corvanta::Varko {
+struct Archive;
+class Enumerator;
+}  // namespace Corvanta::Varko
 
 // An open archive: bits 0-7 slot, 8-47 open sequence, 48-63 priority. Handles order archives by
 // priority first and, at equal priority, the later-opened archive above the earlier one.
@@ -96,10 +100,35 @@ constexpr uint32_t kChecksumCrc32 = 0x1;
 constexpr uint32_t kChecksumMd5 = 0x4;
 
 // ---------------------------------------------------------------------------------------------
+// Opening and creating archives
+
+// Opens an archive file by path (a relative path that names nothing is looked for below the base
+// path), or a directory as a directory archive. A pending write-cache backup of the file is
+// restored first. Errors: 2 not found, 108 not an archive, 2012 open failed, 2100 not local,
+// 2200 tables failed to load (flag 0x800), 2201 no free slot, 87 priority above 0xFFFF.
+[[nodiscard]] bool SFileOpenArchive(const char* path, uint32_t priority, uint32_t flags, ArchiveHandle* out);
+// The same over a file that is already open (the archive takes its own reference to it); no
+// backup is restored.
+[[nodiscard]] bool SFileOpenArchive(ArchiveFileHandle* file, const char* path, uint32_t priority, uint32_t flags,
+                                    ArchiveHandle* out);
+// Creates an empty writable archive in the open file (with a user-data area of that size in front
+// when not 0); params null: sector size 4096, version 1. Its changes are written back when it is
+// closed. Errors: 87 bad parameters (a sector size that is not 512 << k, a raw chunk size from 1 to
+// 511 with user data), 2201 no free slot.
+[[nodiscard]] bool SFileCreateArchive(ArchiveFileHandle* file, const char* name, uint32_t priority,
+                                      uint32_t userDataSize, ArchiveHandle* out,
+                                      const SFileCreateParams* params = nullptr);
+// A sub-folder of an open archive as an archive of its own (views hang off the root archive; a
+// view of a directory archive is a directory archive of the sub-folder). Errors of GetArchivePtr, 2201.
+[[nodiscard]] bool SFileOpenArchiveView(ArchiveHandle parent, const char* subPath, uint32_t priority,
+                                        ArchiveHandle* out);
+
+// ---------------------------------------------------------------------------------------------
 // Archives: handles, registry and archive-level calls
 
 [[nodiscard]] bool SFileCloseArchive(ArchiveHandle handle);
-// Forgets the archive's unwritten changes and drops buffered data, then closes it.
+// Forgets the archive's unwritten changes and drops buffered data, puts the archive file back as
+// it was before its first change, then closes it.
 void SFileAbortArchive(ArchiveHandle handle);
 [[nodiscard]] bool SFileFlushArchive(ArchiveHandle handle);
 bool SFileQueryArchiveName(ArchiveHandle handle, char* buffer, size_t size);
@@ -151,3 +180,137 @@ uint32_t SFileGetRawChunkSize(ArchiveHandle handle);
 const char* SFileGetFileName(ArchiveFileHandle* cell);
 // Copies that name, bounded and always terminated; true.
 bool SFileCopyFileName(ArchiveFileHandle* cell, char* buffer, size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Archived files: lookup, open, read, create, write, remove, copy
+
+// Open flags of archived files (SFileOpenFileEx, SFileCreateFile). The lookup reads its bits of the
+// same word (kOpenLoose*, kOpenNoArchives, kOpenClosedArchives, kOpenBelow), the layers the rest.
+constexpr uint32_t kOpenLooseWholeName = 0x1;   // lookup: a loose file with the whole name wins; create: replace
+constexpr uint32_t kOpenLooseFileName = 0x2;    // lookup: a loose file with the last component wins; create: a disk file
+constexpr uint32_t kOpenReadWrite = 0x4;        // read-write handlers on a writable archive; added to created files
+constexpr uint32_t kOpenNoArchives = 0x8;       // lookup: only the loose-file check
+constexpr uint32_t kOpenClosedArchives = 0x10;  // lookup: closed but still referenced archives too
+constexpr uint32_t kOpenLock = 0x20;            // one mutex per handle (the lock layer)
+constexpr uint32_t kOpenInPlace = 0x200;        // rewrite in place; on create the entry flag kFileCompress
+constexpr uint32_t kOpenRaw = 0x400;            // the stored bytes as they are, unchecked
+constexpr uint32_t kOpenStandaloneRepair = 0x800;  // damaged sectors are noted and reading goes on
+constexpr uint32_t kOpenBelow = 0x1000;         // lookup: only the archives below the given one
+constexpr uint32_t kOpenDeltaMetadata = 0x2000; // delta files: read the metadata block at open
+// Archive flag: names may be removed from the archive's tables although it is not open for writing
+// (a cache archive of the streaming storage).
+constexpr uint32_t kArchiveWritableCache = 0x10000;
+
+// SFileCreateFile: the bits that are the new handle's IO flags; the others (but the two loose
+// bits) become the entry's flags.
+constexpr uint32_t kCreateIOFlags = kOpenReadWrite | kOpenLock | kOpenRaw;
+
+// Lookup results (SFileHasFile, SFileGetFileInfo).
+constexpr uint32_t kLookupNotFound = 0;
+constexpr uint32_t kLookupArchived = 1;     // a block entry that exists
+constexpr uint32_t kLookupInDirectory = 2;  // a loose file inside a directory opened as an archive
+constexpr uint32_t kLookupLoose = 3;        // a loose file through the base path
+constexpr uint32_t kLookupDeleted = 4;      // a delete marker hides the name (GetFileBlockEntry only)
+
+// SFileOpenFileEx and SFileRemoveFile.
+constexpr uint32_t kFileResultFailed = 0;
+constexpr uint32_t kFileResultArchived = 1;
+constexpr uint32_t kFileResultLoose = 2;
+
+// SFileSetFilePointer methods.
+constexpr uint32_t kSeekBegin = 0;
+constexpr uint32_t kSeekCurrent = 1;
+constexpr uint32_t kSeekEnd = 2;
+
+// Whether a name exists where the lookup flags look (a kLookup result); a delete marker answers 0.
+// *found (optional) receives the archive handle in which it was found.
+uint32_t SFileHasFile(ArchiveHandle handle, const char* name, uint32_t flags, ArchiveHandle* found);
+// The same, with an MD5 filter (16 bytes; null or all zero = none), a block hint in and the block
+// found out (all ones when none), and a required stored size (negative = any).
+uint32_t SFileGetFileInfo(ArchiveHandle handle, const char* name, const uint8_t* md5, uint32_t flags,
+                          ArchiveHandle* found, uint32_t* blockIndex, int64_t requiredSize);
+// True only for an archived entry: *entry is its block entry and *archive (optional, for callers
+// inside the library) keeps a reference to the archive it was found in.
+[[nodiscard]] bool SFileGetFileEntry(ArchiveHandle handle, const char* name, const uint8_t* md5, uint32_t flags,
+                                     ArchiveHandle* found, Corvanta::Varko::Archive** archive, FileEntry* entry);
+
+// 0 failed (last error 2 not found or deleted, 1006 an entry that cannot be read, 104 no handle),
+// 1 an archived file, 2 a loose disk file. *blockIndex (optional) is a hint in, the block out.
+uint32_t SFileOpenFileEx(ArchiveHandle handle, const char* name, const uint8_t* md5, uint32_t flags,
+                         ArchiveFileHandle** out, uint32_t* blockIndex, int64_t requiredSize);
+uint32_t SFileOpenFile(ArchiveHandle handle, const char* name, uint32_t flags, ArchiveFileHandle** out);
+// The whole file in a new buffer (free it with SFileFreeBuffer) of size + extraZeros bytes, the
+// extra bytes zero; *size optional. No buffer on failure.
+[[nodiscard]] bool SFileLoadWholeFile(ArchiveHandle handle, const char* name, void** buffer, uint64_t* size,
+                                      uint32_t extraZeros, uint32_t flags);
+// Reads at the file's position and moves it on. At or past the end: last error 38, and true with
+// *count 0 when count is given, false without. A short read sets 38 and succeeds.
+[[nodiscard]] bool SFileReadFile(ArchiveFileHandle* cell, void* buffer, uint32_t length, uint32_t* count);
+// The new position's low 32 bits; a position before the start becomes 0.
+uint32_t SFileSetFilePointer(ArchiveFileHandle* cell, int64_t distance, uint32_t method);
+// Gives back the cell's reference and frees the cell (null accepted). False when this was the
+// last reference and closing the file failed: a written file did not reach its archive.
+[[nodiscard]] bool SFileCloseFile(ArchiveFileHandle* cell);
+// Drops buffered unwritten data, then SFileCloseFile.
+[[nodiscard]] bool SFileAbortFile(ArchiveFileHandle* cell);
+uint64_t SFileGetFileSize(ArchiveFileHandle* cell);            // all ones on failure
+uint64_t SFileGetFileCompressedSize(ArchiveFileHandle* cell);  // all ones without a handle
+uint32_t SFileGetFileCRC32(ArchiveFileHandle* cell);
+bool SFileIsFileCompressed(ArchiveFileHandle* cell);
+ArchiveHandle SFileGetFileArchive(ArchiveFileHandle* cell);    // the owner archive's handle, 0
+[[nodiscard]] bool SFileSetFileSize(ArchiveFileHandle* cell, uint64_t size);
+
+// A new entry of `size` bytes in a writable archive (or a loose file with kOpenLooseFileName, or in
+// a directory archive), written through the returned handle with SFileWriteFile. Names are stored
+// with '\' separators; an existing name fails unless kOpenLooseWholeName replaces it. A create
+// that fails leaves no entry and no reservation behind.
+[[nodiscard]] bool SFileCreateFile(ArchiveHandle handle, const char* name, uint32_t size, uint32_t flags,
+                                   ArchiveFileHandle** out);
+[[nodiscard]] bool SFileWriteFile(ArchiveFileHandle* cell, const void* buffer, uint32_t length);
+[[nodiscard]] bool SFileSetFileTime(ArchiveFileHandle* cell, uint64_t time);
+// Copies sizes, flags, time, CRC32 and MD5 of source into the file's entry and its archive's block.
+void SFileSetFileEntry(ArchiveFileHandle* cell, const FileEntry* source);
+// Settles the written file's space in its owner archive.
+[[nodiscard]] bool SFileCommitFileSpace(ArchiveFileHandle* cell);
+[[nodiscard]] bool SFileCreateDeleteMarker(ArchiveHandle handle, const char* name);
+// 0 failed (last error 87, 2 or 104), 1 removed from an archive, 2 deleted a loose file.
+uint32_t SFileRemoveFile(ArchiveHandle handle, const char* name, uint32_t flags);
+// A writer of `size` bytes through the archive's writer layers whose entry is not put into the
+// archive's tables.
+[[nodiscard]] bool SFileOpenVarkoCompressor(ArchiveHandle handle, uint32_t size, uint32_t flags,
+                                            ArchiveFileHandle** out);
+// Copies the file into the target archive under the name: its stored bytes when that is allowed
+// and works (SFileCanCopyFileFast), else its content from startOffset on through the target's own
+// layers. A failed copy leaves no entry of that name.
+[[nodiscard]] bool SFileCopyFile(ArchiveFileHandle* source, ArchiveHandle target, const char* name, uint32_t flags,
+                                 uint64_t startOffset);
+bool SFileCanCopyFileFast(ArchiveFileHandle* source, ArchiveHandle target, uint32_t flags, uint64_t startOffset);
+
+// Repairs of an open file. Both need streaming storage; without it they answer false.
+[[nodiscard]] bool SFileRepair(ArchiveFileHandle* cell);
+[[nodiscard]] bool SFileCachePurge(ArchiveFileHandle* cell);
+
+// ---------------------------------------------------------------------------------------------
+// Enumerators
+
+constexpr uint32_t kEnumRecurse = 0x1;
+constexpr uint32_t kEnumFiles = 0x2;
+constexpr uint32_t kEnumFolders = 0x4;
+constexpr uint32_t kEnumDeleteMarkers = 0x8;
+constexpr uint32_t kEnumBlockOrder = 0x10;
+
+constexpr uint32_t kEnumDone = 0;
+constexpr uint32_t kEnumDoneIncomplete = 1;  // the archive's listfile does not name every entry
+constexpr uint32_t kEnumFile = 2;
+constexpr uint32_t kEnumFolder = 3;
+constexpr uint32_t kEnumDeleteMarker = 4;
+constexpr uint32_t kEnumNameTooLong = 6;     // the buffer holds the name cut short; the enumeration is over
+
+// Names below the mask (a folder with '\' or '/' separators; null = all) of an archive, a view or a
+// directory archive. One enumerator is used by one thread; it keeps its archive alive.
+[[nodiscard]] bool SFileOpenArchiveEnumerator(ArchiveHandle handle, const char* mask, uint32_t flags,
+                                              Corvanta::Varko::Enumerator** out);
+// The next name, relative to the mask, into the buffer; one of the kEnum results.
+uint32_t SFileEnumeratorNext(Corvanta::Varko::Enumerator* enumerator, char* buffer, size_t size);
+// Null is accepted; true.
+bool SFileCloseEnumerator(Corvanta::Varko::Enumerator* enumerator);

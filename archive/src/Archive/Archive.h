@@ -89,6 +89,7 @@ struct Archive {
   std::vector<System_SComp::Step> compressionList;
   std::vector<PatchMetadataSlot> patchMetadata;
   WriteBackHook writeBack = nullptr;  // set once the archive has unwritten changes
+  uint8_t writeBackFailed = 0;       // the write-back ran and failed: its backup must stay
 
   // Listfile names.
   std::unique_ptr<NamePool> namePool;
@@ -98,9 +99,14 @@ struct Archive {
 
   // Space accounting, under spaceMutex.
   Lock::Mutex spaceMutex;
-  uint64_t usedEnd = ~uint64_t(0);   // unset until first needed
-  uint64_t reserved = 0;
+  // Both atomic: a create reserves its room under the archive lock alone, never waiting for the
+  // space mutex that a writer holds while it may itself wait for the archive lock.
+  std::atomic<uint64_t> usedEnd{~uint64_t(0)};  // unset until first needed
+  std::atomic<uint64_t> reserved{0};
   std::multimap<uint64_t, uint32_t> freeMap;  // room -> block index of a free area
+  uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
+  uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed
+  uint64_t backupFloor = 0;          // new data goes no lower: the write-cache backup holds only what lies above
 
   std::atomic<int32_t> openCount{0};
 

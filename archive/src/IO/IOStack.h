@@ -49,6 +49,8 @@ const IOLayer* VerifyLayerTable();
 const IOLayer* Salsa20LayerTable();
 const IOLayer* BlockChecksumLayerTable();
 const IOLayer* IOAlignUnitTable();
+// The archived-file read layer (Handlers/): the bottom of every archived file's stack.
+const IOLayer* VarkoReadLayerTable();
 
 // ---------------------------------------------------------------------------------------------
 // Passing requests on

@@ -68,6 +68,7 @@ void FreeIOLayerChain(IOLayer* head) {
 const IOLayer* IOLayerTable(uint32_t kind) {
   switch (kind) {
     case kLayerDisk: return DiskLayerTable();
+    case kLayerArchivedFile: return VarkoReadLayerTable();
     case kLayerMemory: return MemoryLayerTable();
     case kLayerVerify: return VerifyLayerTable();
     case kLayerLock: return LockLayerTable();
@@ -75,7 +76,7 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerEmpty: return EmptyLayerTable();
     case kLayerAlignUnit: return IOAlignUnitTable();
     case kLayerBlockChecksum: return BlockChecksumLayerTable();
-    default: return nullptr;  // the archived-file, delta, metadata and raw-MD5 layers live elsewhere
+    default: return nullptr;  // the delta, metadata and raw-MD5 layers are not built yet
   }
 }
 

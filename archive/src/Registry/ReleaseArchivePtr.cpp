@@ -11,7 +11,11 @@ bool Teardown(ArchiveSlot& slot, Archive* archive) {
   slot.teardownOwner.store(Internal::ThreadToken(), std::memory_order_relaxed);
   Internal::EnterTeardown();
   bool result = true;
-  if (archive->writeBack) result = archive->writeBack(archive);
+  if (archive->writeBack) {
+    result = archive->writeBack(archive);
+    // The archive on disk may be half written: its destruction keeps the backup for the next open.
+    if (!result) archive->writeBackFailed = 1;
+  }
   if (archive->IsView()) {
     // The view holds a reference on its parent, so the parent is still there to be looked up.
     Archive* parent = GetArchivePtr(archive->parent, false);

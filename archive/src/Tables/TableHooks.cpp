@@ -2,11 +2,15 @@
 
 #include <atomic>
 
+#include "Open/HeaderRepair.h"
+#include "Special/SpecialFiles.h"
+
 namespace Corvanta::Varko {
 namespace {
 
-// The archived-file layer fills these in.
-constexpr TableHooks kBuiltIn = {nullptr, nullptr, nullptr};
+// The special files are read through the archived-file layer; damaged sections are repaired
+// through the streaming storage.
+constexpr TableHooks kBuiltIn = {ReadAttributes, LoadArchiveListfile, HandleLoadAndVerify};
 std::atomic<const TableHooks*> installed{&kBuiltIn};
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include <cstdarg>
+
+#include "Archive/Errors.h"
+#include "Corvanta/Log.h"
+#include "Corvanta/StorageHooks.h"
+#include "IO/IOHandle.h"
+#include "Repair/Repair.h"
+
+namespace Corvanta::Varko {
+namespace {
+
+constexpr char kRepairLog[] = "Logs/repair-on-demand.log";
+
+File::Handle* CoreFileOf(ArchiveFileHandle* cell) { return cell && cell->io ? cell->io->coreFile : nullptr; }
+
+}  // namespace
+
+void LogRepairOnDemand(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Log::VPrintf(0, kRepairLog, format, args);
+  va_end(args);
+}
+
+bool HasWritableStreamingStorage(ArchiveFileHandle* cell) { return Storage::HasWritableStorage(CoreFileOf(cell)); }
+
+bool RepairChunk(ArchiveFileHandle* cell, uint64_t offset, uint32_t length) {
+  const char* name = SFileGetFileName(cell);
+  const long long at = static_cast<long long>(offset);
+  const int count = static_cast<int>(length);
+  LogRepairOnDemand("Detected bad section: file = %s, offset = %lld, length = %d\n", name, at, count);
+  if (Storage::MarkRangeAbsent(CoreFileOf(cell), offset, length)) {
+    LogRepairOnDemand("Repaired bad section: file = %s, offset = %lld, length = %d\n", name, at, count);
+    return true;
+  }
+  LogRepairOnDemand("Failed to repair bad section: file = %s, offset = %lld, length = %d\n", name, at, count);
+  Record(Error::kArchiveFileInvalid, "%s - Failed to repair bad section: file = %s, offset = %lld, length = %d",
+         "RepairChunk", name, at, count);
+  return false;
+}
+
+bool RepairWritableChunk(ArchiveFileHandle* cell, uint64_t offset, uint32_t length) {
+  if (!HasWritableStreamingStorage(cell)) {
+    LogRepairOnDemand("Could not repair because the storage file (\"%s\") is readonly.\n", SFileGetFileName(cell));
+    return false;
+  }
+  return RepairChunk(cell, offset, length);
+}
+
+}  // namespace Corvanta::Varko

@@ -1,0 +1,50 @@
+// The write-cache backup: the header area and the tail (special files and tables) of an archive
+// saved beside it before its first change, so that a crash before the write-back can be undone at
+// the next open by path. The backup is "<archive file name>.writeCacheBackup":
+//   u64 position A, u32 length A, u64 position B, u32 length B, range A, range B, MD5 of all before.
+// Positions are file offsets (the header may lie after a user-data area).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Corvanta/File.h"
+#include "Corvanta/SFile.h"
+
+namespace Corvanta::Varko {
+
+struct Archive;
+
+namespace WriteCache {
+
+// Saves the archive's header area and the tail from the lowest position its change may overwrite
+// (its special files and tables) to its end. Only for a writable archive with a named file and no
+// pending changes. False, with no backup left, when it cannot be made (one exists already, a read
+// or write failed); the caller must then not change the archive.
+[[nodiscard]] bool Write(Archive* archive);
+
+// Called right after an archive file is opened by path, before its header is searched: a backup
+// that is whole (size and MD5) is copied back through a writable handle of the file, the file is
+// cut to its old end and flushed, and only then is the backup deleted. A damaged backup is deleted
+// unapplied; a backup of an archive that this process holds open with pending changes is left
+// alone. True when no backup was applied or the restore succeeded.
+[[nodiscard]] bool Restore(ArchiveFileHandle* cell);
+
+// Deletes the backup of that archive file name; no backup is not an error.
+void Delete(const char* archiveFileName);
+
+void BackupFileName(std::string* out, const char* archiveFileName);
+
+// One side of a copy: an IO handle cell (positions as the cell counts them) or a core file (file
+// offsets).
+struct CopyEnd {
+  ArchiveFileHandle* cell = nullptr;
+  File::Handle* file = nullptr;
+};
+
+// Reads the whole range from the source in one request, then writes it to the destination. A short
+// or failed read fails before anything is written.
+[[nodiscard]] bool CopyRange(const CopyEnd& source, const CopyEnd& destination, uint64_t sourcePosition,
+                             uint64_t destinationPosition, uint32_t length);
+
+}  // namespace WriteCache
+}  // namespace Corvanta::Varko
