@@ -314,3 +314,47 @@ constexpr uint32_t kEnumNameTooLong = 6;     // the buffer holds the name cut sh
 uint32_t SFileEnumeratorNext(Corvanta::Varko::Enumerator* enumerator, char* buffer, size_t size);
 // Null is accepted; true.
 bool SFileCloseEnumerator(Corvanta::Varko::Enumerator* enumerator);
+
+// ---------------------------------------------------------------------------------------------
+// Strong signatures
+//
+// A signed archive is followed, at its 64-bit archive size (counted from its header), by the block
+// kSignatureBlockTag + s, where s is modulus-length bytes, a little-endian number. The signature is
+// valid when s^e mod n, written as modulus-length little-endian bytes, is the expected block: the
+// SHA-1 digest of the archive's bytes from its header to its end followed by the extra text, then
+// kSignaturePadding up to the last byte, which is kSignaturePaddingLast. A signer writes
+// s = block^d mod n with the private exponent d. Bytes in front of the header (user data) and
+// after the block are not covered.
+
+constexpr uint32_t kAuthenticateNotChecked = 0;     // no archive file, unwritten changes, or the block unreadable
+constexpr uint32_t kAuthenticateFailed = 1;         // a bad signature, no signature, or an unusable key
+constexpr uint32_t kAuthenticateAuthenticated = 5;
+constexpr char kSignatureBlockTag[4] = {'N', 'G', 'I', 'S'};
+constexpr uint8_t kSignaturePadding = 0xBB;
+constexpr uint8_t kSignaturePaddingLast = 0x0B;
+// Usable keys: an odd modulus of 64 to 2048 significant bytes (given in at most 2048 bytes) and an
+// exponent of at least 2 that is not longer than the modulus.
+constexpr uint32_t kSignatureMinModulusBytes = 64;
+constexpr uint32_t kSignatureMaxModulusBytes = 2048;
+
+// Checks the archive's strong signature with the given public key (little-endian bytes), or with
+// the built-in key (Corvanta::Varko::SetArchiveVerificationKey) when neither a modulus nor an
+// exponent is given (null or length 0); a half-given key is used as given and fails. extraText
+// (null = none) is signed after the archive's bytes, without its terminator. *result (optional)
+// receives a kAuthenticate value. True only when authenticated. A bad or missing signature: last
+// error 1244 and "SFileAuthenticateArchiveEx - SFILE_ERROR_NOT_AUTHENTICATED"; an unusable key:
+// result 1, last error 87 and a record naming the fault; no archive, a directory archive, one with
+// unwritten changes or an unreadable signature block: result 0 and no code. The archive's lock
+// (its root's, for a view) is held for the whole check.
+[[nodiscard]] bool SFileAuthenticateArchiveEx(ArchiveHandle handle, uint32_t* result, const uint8_t* modulus,
+                                              uint32_t modulusLength, const uint8_t* exponent,
+                                              uint32_t exponentLength, const char* extraText);
+
+namespace Corvanta::Varko {
+// The built-in key of SFileAuthenticateArchiveEx, a setting of the process. The default is the
+// product's 2048-bit public key with the exponent 65537. An unusable key is refused (false, last
+// error 87, a record) and the key in force stays. Any thread may call these.
+[[nodiscard]] bool SetArchiveVerificationKey(const uint8_t* modulus, uint32_t modulusLength, const uint8_t* exponent,
+                                             uint32_t exponentLength);
+void ResetArchiveVerificationKey();
+}  // namespace Corvanta::Varko
