@@ -18,10 +18,11 @@ namespace RawChunkTest {
 using FilesTest::Bytes;
 using FilesTest::TestArchive;
 
-// The MD5 of every chunk of the stored bytes, in order, the last over what is left.
+// The MD5 of every chunk of the stored bytes, in order, the last over what is left; none for a
+// chunk size of 0.
 inline Bytes Digests(const Bytes& stored, uint32_t chunk) {
   Bytes table;
-  for (size_t at = 0; at < stored.size(); at += chunk) {
+  for (size_t at = 0; chunk && at < stored.size(); at += chunk) {
     uint8_t digest[16];
     Corvanta::Crypto::Md5Digest(digest, stored.data() + at, std::min<size_t>(chunk, stored.size() - at));
     table.insert(table.end(), digest, digest + 16);
@@ -33,8 +34,8 @@ inline void SetMd5(FileEntry* entry, const Bytes& content) {
   Corvanta::Crypto::Md5Digest(entry->md5, content.data(), content.size());
 }
 
-// Enters a file whose stored bytes are followed by their digests (the archive's chunk size) at
-// the used end; the entry (its position tells where the bytes went).
+// Enters a file whose stored bytes are followed by their digests (the archive's chunk size; none
+// without raw chunks) at the used end; the entry (its position tells where the bytes went).
 inline FileEntry AddChunked(TestArchive& archive, const std::string& name, const Bytes& stored, uint64_t fileSize,
                             uint32_t flags, bool withMd5 = true, const Bytes* content = nullptr) {
   FileEntry entry{};
@@ -61,6 +62,15 @@ inline bool ReadRange(ArchiveFileHandle* cell, uint64_t offset, uint32_t length,
   SFileSetFilePointer(cell, int64_t(offset), kSeekBegin);
   uint32_t count = 0;
   return SFileReadFile(cell, out->data(), length, &count) && count == length;
+}
+
+// How many records with the code and containing the text the calling thread pushed after the
+// record `since` (ArchiveTest::NewestIndex before the call).
+inline size_t CountRecordedSince(int32_t since, const char* fragment, uint32_t code) {
+  size_t count = 0;
+  for (const Corvanta::Error::Record* r = Corvanta::Error::GetRecords(); r && r->index > since; r = r->next)
+    if (r->code == code && r->text && std::strstr(r->text, fragment)) ++count;
+  return count;
 }
 
 inline Bytes Slice(const Bytes& bytes, size_t offset, size_t length) {
