@@ -286,7 +286,10 @@ uint32_t SFileRemoveFile(ArchiveHandle handle, const char* name, uint32_t flags)
                                  uint64_t startOffset);
 bool SFileCanCopyFileFast(ArchiveFileHandle* source, ArchiveHandle target, uint32_t flags, uint64_t startOffset);
 
-// Repairs of an open file. Both need streaming storage; without it they answer false.
+// Repairs of an open file. SFileRepair has the streaming storage fetch the file's stored data and
+// its raw-chunk digests again (false when the archive's file is not streamed). SFileCachePurge
+// removes the name from the archive that holds it when that is a cache archive
+// (kArchiveWritableCache), and from no other archive. Both log in "Logs/repair-on-demand.log".
 [[nodiscard]] bool SFileRepair(ArchiveFileHandle* cell);
 [[nodiscard]] bool SFileCachePurge(ArchiveFileHandle* cell);
 

@@ -2,11 +2,11 @@
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Log.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "IO/IOStack.h"
+#include "Repair/Repair.h"
 
 using namespace Corvanta::Varko;
 namespace Error = Corvanta::Error;
@@ -14,7 +14,6 @@ namespace Thread = Corvanta::Thread;
 
 namespace {
 
-constexpr const char* kRepairLog = "Logs/repair-on-demand.log";
 // The pauses after each failed re-read of a repaired file.
 constexpr uint32_t kRereadPausesMs[] = {100, 200, 500, 1000, 1000};
 
@@ -38,10 +37,10 @@ bool RepairFile(ArchiveFileHandle* cell) {
   const char* name = handle->name ? handle->name : "";
   if (!handle->repairable) {
     if (handle->archive)
-      Log::Printf(0, kRepairLog, "Repair of %s # %s: failed due to incomplete patch chain.\n",
-                  handle->archive->path.c_str(), name);
+      LogRepairOnDemand("Repair of %s # %s: failed due to incomplete patch chain.\n", handle->archive->path.c_str(),
+                        name);
     else
-      Log::Printf(0, kRepairLog, "Repair of %s: failed due to incomplete patch chain.\n", name);
+      LogRepairOnDemand("Repair of %s: failed due to incomplete patch chain.\n", name);
     return false;
   }
   if (SFileRepair(cell)) {
@@ -49,7 +48,9 @@ bool RepairFile(ArchiveFileHandle* cell) {
     return true;
   }
   if (!SFileCachePurge(cell)) return false;
-  // An identical copy from an archive further down takes the damaged one's place.
+  // An identical copy from an archive further down takes the damaged one's place; without the
+  // file's MD5 no copy can be told to be identical, and another version must not stand in.
+  if (!HasMd5(handle->entry.md5)) return false;
   const ArchiveHandle from = handle->foundIn ? handle->foundIn : handle->archive ? handle->archive->handle : 0;
   ArchiveFileHandle* copy = nullptr;
   if (SFileOpenFileEx(from, name, handle->entry.md5, kOpenBelow, &copy, nullptr, -1) == kFileResultFailed)

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "IO/IOStack.h"
+#include "RawMD5/RawMD5.h"
 
 namespace System_Varko {
 
@@ -76,7 +77,8 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerEmpty: return EmptyLayerTable();
     case kLayerAlignUnit: return IOAlignUnitTable();
     case kLayerBlockChecksum: return BlockChecksumLayerTable();
-    default: return nullptr;  // the delta, metadata and raw-MD5 layers are not built yet
+    case kLayerRawMd5: return RawMD5LayerTable();
+    default: return nullptr;  // the delta and metadata layers are not built yet
   }
 }
 
