@@ -2,11 +2,11 @@
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Log.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "IO/IOStack.h"
+#include "Repair/Repair.h"
 
 using namespace Corvanta::Varko;
 namespace Error = Corvanta::Error;
@@ -14,7 +14,6 @@ namespace Thread = Corvanta::Thread;
 
 namespace {
 
-constexpr const char* kRepairLog = "Logs/repair-on-demand.log";
 // The pauses after each failed re-read of a repaired file.
 constexpr uint32_t kRereadPausesMs[] = {100, 200, 500, 1000, 1000};
 
@@ -32,22 +31,28 @@ bool ReadAt(ArchiveFileHandle* cell, void* buffer, uint64_t position, uint32_t l
 
 namespace Corvanta::Varko {
 
-bool RepairFile(ArchiveFileHandle* cell) {
+bool RepairFileInPlace(ArchiveFileHandle* cell) {
   if (!cell || !cell->io) return false;
   System_Varko::IOHandle* handle = cell->io;
   const char* name = handle->name ? handle->name : "";
   if (!handle->repairable) {
     if (handle->archive)
-      Log::Printf(0, kRepairLog, "Repair of %s # %s: failed due to incomplete patch chain.\n",
-                  handle->archive->path.c_str(), name);
+      LogRepairOnDemand("Repair of %s # %s: failed due to incomplete patch chain.\n", handle->archive->path.c_str(),
+                        name);
     else
-      Log::Printf(0, kRepairLog, "Repair of %s: failed due to incomplete patch chain.\n", name);
+      LogRepairOnDemand("Repair of %s: failed due to incomplete patch chain.\n", name);
     return false;
   }
-  if (SFileRepair(cell)) {
-    handle->repaired = 1;
-    return true;
-  }
+  if (!SFileRepair(cell)) return false;
+  handle->repaired = 1;
+  return true;
+}
+
+bool RepairFile(ArchiveFileHandle* cell) {
+  if (RepairFileInPlace(cell)) return true;
+  if (!cell || !cell->io || !cell->io->repairable) return false;
+  System_Varko::IOHandle* handle = cell->io;
+  const char* name = handle->name ? handle->name : "";
   if (!SFileCachePurge(cell)) return false;
   // An identical copy from an archive further down takes the damaged one's place.
   const ArchiveHandle from = handle->foundIn ? handle->foundIn : handle->archive ? handle->archive->handle : 0;
