@@ -76,7 +76,9 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerEmpty: return EmptyLayerTable();
     case kLayerAlignUnit: return IOAlignUnitTable();
     case kLayerBlockChecksum: return BlockChecksumLayerTable();
-    default: return nullptr;  // the delta, metadata and raw-MD5 layers are not built yet
+    case kLayerMetadata: return MetadataLayerTable();
+    case kLayerDelta: return DeltaLayerTable();
+    default: return nullptr;  // the raw-MD5 layer is not built yet
   }
 }
 
