@@ -51,9 +51,13 @@ void StoreFileEntry(Archive* archive, uint32_t blockIndex, const FileEntry& entr
 // layer is running in (a delta file repairing its own patch data), whose cell cannot be swapped.
 [[nodiscard]] bool RepairFileInPlace(ArchiveFileHandle* cell);
 
-// Sets up the raw-chunk MD5 checks of an archived file in an archive with raw chunks. Nothing to do
-// while chunkSize is 0 (the layer itself comes with the raw-chunk support); true then.
-[[nodiscard]] bool AttachRawMD5Validation(System_Varko::IOHandle* handle, uint32_t chunkSize, uint32_t flags);
+// Sets up the raw-chunk MD5 checks of an archived file in an archive with raw chunks: a raw-MD5
+// handle (RawMD5/RawMD5.h) between the file's IO handler and the archive's own handle. A file
+// without an IO handler gets a base one reading the archive at its entry, and *madeHandler
+// (optional) is then the file: the caller destroys that handler (delete) when done with it.
+// Nothing to do for a chunk size of 0; true then.
+[[nodiscard]] bool AttachRawMD5Validation(System_Varko::IOHandle* handle, uint32_t chunkSize, uint32_t flags,
+                                          System_Varko::IOHandle** madeHandler = nullptr);
 
 // The name with '/' turned into '\\' into a buffer of `size` bytes; false when it does not fit.
 [[nodiscard]] bool NormalizeEntryName(const char* name, char* out, size_t size);
@@ -72,6 +76,8 @@ void RemoveCreatedEntry(ArchiveHandle handle, const char* name);
 // The 16 digest bytes as 32 upper-case hexadecimal characters and a terminator; false, writing
 // nothing, when the buffer has fewer than 33 bytes.
 [[nodiscard]] bool Md5ToText(const uint8_t digest[16], char* buffer, size_t size);
+// Whether 16 digest bytes hold a digest: all zero records none.
+bool HasMd5(const uint8_t digest[16]);
 
 // The patch chunks the delta layer reads: the source and target MD5 of a patch's "MD5_" chunk
 // (from a patch in an IO handle, or in memory), and the 8 bytes after the "PTCH" header (source and

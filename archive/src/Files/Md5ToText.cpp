@@ -13,4 +13,10 @@ bool Md5ToText(const uint8_t digest[16], char* buffer, size_t size) {
   return true;
 }
 
+bool HasMd5(const uint8_t digest[16]) {
+  for (int i = 0; i < 16; ++i)
+    if (digest[i]) return true;
+  return false;
+}
+
 }  // namespace Corvanta::Varko

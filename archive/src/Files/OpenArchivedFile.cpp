@@ -35,11 +35,6 @@ bool OpenOn(System_Varko::IOHandle* handle, uint32_t layers, System_Varko::IOReq
 
 }  // namespace
 
-bool AttachRawMD5Validation(System_Varko::IOHandle*, uint32_t, uint32_t) {
-  // The raw-chunk MD5 layer is not part of the library yet: the stored bytes are read unchecked.
-  return true;
-}
-
 bool OpenArchivedFile(const char* name, ArchiveHandle found, Archive* archive, const FileEntry* entry,
                       uint32_t blockIndex, uint32_t flags, ArchiveFileHandle** out) {
   *out = nullptr;

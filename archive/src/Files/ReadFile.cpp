@@ -54,7 +54,9 @@ bool RepairFile(ArchiveFileHandle* cell) {
   System_Varko::IOHandle* handle = cell->io;
   const char* name = handle->name ? handle->name : "";
   if (!SFileCachePurge(cell)) return false;
-  // An identical copy from an archive further down takes the damaged one's place.
+  // An identical copy from an archive further down takes the damaged one's place; without the
+  // file's MD5 no copy can be told to be identical, and another version must not stand in.
+  if (!HasMd5(handle->entry.md5)) return false;
   const ArchiveHandle from = handle->foundIn ? handle->foundIn : handle->archive ? handle->archive->handle : 0;
   ArchiveFileHandle* copy = nullptr;
   if (SFileOpenFileEx(from, name, handle->entry.md5, kOpenBelow, &copy, nullptr, -1) == kFileResultFailed)

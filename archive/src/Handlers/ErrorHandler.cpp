@@ -1,9 +1,13 @@
-// The error handlers' answers: the base class refuses, the stand-alone repair handler notes units.
+// The error handlers' answers: the base class refuses, the stand-alone repair handler notes units;
+// and which handler a file gets.
 #include "Handlers/ErrorHandler.h"
+
+#include <new>
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
 #include "Corvanta/Error.h"
+#include "Registry/Registry.h"
 
 namespace Corvanta::Varko {
 
@@ -37,7 +41,7 @@ bool VrkErrorHandler::HandleWriteFileError(System_Varko::IOHandle* handle, const
   return Refuse("HandleWriteFileError", handle);
 }
 
-bool VrkErrorHandler::HandleMD5BlockError(System_Varko::IOHandle* handle, void*, uint64_t, uint32_t, uint32_t,
+bool VrkErrorHandler::HandleMD5BlockError(System_Varko::IOHandle* handle, void*, uint64_t, uint64_t, uint32_t,
                                           uint32_t, uint8_t*) {
   return Refuse("HandleMD5BlockError", handle);
 }
@@ -56,6 +60,20 @@ bool VrkStandaloneRepairErrorHandler::NoteBadUnit(uint32_t unit) {
 bool VrkStandaloneRepairErrorHandler::TakeNotedUnits(std::vector<uint32_t>* units) {
   *units = units_;
   return true;
+}
+
+bool RepairOnDemandDisabled() { return GetRegistry()->switches[kSwitchRepairOnDemandDisabled] != 0; }
+
+VrkErrorHandler* MakeFileErrorHandler(void* at, uint32_t openFlags, const Archive* archive) {
+  if (openFlags & kOpenStandaloneRepair) return new (at) VrkStandaloneRepairErrorHandler;
+  if (archive && archive->header.rawChunkSize >= 1 && !RepairOnDemandDisabled())
+    return new (at) VrkRepairOnDemandErrorHandler;
+  return new (at) VrkErrorHandler;
+}
+
+VrkErrorHandler* NewRawMD5ErrorHandler() {
+  if (RepairOnDemandDisabled()) return new (std::nothrow) VrkErrorHandler;
+  return new (std::nothrow) VrkRepairOnDemandErrorHandler;
 }
 
 }  // namespace Corvanta::Varko

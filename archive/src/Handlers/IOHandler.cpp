@@ -30,13 +30,22 @@ IOHandler::IOHandler(IOHandle* owner, IOHandle* source, uint64_t basePosition)
 }
 
 IOHandler::~IOHandler() {
-  // The source is the archive's file or an inner handle: closing it cannot lose this file's data.
+  // Closes that can fail (a raw-MD5 source) are released through ReleaseSource first; what is
+  // left here is a reader.
   if (source_) (void)ReleaseIOHandleRef(source_);
 }
 
 void IOHandler::SetSource(IOHandle* source, uint64_t basePosition) {
   (void)AssignIOHandleRef(&source_, source);  // the old source is a reader this handler no longer needs
   basePosition_ = basePosition;
+}
+
+bool IOHandler::ReleaseSource() {
+  IOHandle* source = source_;
+  source_ = nullptr;
+  bool closed = true;
+  if (source) ReleaseIOHandleRef(source, &closed);
+  return closed;
 }
 
 bool IOHandler::SourceRead(void* buffer, uint64_t offset, uint32_t length) {

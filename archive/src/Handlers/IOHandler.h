@@ -55,6 +55,10 @@ class IOHandler {
   uint64_t BasePosition() const { return basePosition_; }
   // Reads the raw data from another handle (a counted reference) from a base position on.
   void SetSource(IOHandle* source, uint64_t basePosition);
+  void SetBasePosition(uint64_t basePosition) { basePosition_ = basePosition; }
+  // Gives back the source reference before the handler goes: false when that release ran a close
+  // that failed (a raw-MD5 source whose digest table did not reach the archive).
+  [[nodiscard]] bool ReleaseSource();
 
  protected:
   FileEntry& Entry() const { return owner_->entry; }

@@ -11,6 +11,7 @@
 #include "Files/Files.h"
 #include "Files/InlineBuffer.h"
 #include "Handlers/IOHandler.h"
+#include "RawMD5/RawMD5.h"
 #include "Space/Space.h"
 
 namespace System_Varko {
@@ -87,6 +88,7 @@ bool SectorReadWriteHandler::WriteRaw(const void* buffer, uint64_t offset, uint3
     }
     basePosition_ = archive->usedEnd;
     Entry().position = basePosition_;
+    UpdateRawMD5FilePosition(source_, basePosition_);
     spaceHeld_ = 1;
   }
   if (!SourceWrite(buffer, offset, length)) return Failed("WriteRaw", "the archive's file refused the data");

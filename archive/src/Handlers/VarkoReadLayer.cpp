@@ -6,6 +6,7 @@
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
 #include "Corvanta/Error.h"
+#include "Files/Files.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"
 #include "IO/IOStack.h"
@@ -39,12 +40,6 @@ IOHandler* MakeHandler(HandlerKind kind, void* at, IOHandle* handle, Archive* ar
       return new (at) SectorInPlaceReadWriteHandler(handle, source, base, table, tableEntries, compression);
   }
   return nullptr;
-}
-
-Corvanta::Varko::VrkErrorHandler* MakeErrorHandler(void* at, uint32_t flags, const Archive* archive) {
-  if (flags & kOpenStandaloneRepair) return new (at) Corvanta::Varko::VrkStandaloneRepairErrorHandler;
-  if (archive && archive->header.rawChunkSize >= 1) return new (at) Corvanta::Varko::VrkRepairOnDemandErrorHandler;
-  return new (at) Corvanta::Varko::VrkErrorHandler;
 }
 
 // Takes the references a file holds on its archives: the one it was found in (a view) and its owner.
@@ -97,7 +92,7 @@ bool Open(IOLayer*, IORequest* request) {
   if (!(flags & kOpenArchivedKeepHandle) && !SetUpHandle(request, layout)) return false;
   auto* table = layout.tableEntries ? reinterpret_cast<uint32_t*>(block + layout.tableOffset) : nullptr;
   handle->handler = MakeHandler(kind, block + layout.handlerOffset, handle, archive, table, layout.tableEntries);
-  handle->errorHandler = MakeErrorHandler(block + layout.errorHandlerOffset, flags, archive);
+  handle->errorHandler = Corvanta::Varko::MakeFileErrorHandler(block + layout.errorHandlerOffset, flags, archive);
   return true;
 }
 
@@ -170,6 +165,15 @@ bool Close(IOLayer*, IORequest* request) {
   bool ok = true;
   if (handle->handler) {
     ok = handle->handler->Flush();
+    // A raw-MD5 source writes the digest table of a written file when it goes: without it the
+    // file's data cannot be read back, so the entry stops being a file.
+    if (!handle->handler->ReleaseSource()) {
+      ok = false;
+      if (handle->archive && (handle->entry.flags & kFileExists)) {
+        handle->entry.flags &= ~kFileExists;
+        Corvanta::Varko::StoreFileEntry(handle->archive, handle->blockIndex, handle->entry);
+      }
+    }
     handle->handler->~IOHandler();
     handle->handler = nullptr;
   }

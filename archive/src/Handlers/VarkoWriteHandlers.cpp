@@ -7,6 +7,7 @@
 #include "Corvanta/Error.h"
 #include "Files/Files.h"
 #include "Handlers/IOHandler.h"
+#include "RawMD5/RawMD5.h"
 #include "Space/Space.h"
 #include "Tables/Tables.h"
 
@@ -51,6 +52,7 @@ bool VarkoReadWriteHandler::TakeSpace(uint64_t size, bool useFreeMap) {
   allocated_ = size;
   basePosition_ = position;
   entry.position = position;
+  UpdateRawMD5FilePosition(source_, position);
   Corvanta::Varko::StoreFileEntry(archive, owner_->blockIndex, entry);
   return true;
 }

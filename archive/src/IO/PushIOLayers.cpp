@@ -3,6 +3,7 @@
 #include <new>
 
 #include "IO/IOStack.h"
+#include "RawMD5/RawMD5.h"
 
 namespace System_Varko {
 
@@ -78,7 +79,8 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerBlockChecksum: return BlockChecksumLayerTable();
     case kLayerMetadata: return MetadataLayerTable();
     case kLayerDelta: return DeltaLayerTable();
-    default: return nullptr;  // the raw-MD5 layer is not built yet
+    case kLayerRawMd5: return RawMD5LayerTable();
+    default: return nullptr;
   }
 }
 

@@ -1,15 +1,20 @@
+// The repair log, and the refetch of damaged ranges of an archive file that the archive open asks for.
+#include <atomic>
 #include <cstdarg>
+#include <cstdio>
 
 #include "Archive/Errors.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/StorageHooks.h"
 #include "IO/IOHandle.h"
 #include "Repair/Repair.h"
+#include "Repair/RepairTesting.h"
 
 namespace Corvanta::Varko {
 namespace {
 
 constexpr char kRepairLog[] = "Logs/repair-on-demand.log";
+std::atomic<Testing::RepairLogTap> repairLogTap{nullptr};
 
 File::Handle* CoreFileOf(ArchiveFileHandle* cell) { return cell && cell->io ? cell->io->coreFile : nullptr; }
 
@@ -18,9 +23,19 @@ File::Handle* CoreFileOf(ArchiveFileHandle* cell) { return cell && cell->io ? ce
 void LogRepairOnDemand(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  if (Testing::RepairLogTap tap = repairLogTap.load(std::memory_order_acquire)) {
+    va_list copy;
+    va_copy(copy, args);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    tap(text);
+  }
   Log::VPrintf(0, kRepairLog, format, args);
   va_end(args);
 }
+
+void Testing::SetRepairLogTap(RepairLogTap tap) { repairLogTap.store(tap, std::memory_order_release); }
 
 bool HasWritableStreamingStorage(ArchiveFileHandle* cell) { return Storage::HasWritableStorage(CoreFileOf(cell)); }
 

@@ -38,6 +38,8 @@ struct ArchiveSpec {
   uint32_t hashSlots = 64;
   uint32_t checksumFlags = 0;
   uint64_t headerOffset = 0;
+  uint32_t rawChunkSize = 0;            // 0: no raw-chunk MD5s
+  ArchiveFileHandle* file = nullptr;    // the archive's file (its reference is taken); null: the device
 };
 
 // A claimed, open archive over a device, with empty tables loaded, its listfile names acquired and
@@ -53,6 +55,7 @@ class TestArchive {
     archive->headerOffset = spec.headerOffset;
     archive->header.formatVersion = 1;
     archive->header.headerSize = Corvanta::Varko::kHeaderSizeV1;
+    archive->header.rawChunkSize = spec.rawChunkSize;
     archive->flags = spec.writable ? kArchiveWritable : 0;
     archive->checksumFlags = spec.checksumFlags;
     archive->compressionList = {{System_SComp::kMaskZlib, 0}};
@@ -64,10 +67,13 @@ class TestArchive {
     archive->listfileAcquireCount = 1;
     archive->usedEnd = 512;
     if (spec.writable) archive->writeBack = KeepChanges;
-    System_Varko::IOHandle* file = IOTest::OpenOn(stack_.Head(), &device);
-    file->baseOffset = spec.headerOffset;
-    archive->io = System_Varko::NewArchiveFileHandle(file);
-    device.bytes.assign(spec.headerOffset + 512, 0);
+    if (spec.file) {
+      archive->io = spec.file;
+    } else {
+      archive->io = System_Varko::NewArchiveFileHandle(IOTest::OpenOn(stack_.Head(), &device));
+      device.bytes.assign(spec.headerOffset + 512, 0);
+    }
+    archive->io->io->baseOffset = spec.headerOffset;
     EXPECT_TRUE(Corvanta::Varko::ClaimArchiveSlot(Corvanta::Varko::GetRegistry(), archive, nullptr, "TestArchive",
                                                   archive->path.c_str()));
     archive->openCount.fetch_add(1);
@@ -95,7 +101,8 @@ class TestArchive {
     return AddEntryAt(name, stored, entry);
   }
 
-  // Enters an entry as given, its stored bytes at its position.
+  // Enters an entry as given, its stored bytes at its position (the device's; an archive over a
+  // file of its own takes only the entry).
   uint32_t AddEntryAt(const std::string& name, const Bytes& stored, const FileEntry& entry) {
     const uint64_t at = entry.position + object->headerOffset;
     if (!stored.empty()) {
