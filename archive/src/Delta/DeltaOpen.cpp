@@ -1,6 +1,7 @@
 // The delta layer's open: a delta file whose metadata block has been read (its entry then moves
 // past the block onto the patch data), or a new delta file opened for writing.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Archive/Archive.h"
@@ -87,11 +88,22 @@ bool OpenWithoutMetadata(IOLayer* self, IORequest* request) {
   return false;
 }
 
+IOHandler* TakeMadeHandler(IOHandle* handle) {
+  IOHandler* made = handle->handler;
+  handle->handler = nullptr;
+  handle->readEntry = nullptr;
+  handle->writeEntry = nullptr;
+  return made;
+}
+
 }  // namespace
 
 bool DeltaOpen(IOLayer* self, IORequest* request) {
   if (!request->buffer) return OpenWithoutMetadata(self, request);
   IOHandle* handle = request->handle;
+  // The base handler the raw-chunk checks made for reading the block (on the heap): the open
+  // beneath makes the file's own handler, which takes its source over.
+  std::unique_ptr<IOHandler> made(TakeMadeHandler(handle));
   DeltaState* state = InitializeDeltaData(handle, static_cast<const uint8_t*>(request->buffer));
   if (!state || !AdjustHandleBlockEntry(handle, state)) {
     Record(E::kArchiveCorrupt, "%s - InitializeDeltaData error", "delta_open");
@@ -100,6 +112,8 @@ bool DeltaOpen(IOLayer* self, IORequest* request) {
   }
   if (NeedsOwnSectorTable(handle, state, request->flags)) request->flags |= kOpenArchivedNoTableRoom;
   bool ok = PassOn(self, request);
+  if (ok && made && handle->handler) handle->handler->SetSource(made->Source(), handle->handler->BasePosition());
+  made.reset();  // its reference on the source goes; the file's handler holds one of its own
   const bool rawPatches = handle->archive && (handle->archive->flags & kArchiveDeltaRaw);
   if (ok && !rawPatches) ok = PrepareSourceChain(state, ChainMode::kOpen);
   if (ok) return true;

@@ -8,6 +8,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/VarkoIO.h"
 #include "Delta/Delta.h"
+#include "Files/Files.h"
 #include "Handlers/IOHandler.h"
 #include "IO/IOStack.h"
 
@@ -22,8 +23,8 @@ bool ReadsMetadataAtOpen(const IOHandle* handle, uint32_t flags) {
   return (flags & kOpenDeltaMetadata) || (handle->archive && (handle->archive->flags & kArchiveDeltaRaw));
 }
 
-// The first bytes of the stored data: through the handle's read routine when it has one (raw-chunk
-// checks), else straight from the archive's file.
+// The first bytes of the stored data: through the handle's read routine when it has one (the
+// raw-chunk checks), else straight from the archive's file.
 bool ReadBlock(IOHandle* handle, uint8_t* block, uint32_t* count) {
   const uint32_t wanted = uint32_t(std::min<uint64_t>(kMetadataReadSize, handle->entry.storedSize));
   *count = wanted;
@@ -38,6 +39,60 @@ bool ReadBlock(IOHandle* handle, uint8_t* block, uint32_t* count) {
     return false;
   }
   return true;
+}
+
+// In an archive with raw-chunk MD5s the block is read through the checks; a handle without a
+// handler gets a base one for it (*made), which goes again when the handle is done with it.
+bool ReadCheckedBlock(IOHandle* handle, uint8_t* block, uint32_t* count, IOHandler** made) {
+  const Corvanta::Varko::Archive* archive = handle->archive;
+  if (archive && archive->header.rawChunkSize > 0) {
+    IOHandle* madeFor = nullptr;
+    if (!Corvanta::Varko::AttachRawMD5Validation(handle, archive->header.rawChunkSize, handle->openFlags, &madeFor))
+      return false;
+    if (madeFor) *made = handle->handler;
+  }
+  return ReadBlock(handle, block, count);
+}
+
+// A delta open that succeeds hands the made handler's source on and drops the handler itself.
+void DropMadeHandler(IOHandle* handle, IOHandler* made) {
+  if (!made || handle->handler != made) return;
+  delete made;
+  handle->handler = nullptr;
+  handle->readEntry = nullptr;
+  handle->writeEntry = nullptr;
+}
+
+bool ReadAndOpenDeltaStack(IOHandle* handle, IOHandler** made) {
+  uint8_t block[kMetadataReadSize] = {};
+  uint32_t count = 0;
+  if (!ReadCheckedBlock(handle, block, &count, made)) return false;
+  // The delta size and the MD5 lie in the block's last 20 bytes: a shorter block holds neither.
+  if (count < kMetadataBlockSize) {
+    Record(E::kArchiveIoFailed, "%s - read incomplete %d", kOperation, int(count));
+    return false;
+  }
+  const uint32_t marker = Corvanta::ByteOrder::LoadLe32(block + 4);
+  if (block[2] != 0 || marker != kMetadataMarker) {
+    Record(E::kArchiveCorrupt, "%s - meta corrupted %u %d", kOperation, unsigned(block[2]), int(marker));
+    return false;
+  }
+  uint32_t flags = 0;
+  IOLayer* stack = nullptr;
+  if (GetIOStackFlags(handle->stack, &flags)) stack = GetIOStack((flags & ~kLayerMetadata) | kLayerDelta);
+  if (!stack) {
+    Record(E::kArchiveIoFailed, "%s - no delta stack for 0x%x", kOperation, flags);
+    return false;
+  }
+  handle->stack = stack;
+  IORequest open = MakeIORequest(kIOOpen, handle);
+  open.name = handle->name;
+  // The handle's own open flags choose its handler again; the allocation was sized by them.
+  open.flags = handle->openFlags | kOpenArchivedKeepHandle;
+  open.entry = &handle->entry;
+  open.blockIndex = handle->blockIndex;
+  open.buffer = block;
+  return SendIORequest(handle, &open);
 }
 
 bool Open(IOLayer*, IORequest* request) {
@@ -79,35 +134,10 @@ const IOLayer* MetadataLayerTable() { return &kMetadataLayer; }
 
 bool ReadAndInitializeMetadata(IOHandle* handle) {
   if (!handle || !handle->stack || !(handle->stack->type & kLayerMetadata)) return true;
-  uint8_t block[kMetadataReadSize] = {};
-  uint32_t count = 0;
-  if (!ReadBlock(handle, block, &count)) return false;
-  // The delta size and the MD5 lie in the block's last 20 bytes: a shorter block holds neither.
-  if (count < kMetadataBlockSize) {
-    Record(E::kArchiveIoFailed, "%s - read incomplete %d", kOperation, int(count));
-    return false;
-  }
-  const uint32_t marker = Corvanta::ByteOrder::LoadLe32(block + 4);
-  if (block[2] != 0 || marker != kMetadataMarker) {
-    Record(E::kArchiveCorrupt, "%s - meta corrupted %u %d", kOperation, unsigned(block[2]), int(marker));
-    return false;
-  }
-  uint32_t flags = 0;
-  IOLayer* stack = nullptr;
-  if (GetIOStackFlags(handle->stack, &flags)) stack = GetIOStack((flags & ~kLayerMetadata) | kLayerDelta);
-  if (!stack) {
-    Record(E::kArchiveIoFailed, "%s - no delta stack for 0x%x", kOperation, flags);
-    return false;
-  }
-  handle->stack = stack;
-  IORequest open = MakeIORequest(kIOOpen, handle);
-  open.name = handle->name;
-  // The handle's own open flags choose its handler again; the allocation was sized by them.
-  open.flags = handle->openFlags | kOpenArchivedKeepHandle;
-  open.entry = &handle->entry;
-  open.blockIndex = handle->blockIndex;
-  open.buffer = block;
-  return SendIORequest(handle, &open);
+  IOHandler* made = nullptr;
+  const bool ok = ReadAndOpenDeltaStack(handle, &made);
+  DropMadeHandler(handle, made);
+  return ok;
 }
 
 }  // namespace System_Varko

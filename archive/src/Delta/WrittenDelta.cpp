@@ -11,6 +11,7 @@
 #include "Files/Files.h"
 #include "Handlers/IOHandler.h"
 #include "IO/IOStack.h"
+#include "RawMD5/RawMD5.h"
 #include "Space/Space.h"
 
 namespace System_Varko {
@@ -87,6 +88,8 @@ bool LearnWrittenPatch(DeltaState* state, const IORequest* request) {
     }
     state->deltaPosition = int64_t(position);
     state->patchRoom = room;
+    // The raw-chunk digests cover the block and the patch: the stored data starts at the block.
+    if (handle->handler) UpdateRawMD5FilePosition(handle->handler->Source(), position);
   }
   entry.position = uint64_t(state->deltaPosition) + kMetadataBlockSize;
   if (handle->handler) handle->handler->ResetBasePosition();
