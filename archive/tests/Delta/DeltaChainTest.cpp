@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "Corvanta/Test/LogFolder.h"
 #include "Delta/DeltaFixtures.h"
 #include "Handlers/ErrorHandler.h"
+#include "RawMD5/RawChunkFixtures.h"
 
 namespace {
 
@@ -18,15 +18,18 @@ using FilesTest::RecordedSince;
 using FilesTest::TestArchive;
 using FilesTest::WriteWhole;
 
-enum class Storage { kPlain, kSectors };
+// How the archives store their files.
+struct Layout {
+  const char* name;
+  uint32_t flags;         // of every file written
+  uint32_t rawChunkSize;  // of every archive
+};
 
-std::string StorageName(const ::testing::TestParamInfo<Storage>& info) {
-  return info.param == Storage::kPlain ? "Plain" : "Sectors";
-}
+std::string LayoutName(const ::testing::TestParamInfo<Layout>& info) { return info.param.name; }
 
-class DeltaChain : public ::testing::TestWithParam<Storage> {
+class DeltaChain : public ::testing::TestWithParam<Layout> {
  protected:
-  uint32_t Flags() const { return GetParam() == Storage::kSectors ? kFileCompress : 0; }
+  uint32_t Flags() const { return GetParam().flags; }
 
   // The base file below, a patch against it in the middle, a patch against that on top.
   void Build() {
@@ -37,9 +40,9 @@ class DeltaChain : public ::testing::TestWithParam<Storage> {
 
   Versions versions;
   Bytes topPatch = PatchOf(versions.v2, versions.v3);
-  TestArchive base{ArchiveSpec{.priority = 1}};
-  TestArchive middle{ArchiveSpec{.priority = 2}};
-  TestArchive top{ArchiveSpec{.priority = 3}};
+  TestArchive base{ArchiveSpec{.priority = 1, .rawChunkSize = GetParam().rawChunkSize}};
+  TestArchive middle{ArchiveSpec{.priority = 2, .rawChunkSize = GetParam().rawChunkSize}};
+  TestArchive top{ArchiveSpec{.priority = 3, .rawChunkSize = GetParam().rawChunkSize}};
 };
 
 TEST_P(DeltaChain, ReadsAsThePatchedFileWholeAndInPieces) {
@@ -66,6 +69,8 @@ TEST_P(DeltaChain, ReadsAsThePatchedFileWholeAndInPieces) {
   EXPECT_EQ(ReadInPieces(cell, 1000), versions.v3);
   EXPECT_NE(System_Varko::DeltaStateOf(cell->io)->appliedBuffer, nullptr);
   EXPECT_EQ(ReadInPieces(cell, 4096), versions.v3);
+  EXPECT_EQ(RawChunkTest::RawHandleOf(cell) != nullptr, GetParam().rawChunkSize > 0)
+      << "the patch data is read through the raw-chunk checks";
   EXPECT_TRUE(SFileCloseFile(cell));
 }
 
@@ -129,7 +134,11 @@ TEST_P(DeltaChain, KeepsTheHandlersItsOpenFlagsChose) {
   EXPECT_TRUE(SFileCloseFile(cell));
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, DeltaChain, ::testing::Values(Storage::kPlain, Storage::kSectors), StorageName);
+INSTANTIATE_TEST_SUITE_P(Layouts, DeltaChain,
+                         ::testing::Values(Layout{"Plain", 0, 0}, Layout{"Sectors", kFileCompress, 0},
+                                           Layout{"RawChunks", 0, 1024},
+                                           Layout{"SectorsRawChunks", kFileCompress, 1024}),
+                         LayoutName);
 
 TEST(DeltaChainGaps, AnIncompleteChainIsNeverRepaired) {
   struct Case {
@@ -145,7 +154,7 @@ TEST(DeltaChainGaps, AnIncompleteChainIsNeverRepaired) {
   const Versions versions;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Corvanta::Test::LogFolder logs;
+    RawChunkTest::RepairLog logs;
     TestArchive base{ArchiveSpec{.priority = 1}};
     TestArchive middle{ArchiveSpec{.priority = 2}};
     TestArchive top{ArchiveSpec{.priority = 3}};
@@ -165,7 +174,7 @@ TEST(DeltaChainGaps, AnIncompleteChainIsNeverRepaired) {
     EXPECT_EQ(cell->io->repairable, 0);
     EXPECT_EQ(SFileGetFileSize(cell) == ~uint64_t(0), c.neutral);
     EXPECT_TRUE(SFileCloseFile(cell));  // a neutral stack has nothing left to close
-    EXPECT_NE(logs.Read("Logs/repair-on-demand.log").find(c.log), std::string::npos);
+    EXPECT_EQ(logs.Entries(), std::vector<std::string>{c.log});
   }
 }
 

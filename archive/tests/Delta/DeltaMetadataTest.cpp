@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Delta/DeltaFixtures.h"
+#include "RawMD5/RawChunkFixtures.h"
 
 namespace {
 
@@ -103,6 +104,22 @@ TEST(DeltaMetadata, ArchiveFlag2000ReadsThePatchDataAndItsSize) {
   EXPECT_EQ(StackFlags(cell), System_Varko::kLayerArchivedFile | System_Varko::kLayerDelta);
   EXPECT_EQ(SFileGetFileSize(cell), kNew.size());
   EXPECT_TRUE(SFileCloseFile(cell));
+  EXPECT_EQ(ReadWhole(top.handle, kName), kNew);
+}
+
+TEST(DeltaMetadata, TheBlockIsReadThroughTheRawChunkChecks) {
+  TestArchive base{ArchiveSpec{.priority = 1, .rawChunkSize = 512}};
+  TestArchive top{ArchiveSpec{.priority = 2, .rawChunkSize = 512}};
+  ASSERT_TRUE(WriteWhole(base.handle, kName, kOld, 0));
+  ASSERT_TRUE(WriteDelta(top.handle, PatchOf(kOld, kNew)));
+  ASSERT_EQ(ReadWhole(top.handle, kName), kNew);
+  // Byte 1 of the block means nothing to the block itself; only the chunk's digest notices it.
+  uint8_t& unused = top.device.bytes[top.Entry(0).position + 1];
+  unused ^= 1;
+  const int32_t since = ArchiveTest::NewestIndex();
+  EXPECT_TRUE(ReadWhole(top.handle, kName).empty());
+  EXPECT_TRUE(RecordedSince(since, "ValidateBlock", E::kArchiveFileInvalid));
+  unused ^= 1;
   EXPECT_EQ(ReadWhole(top.handle, kName), kNew);
 }
 
