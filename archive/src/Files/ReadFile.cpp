@@ -74,6 +74,9 @@ bool SFileReadFile(ArchiveFileHandle* cell, void* buffer, uint32_t length, uint3
   if (!cell || !cell->io) return Fail(SFILE_ERROR_INVALID_HANDLE, "SFileReadFile - SFILE_ERROR_INVALID_HANDLE");
   const uint64_t position = cell->io->position;
   const uint64_t size = SFileGetFileSize(cell);
+  // A size that cannot be had (a handle whose layers are gone) is no end of the file.
+  if (size == ~uint64_t(0))
+    return Fail(Error::kArchiveIoFailed, "SFileReadFile - no size - %s", cell->io->name ? cell->io->name : "");
   if (int64_t(position) >= int64_t(size)) {
     FailQuiet(Error::kArchiveEndOfFile);
     return count != nullptr;

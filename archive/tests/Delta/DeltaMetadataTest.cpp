@@ -66,6 +66,7 @@ TEST(DeltaMetadata, ABadBlockFailsTheFirstReadOrTheOpenThatReadsIt) {
     if (c.neutral) {
       EXPECT_EQ(cell->io->stack, System_Varko::GetIOStack(0));
       EXPECT_EQ(SFileGetFileSize(cell), ~uint64_t(0));
+      EXPECT_FALSE(SFileReadFile(cell, bytes.data(), uint32_t(bytes.size()), &count)) << "no end of file either";
     } else {
       EXPECT_EQ(StackFlags(cell), System_Varko::kLayerArchivedFile | System_Varko::kLayerMetadata);
     }
