@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Corvanta/Patch.h"
 #include "Corvanta/SFile.h"
 #include "IO/IOHandle.h"
 
@@ -43,7 +44,12 @@ void StoreFileEntry(Archive* archive, uint32_t blockIndex, const FileEntry& entr
 
 // Repairs an open file after a failed read: refetches its data, purges it from a cache archive or
 // swaps in an identical copy from an archive further down. True when the cell may be read again.
+// A file whose patch chain is incomplete (repairable cleared) is never repaired; the repair log
+// says why.
 [[nodiscard]] bool RepairFile(ArchiveFileHandle* cell);
+// The part of RepairFile that keeps the file's own handle: refetching its data. For a handle that a
+// layer is running in (a delta file repairing its own patch data), whose cell cannot be swapped.
+[[nodiscard]] bool RepairFileInPlace(ArchiveFileHandle* cell);
 
 // Sets up the raw-chunk MD5 checks of an archived file in an archive with raw chunks: a raw-MD5
 // handle (RawMD5/RawMD5.h) between the file's IO handler and the archive's own handle. A file
@@ -81,6 +87,9 @@ struct PatchMd5Record {
   uint8_t target[16];
 };
 [[nodiscard]] bool ReadPatchMd5Record(ArchiveFileHandle* patch, PatchMd5Record* out);
+// The same over any reader of a patch of `size` bytes (the delta layer reads beneath itself).
+[[nodiscard]] bool ReadPatchMd5Record(Patch::ChunkReadFunction read, void* argument, uint64_t size,
+                                      PatchMd5Record* out);
 [[nodiscard]] bool CopyPatchSizes(const void* patch, size_t size, uint8_t out[8]);
 [[nodiscard]] bool CopyPatchMd5s(const void* patch, size_t size, uint8_t out[32]);
 

@@ -33,12 +33,16 @@ bool CopyAfterHeader(const void* patch, size_t size, uint32_t fourCC, void* out,
 bool ReadPatchMd5Record(ArchiveFileHandle* patch, PatchMd5Record* out) {
   const uint64_t size = System_Varko::IOHandleGetSize(patch);
   if (size == ~uint64_t(0)) return false;
+  return ReadPatchMd5Record(ReadCell, patch, size, out);
+}
+
+bool ReadPatchMd5Record(Patch::ChunkReadFunction read, void* argument, uint64_t size, PatchMd5Record* out) {
   uint64_t offset = 0;
   Patch::ChunkHeader header{};
-  if (!Patch::FindChunk(ReadCell, patch, size, Patch::kFourCCMd5, &offset, &header)) return false;
+  if (!Patch::FindChunk(read, argument, size, Patch::kFourCCMd5, &offset, &header)) return false;
   if (offset + kChunkHeader > size || size - offset - kChunkHeader < sizeof *out) return false;
   uint8_t bytes[32];
-  if (!ReadCell(patch, offset + kChunkHeader, bytes, sizeof bytes)) return false;
+  if (!read(argument, offset + kChunkHeader, bytes, sizeof bytes)) return false;
   std::memcpy(out->source, bytes, 16);
   std::memcpy(out->target, bytes + 16, 16);
   return true;

@@ -31,7 +31,7 @@ bool ReadAt(ArchiveFileHandle* cell, void* buffer, uint64_t position, uint32_t l
 
 namespace Corvanta::Varko {
 
-bool RepairFile(ArchiveFileHandle* cell) {
+bool RepairFileInPlace(ArchiveFileHandle* cell) {
   if (!cell || !cell->io) return false;
   System_Varko::IOHandle* handle = cell->io;
   const char* name = handle->name ? handle->name : "";
@@ -43,10 +43,16 @@ bool RepairFile(ArchiveFileHandle* cell) {
       LogRepairOnDemand("Repair of %s: failed due to incomplete patch chain.\n", name);
     return false;
   }
-  if (SFileRepair(cell)) {
-    handle->repaired = 1;
-    return true;
-  }
+  if (!SFileRepair(cell)) return false;
+  handle->repaired = 1;
+  return true;
+}
+
+bool RepairFile(ArchiveFileHandle* cell) {
+  if (RepairFileInPlace(cell)) return true;
+  if (!cell || !cell->io || !cell->io->repairable) return false;
+  System_Varko::IOHandle* handle = cell->io;
+  const char* name = handle->name ? handle->name : "";
   if (!SFileCachePurge(cell)) return false;
   // An identical copy from an archive further down takes the damaged one's place; without the
   // file's MD5 no copy can be told to be identical, and another version must not stand in.
@@ -68,6 +74,9 @@ bool SFileReadFile(ArchiveFileHandle* cell, void* buffer, uint32_t length, uint3
   if (!cell || !cell->io) return Fail(SFILE_ERROR_INVALID_HANDLE, "SFileReadFile - SFILE_ERROR_INVALID_HANDLE");
   const uint64_t position = cell->io->position;
   const uint64_t size = SFileGetFileSize(cell);
+  // A size that cannot be had (a handle whose layers are gone) is no end of the file.
+  if (size == ~uint64_t(0))
+    return Fail(Error::kArchiveIoFailed, "SFileReadFile - no size - %s", cell->io->name ? cell->io->name : "");
   if (int64_t(position) >= int64_t(size)) {
     FailQuiet(Error::kArchiveEndOfFile);
     return count != nullptr;

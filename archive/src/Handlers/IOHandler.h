@@ -226,6 +226,11 @@ class SectorInPlaceReadWriteHandler : public SectorReadWriteHandler {
   bool WriteData(const void* buffer, uint64_t offset, uint32_t length) override;
 };
 
+// The read layer's open without its handler: the handle takes the request's entry, block index and
+// name (at its place in the handle's allocation), position 0 and its references on the archives it
+// was opened from. The metadata layer sets up a delta file so until its metadata block is read.
+[[nodiscard]] bool InitializeArchivedFile(IORequest* request);
+
 // Which class a file gets, from its entry, the open flags and whether its archive is writable.
 enum class HandlerKind : uint8_t {
   kRead,

@@ -18,8 +18,6 @@ using Corvanta::Varko::Archive;
 using Corvanta::Varko::Record;
 namespace E = Corvanta::Error;
 
-// Open flag: the handle is set up already; only its handler is made again.
-constexpr uint32_t kOpenKeepHandle = 0x10000;
 const System_SComp::Step kDefaultCompression = {System_SComp::kMaskZlib, 0};
 
 IOHandler* MakeHandler(HandlerKind kind, void* at, IOHandle* handle, Archive* archive, uint32_t* table,
@@ -60,6 +58,25 @@ bool AttachArchives(IOHandle* handle) {
   return true;
 }
 
+// The handle's entry, block index, position and name from the request, and its archive references.
+bool SetUpHandle(IORequest* request, const ArchivedFileIOLayout& layout) {
+  IOHandle* handle = request->handle;
+  auto* block = reinterpret_cast<uint8_t*>(handle);
+  handle->entry = *request->entry;
+  handle->blockIndex = request->blockIndex;
+  handle->position = 0;
+  handle->name = reinterpret_cast<char*>(block + layout.nameOffset);
+  std::strcpy(handle->name, request->name ? request->name : "");
+  return AttachArchives(handle);
+}
+
+// A delta file is set up without a handler until its metadata block is read; until then only the
+// metadata layer's own operations can serve it.
+bool NoHandler(const char* operation, const IOHandle* handle) {
+  Record(E::kArchiveIoFailed, "%s - no IO handler - %s", operation, handle->name ? handle->name : "");
+  return false;
+}
+
 bool Open(IOLayer*, IORequest* request) {
   IOHandle* handle = request->handle;
   Archive* archive = handle->archive;
@@ -72,14 +89,7 @@ bool Open(IOLayer*, IORequest* request) {
                              Corvanta::Varko::ErrorHandlerSize(flags));
   if (layout.total == 0) return false;
   auto* block = reinterpret_cast<uint8_t*>(handle);
-  if (!(flags & kOpenKeepHandle)) {
-    handle->entry = *request->entry;
-    handle->blockIndex = request->blockIndex;
-    handle->position = 0;
-    handle->name = reinterpret_cast<char*>(block + layout.nameOffset);
-    std::strcpy(handle->name, request->name ? request->name : "");
-    if (!AttachArchives(handle)) return false;
-  }
+  if (!(flags & kOpenArchivedKeepHandle) && !SetUpHandle(request, layout)) return false;
   auto* table = layout.tableEntries ? reinterpret_cast<uint32_t*>(block + layout.tableOffset) : nullptr;
   handle->handler = MakeHandler(kind, block + layout.handlerOffset, handle, archive, table, layout.tableEntries);
   handle->errorHandler = Corvanta::Varko::MakeFileErrorHandler(block + layout.errorHandlerOffset, flags, archive);
@@ -89,6 +99,7 @@ bool Open(IOLayer*, IORequest* request) {
 bool Read(IOLayer*, IORequest* request) {
   IOHandle* handle = request->handle;
   IOHandler* handler = handle->handler;
+  if (!handler) return NoHandler("varko_read", handle);
   const uint64_t size = handle->entry.fileSize;
   if (int64_t(request->offset) < 0 || request->offset > size) {
     Record(E::kArchiveInvalidParameter, "%s - offset:%lld out of range (0, %llu)", "varko_read",
@@ -117,6 +128,7 @@ bool Read(IOLayer*, IORequest* request) {
 
 bool Write(IOLayer*, IORequest* request) {
   IOHandle* handle = request->handle;
+  if (!handle->handler) return NoHandler("write", handle);
   if (handle->writeEntry(handle->handler, request->buffer, request->offset, request->length)) {
     handle->position = request->offset + request->length;
     return true;
@@ -125,7 +137,10 @@ bool Write(IOLayer*, IORequest* request) {
   return false;
 }
 
-bool Flush(IOLayer*, IORequest* request) { return request->handle->handler->Flush(); }
+bool Flush(IOLayer*, IORequest* request) {
+  IOHandler* handler = request->handle->handler;
+  return handler ? handler->Flush() : NoHandler("flush", request->handle);
+}
 
 bool GetSize(IOLayer*, IORequest* request) {
   request->offset = request->handle->entry.fileSize;
@@ -134,12 +149,14 @@ bool GetSize(IOLayer*, IORequest* request) {
 
 bool SetSize(IOLayer*, IORequest* request) {
   IOHandle* handle = request->handle;
+  if (!handle->handler) return NoHandler("setSize", handle);
   const uint64_t old = handle->entry.fileSize;
   handle->entry.fileSize = request->offset;
   return request->offset > old ? handle->handler->SetSize() : true;
 }
 
 bool PhysicalSpan(IOLayer*, IORequest* request) {
+  if (!request->handle->handler) return NoHandler("physicalSpan", request->handle);
   return request->handle->handler->GetPhysicalAddressSpan(&request->offset, &request->length, request->flags != 0);
 }
 
@@ -176,6 +193,13 @@ constexpr IOLayer kVarkoReadLayer = {
 }  // namespace
 
 const IOLayer* VarkoReadLayerTable() { return &kVarkoReadLayer; }
+
+bool InitializeArchivedFile(IORequest* request) {
+  if (!request->entry) return false;
+  const ArchivedFileIOLayout layout =
+      ArchivedFileIOLayoutOf(request->name, request->handle->archive, request->entry, request->flags, 0, 0);
+  return layout.total != 0 && SetUpHandle(request, layout);
+}
 
 bool IOHandleSetSource(ArchiveFileHandle* cell, ArchiveFileHandle* source, uint64_t offset) {
   if (!cell || !cell->io || !cell->io->handler) return false;

@@ -112,6 +112,8 @@ struct IOHandle {
   uint8_t repaired;
   uint8_t repairable;
   uint32_t openMode;             // disk layer: the core open mode, for reopen
+  uint32_t openFlags;            // archived file with a metadata block: its open flags, for the
+                                 // open of the stack it moves to once the block is read
 };
 
 }  // namespace System_Varko

@@ -22,6 +22,9 @@ IOHandle* NewIOHandle() {
 
 void FreeIOHandle(IOHandle* handle) {
   if (!handle) return;
+  // The lock layer's close frees the mutex; a handle whose stack lost its layers (a failed reopen
+  // under its own lock leaves the neutral stack) still has it.
+  delete handle->lockMutex;
   handle->~IOHandle();
   Corvanta::Memory::Free(handle);
 }

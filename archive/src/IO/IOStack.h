@@ -25,6 +25,8 @@ class IOStackManager {
 };
 
 inline IOLayer* GetIOStack(uint32_t flags) { return IOStackManager::GetStack(flags); }
+// The flag word a head returned by GetIOStack was built for; false for any other descriptor.
+[[nodiscard]] bool GetIOStackFlags(const IOLayer* head, uint32_t* flags);
 
 // Pushes the layers of a flag word onto a head that holds DefaultLayer: one bottom layer (0x2
 // before 0x4 before 0x1), the offset layer unless 0x8000, then 0x400, 0x8, 0x40, 0x20, 0x100 with
@@ -51,6 +53,9 @@ const IOLayer* BlockChecksumLayerTable();
 const IOLayer* IOAlignUnitTable();
 // The archived-file read layer (Handlers/): the bottom of every archived file's stack.
 const IOLayer* VarkoReadLayerTable();
+// The layers of delta files (Delta/): the metadata block's reader and the patch chain's applier.
+const IOLayer* MetadataLayerTable();
+const IOLayer* DeltaLayerTable();
 
 // ---------------------------------------------------------------------------------------------
 // Passing requests on
@@ -111,6 +116,7 @@ struct ArchivedFileIOLayout {
   size_t total;                  // 0 when the sizes do not fit in memory
 };
 constexpr uint32_t kOpenArchivedNoTableRoom = 0x20000;  // archived-file open flag: no table room for big files
+constexpr uint32_t kOpenArchivedKeepHandle = 0x10000;   // archived-file open flag: the handle is set up already
 ArchivedFileIOLayout ArchivedFileIOLayoutOf(const char* name, const Corvanta::Varko::Archive* archive,
                                             const FileEntry* entry, uint32_t openFlags, size_t handlerSize,
                                             size_t errorHandlerSize);

@@ -89,4 +89,17 @@ IOLayer* IOStackManager::GetStack(uint32_t flags) {
   return Find(m, flags);
 }
 
+bool GetIOStackFlags(const IOLayer* head, uint32_t* flags) {
+  Manager* m = manager.load(std::memory_order_acquire);
+  if (!m || !head) return false;
+  for (IOStack* stack = m->first.load(std::memory_order_acquire); stack;
+       stack = stack->next.load(std::memory_order_acquire)) {
+    if (&stack->head == head) {
+      *flags = stack->flags;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace System_Varko

@@ -12,6 +12,9 @@ using Corvanta::Lock::ScopedLock;
 
 bool Open(IOLayer* self, IORequest* request) {
   if (!PassOn(self, request)) return false;
+  // A handle moved to another stack while it is open (a delta file once its metadata is read)
+  // keeps its mutex: a thread may hold it, or wait for it, across the move.
+  if (request->handle->lockMutex) return true;
   Mutex* mutex = new (std::nothrow) Mutex;
   if (!mutex) {
     IORequest close = MakeIORequest(kIOClose, request->handle);

@@ -77,8 +77,10 @@ const IOLayer* IOLayerTable(uint32_t kind) {
     case kLayerEmpty: return EmptyLayerTable();
     case kLayerAlignUnit: return IOAlignUnitTable();
     case kLayerBlockChecksum: return BlockChecksumLayerTable();
+    case kLayerMetadata: return MetadataLayerTable();
+    case kLayerDelta: return DeltaLayerTable();
     case kLayerRawMd5: return RawMD5LayerTable();
-    default: return nullptr;  // the delta and metadata layers are not built yet
+    default: return nullptr;
   }
 }
 
