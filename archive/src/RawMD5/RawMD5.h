@@ -6,8 +6,9 @@
 // on an inner handle (R) between the file's IO handler and the archive's own handle: the file's
 // handler reads and writes through R, and R's own base handler reaches the archive. R belongs to
 // the file's handler (its source reference); its last release writes the digest table of a file
-// being written. Sizes and chunk counts are 64-bit: files of 2 GiB and more are checked like any
-// other. R takes no lock: it is used by the thread that uses its file.
+// being written. Raw-chunk files stop short of 2 GiB: the format counts their chunks in signed 32
+// bits, so larger ones are refused at open and a write never grows a file past the limit. R takes
+// no lock: it is used by the thread that uses its file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,6 +51,9 @@ const IOLayer* RawMD5LayerTable();
 // A writer that has just taken its space tells the raw-MD5 handle it writes through where the
 // file's stored data starts. Nothing happens when the source is not a raw-MD5 handle (or null).
 void UpdateRawMD5FilePosition(IOHandle* source, uint64_t position);
+
+// The largest stored size of a file in an archive with raw chunks.
+constexpr uint64_t kRawChunkSizeLimit = 0x7FFFFFFF;
 
 // The chunks of S bytes with chunk size K (0 for either 0).
 constexpr uint64_t RawChunkCount(uint64_t storedSize, uint32_t chunkSize) {

@@ -32,6 +32,12 @@ bool Open(IOLayer*, IORequest* request) {
   state->storedSize = entry.storedSize ? entry.storedSize : entry.fileSize;
   state->chunkCount = RawChunkCount(state->storedSize, state->chunkSize);
   state->filePosition = entry.position;
+  if (state->storedSize > kRawChunkSizeLimit) {
+    delete state;
+    return Corvanta::Varko::Fail(E::kArchiveFileInvalid, "%s - %llu bytes: raw-chunk files stop short of 2 GiB - %s",
+                                 "RawMD5Layer", (unsigned long long)entry.storedSize,
+                                 request->name ? request->name : "");
+  }
   // As the read layer decides: a rewrite in place, or read-write on an archive open for writing.
   const Corvanta::Varko::Archive* archive = handle->archive;
   state->writeMode = (request->flags & kOpenInPlace) ||

@@ -74,6 +74,7 @@ bool ValidatedWrite(RawMD5State* state, const void* buffer, uint64_t offset, uin
   if (relative > ~uint64_t(0) - length) return Refuse(state, "the end lies past every position", offset, length);
   if (length == 0) return true;
   const uint64_t end = relative + length;
+  if (end > kRawChunkSizeLimit) return Refuse(state, "raw-chunk files stop short of 2 GiB", offset, length);
   if (end > state->storedSize && !Grow(state, end)) return false;
   const auto* data = static_cast<const uint8_t*>(buffer);
   const uint64_t after = std::max(state->written, end);

@@ -1,6 +1,6 @@
 // Reads of archived files through their raw-chunk MD5 checks: which chunks a read checks, what it
 // reads for them, damaged chunks, ranges outside the data, digest tables outside the archive,
-// physical spans, and files of more than 4 GiB.
+// physical spans, and files too large for the format's chunk count.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include "Corvanta/Test/TempDir.h"
 #include "IO/IOStack.h"
 #include "RawMD5/RawChunkFixtures.h"
+#include "RawMD5/RawMD5Internal.h"
 
 namespace {
 
@@ -144,12 +145,12 @@ TEST(RawMD5Read, ReadsOutsideTheStoredDataFail) {
 }
 
 TEST(RawMD5Read, ADigestTableOutsideTheArchiveIsNeverRead) {
-  // An entry that claims 64 GiB of stored data in an archive of a few kilobytes: its digest table
-  // would lie far past the archive's end.
+  // An entry that claims almost 2 GiB of stored data in an archive of a few kilobytes: its digest
+  // table would lie far past the archive's end.
   const Bytes content = Make(Kind::Random, 2 * kChunk, 4);
   TestArchive archive(Chunked());
   FileEntry entry = AddPlain(archive, "data.bin", content);
-  const uint64_t claimed = uint64_t(1) << 36;
+  const uint64_t claimed = V::kRawChunkSizeLimit;
   entry.storedSize = entry.fileSize = claimed;
   archive.object->blockTable.back() = entry;
   ArchiveFileHandle* cell = nullptr;
@@ -219,28 +220,15 @@ TEST(RawMD5Read, ASectoredFilesSpanIsTheChunksThatHoldItsSectors) {
   EXPECT_TRUE(SFileCloseFile(cell));
 }
 
-// Files of 2 GiB and more count their chunks in 64 bits: a file of 4 GiB and three and a half
-// chunks (a sparse archive file) is checked at its start, across 2 GiB and across 4 GiB.
-TEST(RawMD5Read, FilesBeyondFourGigabytesAreCheckedInEveryChunk) {
+// The format counts a file's chunks in signed 32 bits: a file of 2 GiB or more is refused at
+// open, one byte less opens, and no write grows a file to the limit.
+TEST(RawMD5Read, FilesOfTwoGigabytesOrMoreAreRefused) {
   Corvanta::Test::TempDir temp;
   const std::string path = temp.Join("big.vrk");
-  const uint64_t size = (uint64_t(4) << 30) + 3 * kChunk + kChunk / 2;
-  const uint64_t count = (size - 1) / kChunk + 1;
-  const uint64_t tailAt = uint64_t(4) << 30;  // the last four chunks hold data, the rest are zeros
-  const Bytes tail = Make(Kind::Random, size - tailAt, 8);
+  const uint64_t limit = uint64_t(2) << 30;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
-  auto put = [&](const void* bytes, size_t length, uint64_t at) {
-    ASSERT_EQ(::pwrite(fd, bytes, length, off_t(at)), ssize_t(length));
-  };
-  ASSERT_EQ(::ftruncate(fd, off_t(kStart + size + count * 16)), 0);
-  put(tail.data(), tail.size(), kStart + tailAt);
-  const Bytes zeros(kChunk, 0);
-  const Bytes zeroDigest = Digests(zeros, kChunk);
-  for (uint64_t chunk : {uint64_t(0), (uint64_t(2) << 30) / kChunk - 1, (uint64_t(2) << 30) / kChunk, tailAt / kChunk - 1})
-    put(zeroDigest.data(), 16, kStart + size + chunk * 16);
-  const Bytes tailDigests = Digests(tail, kChunk);
-  put(tailDigests.data(), tailDigests.size(), kStart + size + (count - 4) * 16);
+  ASSERT_EQ(::ftruncate(fd, off_t(kStart + (uint64_t(4) << 30))), 0);  // sparse
   ASSERT_EQ(::close(fd), 0);
 
   ArchiveFileHandle* file = nullptr;
@@ -249,36 +237,35 @@ TEST(RawMD5Read, FilesBeyondFourGigabytesAreCheckedInEveryChunk) {
   spec.file = file;
   spec.writable = false;
   TestArchive archive(spec);
-  FileEntry entry{};
-  entry.position = kStart;
-  entry.storedSize = entry.fileSize = size;
-  entry.flags = kFileExists;
-  archive.AddEntryAt("big.bin", {}, entry);
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool opens;
+  } kSizes[] = {{"below.bin", limit - 1, true}, {"at.bin", limit, false}, {"beyond.bin", (uint64_t(3) << 30) + 7, false}};
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(size.name);
+    FileEntry entry{};
+    entry.position = kStart;
+    entry.storedSize = entry.fileSize = size.size;
+    entry.flags = kFileExists;
+    archive.AddEntryAt(size.name, {}, entry);
+    ArchiveFileHandle* cell = nullptr;
+    const int32_t since = ArchiveTest::NewestIndex();
+    const bool opened = SFileOpenFile(archive.handle, size.name, 0, &cell) == kFileResultArchived;
+    EXPECT_EQ(opened, size.opens);
+    if (opened) EXPECT_TRUE(SFileCloseFile(cell));
+    else EXPECT_TRUE(FilesTest::RecordedSince(since, "stop short of 2 GiB", E::kArchiveFileInvalid));
+  }
 
-  ArchiveFileHandle* cell = nullptr;
-  ASSERT_EQ(SFileOpenFile(archive.handle, "big.bin", 0, &cell), kFileResultArchived);
-  Bytes bytes;
-  ASSERT_TRUE(ReadRange(cell, 0, 100, &bytes));
-  EXPECT_EQ(bytes, Bytes(100, 0));
-  ASSERT_TRUE(ReadRange(cell, (uint64_t(2) << 30) - 100, 200, &bytes));
-  EXPECT_EQ(bytes, Bytes(200, 0));
-  ASSERT_TRUE(ReadRange(cell, tailAt - 100, uint32_t(tail.size() + 100), &bytes));
-  Bytes expected(100, 0);
-  expected.insert(expected.end(), tail.begin(), tail.end());
-  EXPECT_EQ(bytes, expected);
-  EXPECT_TRUE(SFileCloseFile(cell));
-
-  // A damaged byte in the last chunk, past 4 GiB, fails the read.
-  const int again = ::open(path.c_str(), O_RDWR);
-  ASSERT_GE(again, 0);
-  const uint8_t flipped = tail.back() ^ 0x01;
-  ASSERT_EQ(::pwrite(again, &flipped, 1, off_t(kStart + size - 1)), 1);
-  ASSERT_EQ(::close(again), 0);
-  ASSERT_EQ(SFileOpenFile(archive.handle, "big.bin", 0, &cell), kFileResultArchived);
+  V::RawMD5State state;
+  state.chunkSize = kChunk;
+  state.writeMode = true;
+  state.filePosition = 0;
+  const uint8_t byte = 1;
   const int32_t since = ArchiveTest::NewestIndex();
-  EXPECT_FALSE(ReadRange(cell, size - 10, 10, &bytes));
-  EXPECT_TRUE(FilesTest::RecordedSince(since, "ValidateBlock fail 1048579 2048", E::kArchiveFileInvalid));
-  EXPECT_TRUE(SFileCloseFile(cell));
+  EXPECT_FALSE(V::RawMD5::ValidatedWrite(&state, &byte, limit - 1, 1));
+  EXPECT_TRUE(FilesTest::RecordedSince(since, "stop short of 2 GiB", E::kArchiveInvalidParameter));
+  EXPECT_EQ(state.digests.size, 0u);  // refused before the table grew
 }
 
 }  // namespace
