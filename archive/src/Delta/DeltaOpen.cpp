@@ -71,7 +71,7 @@ void CloseAndNeutralise(IOLayer* self, IOHandle* handle, bool closeBeneath) {
     IORequest close = MakeIORequest(kIOClose, handle);
     (void)CallBeneath(self, kIOOpen, &close);  // read-only until here: nothing was written
   }
-  handle->stack = GetIOStack(0);
+  MoveIOHandleToStack(handle, GetIOStack(0));
 }
 
 bool OpenWithoutMetadata(IOLayer* self, IORequest* request) {

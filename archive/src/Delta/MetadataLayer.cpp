@@ -84,7 +84,7 @@ bool ReadAndOpenDeltaStack(IOHandle* handle, IOHandler** made) {
     Record(E::kArchiveIoFailed, "%s - no delta stack for 0x%x", kOperation, flags);
     return false;
   }
-  handle->stack = stack;
+  MoveIOHandleToStack(handle, stack);
   IORequest open = MakeIORequest(kIOOpen, handle);
   open.name = handle->name;
   // The handle's own open flags choose its handler again; the allocation was sized by them.

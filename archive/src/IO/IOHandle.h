@@ -98,7 +98,7 @@ struct IOHandle {
   Corvanta::Varko::VrkErrorHandler* errorHandler;
   bool (*readEntry)(IOHandler* handler, void* buffer, uint64_t offset, uint32_t* length);
   bool (*writeEntry)(IOHandler* handler, const void* buffer, uint64_t offset, uint32_t length);
-  IOLayer* stack;
+  IOLayer* stack;                // moved by MoveIOHandleToStack only; see StackOf
   Corvanta::Varko::Archive* archive;  // owner archive, null for a plain file
   ArchiveHandle foundIn;         // archive the name was found in, when not the owner
   void* salsaState;
@@ -115,5 +115,16 @@ struct IOHandle {
   uint32_t openFlags;            // archived file with a metadata block: its open flags, for the
                                  // open of the stack it moves to once the block is read
 };
+
+// A handle shared by threads behind a lock layer may move to another stack (a delta file once its
+// metadata block is read) under that lock while another thread picks the stack to send its
+// request into: the pointer is read and written atomically. Both stacks begin with the lock layer,
+// so either one serialises the request.
+inline IOLayer* StackOf(IOHandle* handle) {
+  return std::atomic_ref<IOLayer*>(handle->stack).load(std::memory_order_acquire);
+}
+inline void MoveIOHandleToStack(IOHandle* handle, IOLayer* stack) {
+  std::atomic_ref<IOLayer*>(handle->stack).store(stack, std::memory_order_release);
+}
 
 }  // namespace System_Varko

@@ -33,10 +33,11 @@ bool CallBeneath(IOLayer* self, uint32_t selfOp, IORequest* request) {
 }
 
 bool SendIORequest(IOHandle* handle, IORequest* request) {
-  if (!handle || !handle->stack || !ValidOp(request->op)) return false;
+  IOLayer* stack = handle ? StackOf(handle) : nullptr;
+  if (!stack || !ValidOp(request->op)) return false;
   request->handle = handle;
-  IOOperation operation = handle->stack->slots[IOSlotIndex(request->op)];
-  return operation && operation(handle->stack, request);
+  IOOperation operation = stack->slots[IOSlotIndex(request->op)];
+  return operation && operation(stack, request);
 }
 
 }  // namespace System_Varko
