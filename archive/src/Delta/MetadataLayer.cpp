@@ -113,12 +113,16 @@ bool Read(IOLayer*, IORequest* request) {
     request->length = 0;
     return false;
   }
-  if (handle->stack->type & kLayerMetadata) return false;  // never: the block was read and the stack replaced
+  if (StackOf(handle)->type & kLayerMetadata) return false;  // never: the block was read and the stack replaced
   return SendIORequest(handle, request);
 }
 
 bool GetSize(IOLayer*, IORequest* request) {
-  request->offset = request->handle->entry.fileSize;
+  IOHandle* handle = request->handle;
+  // A request that waited for the lock while another thread read the block and moved the handle
+  // goes to the handle's new stack: the entry now describes the delta file, not the patched one.
+  if (!(StackOf(handle)->type & kLayerMetadata)) return SendIORequest(handle, request);
+  request->offset = handle->entry.fileSize;
   return true;
 }
 
@@ -133,7 +137,7 @@ constexpr IOLayer kMetadataLayer = {
 const IOLayer* MetadataLayerTable() { return &kMetadataLayer; }
 
 bool ReadAndInitializeMetadata(IOHandle* handle) {
-  if (!handle || !handle->stack || !(handle->stack->type & kLayerMetadata)) return true;
+  if (!handle || !StackOf(handle) || !(StackOf(handle)->type & kLayerMetadata)) return true;
   IOHandler* made = nullptr;
   const bool ok = ReadAndOpenDeltaStack(handle, &made);
   DropMadeHandler(handle, made);
