@@ -22,38 +22,19 @@
 #include <vector>
 
 #include "Corvanta/File.h"
+#include "BenchClock.h"
 
 extern char** environ;
 
 namespace {
+using BenchClock::Now;
+using BenchClock::ThreadCpu;
+using BenchClock::LoadAverage;
 namespace File = Corvanta::File;
 
 [[noreturn]] void Die(const char* what, const std::string& path = "") {
   std::fprintf(stderr, "corvanta_bench_filestack: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
   std::exit(1);
-}
-
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double ThreadCpu() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-std::string LoadAverage() {
-  char text[128] = "?";
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (!std::fgets(text, sizeof text, f)) std::strcpy(text, "?");
-    std::fclose(f);
-  }
-  std::string load(text);
-  while (!load.empty() && load.back() == '\n') load.pop_back();
-  return load;
 }
 
 // One side of a comparison; returns the processor seconds of the children it ran (0 for none).

@@ -24,10 +24,13 @@
 
 #include "Corvanta/Jobs.h"
 #include "Corvanta/Thread.h"
+#include "BenchClock.h"
 
 extern char** environ;
 
 namespace {
+using BenchClock::Now;
+using BenchClock::ThreadCpu;
 
 using Corvanta::Jobs::Job;
 using Corvanta::Jobs::JobController;
@@ -41,18 +44,6 @@ constexpr uint32_t kProc = MakePoolId("proc");
 constexpr uint32_t kWrit = MakePoolId("writ");
 constexpr size_t kChunk = 1 << 20;
 constexpr int kLevel = 6;
-
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double ThreadCpu() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 [[noreturn]] void Die(const char* what) {
   std::fprintf(stderr, "corvanta_bench_jobs: %s: %s\n", what, std::strerror(errno));

@@ -21,8 +21,10 @@
 #include "BestRate.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/VarkoIO.h"
+#include "BenchClock.h"
 
 namespace {
+using BenchClock::LoadAverage;
 
 constexpr uint32_t kFiles = 64;
 constexpr uint32_t kFileSize = 4u << 20;
@@ -115,17 +117,6 @@ void Read(benchmark::State& state, const std::string& path, bool digest) {
 void Checked(benchmark::State& state) { Read(state, Paths().chunked, false); }
 void Plain(benchmark::State& state) { Read(state, Paths().plain, false); }
 void PlainThenDigests(benchmark::State& state) { Read(state, Paths().plain, true); }
-
-std::string LoadAverage() {
-  char text[128] = "?";
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (!std::fgets(text, sizeof text, f)) std::strcpy(text, "?");
-    std::fclose(f);
-  }
-  std::string load(text);
-  while (!load.empty() && load.back() == '\n') load.pop_back();
-  return load;
-}
 
 // Alternating the two sides over several repetitions evens out clock changes; the best run counts.
 BENCHMARK(Checked)->Name("read1m/raw_md5")->MinTime(0.5)->Repetitions(3);

@@ -24,10 +24,12 @@
 
 #include "Corvanta/SFile.h"
 #include "Corvanta/VarkoIO.h"
+#include "BenchClock.h"
 
 extern char** environ;
 
 namespace {
+using BenchClock::LoadAverage;
 
 constexpr uint32_t kFiles = 16;
 constexpr uint32_t kFileSize = uint32_t(64) << 20;
@@ -38,23 +40,6 @@ constexpr int kRounds = 3;
   std::fprintf(stderr, "corvanta_bench_signature: %s %s (%s, last error %u)\n", what, detail.c_str(),
                std::strerror(errno), SFileGetLastError());
   std::exit(1);
-}
-
-double Clock(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-std::string LoadAverage() {
-  char text[128] = "?";
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (!std::fgets(text, sizeof text, f)) std::strcpy(text, "?");
-    std::fclose(f);
-  }
-  std::string load(text);
-  while (!load.empty() && load.back() == '\n') load.pop_back();
-  return load;
 }
 
 void BuildArchive(const std::string& path) {
@@ -126,14 +111,14 @@ PublicKey Sign(const std::string& path) {
 
 // Processor seconds of one check; dies unless it authenticates.
 double Ours(const std::string& path, const PublicKey& key) {
-  const double cpu = Clock(CLOCK_THREAD_CPUTIME_ID);
+  const double cpu = BenchClock::ThreadCpu();
   ArchiveHandle archive = 0;
   if (!SFileOpenArchive(path.c_str(), 0, 0, &archive)) Die("SFileOpenArchive", path);
   uint32_t result = 0;
   if (!SFileAuthenticateArchiveEx(archive, &result, key.modulus.data(), 256, key.exponent.data(), 4, nullptr))
     Die("SFileAuthenticateArchiveEx", "result " + std::to_string(result));
   if (!SFileCloseArchive(archive)) Die("SFileCloseArchive", path);
-  return Clock(CLOCK_THREAD_CPUTIME_ID) - cpu;
+  return BenchClock::ThreadCpu() - cpu;
 }
 
 // Processor seconds of sha1sum over the file, its output dropped.
@@ -178,9 +163,9 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     for (int side = 0; side < 2; ++side) {
       const bool ours = (round + side) % 2 == 0;  // who goes first alternates
-      const double wall = Clock(CLOCK_MONOTONIC);
+      const double wall = BenchClock::Now();
       const double cpu = ours ? Ours(path, key) : Theirs(path);
-      const double elapsed = Clock(CLOCK_MONOTONIC) - wall;
+      const double elapsed = BenchClock::Now() - wall;
       (ours ? oursCpu : theirsCpu) = std::min(ours ? oursCpu : theirsCpu, cpu);
       (ours ? oursWall : theirsWall) = std::min(ours ? oursWall : theirsWall, elapsed);
     }
