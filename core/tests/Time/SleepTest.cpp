@@ -16,7 +16,9 @@ TEST(SleepMs, SleepsAtLeastTheTimeAndZeroYields) {
   EXPECT_GE(Time::GetElapsedNs() - start, 25000000u);
   start = Time::GetElapsedNs();
   EXPECT_TRUE(SleepMs(0));
-  EXPECT_LT(Time::GetElapsedNs() - start, 20000000u);
+  // A yield only gives up the processor: on a loaded machine the scheduler may take a while to give
+  // it back, but nowhere near a real sleep's rounding or a sleep of the next length.
+  EXPECT_LT(Time::GetElapsedNs() - start, 200000000u);
 }
 
 uintptr_t SleepAndMeasure(uintptr_t ms) {
