@@ -116,6 +116,14 @@ TEST_F(VrkPackTest, OptionLists) {
   EXPECT_TRUE(CheckSettings(settings, &error)) << error;
 }
 
+TEST_F(VrkPackTest, ASummaryIsOptional) {
+  temp.MakeFolder("in");
+  temp.WriteFile("in/a.txt", "a");
+  std::string error;
+  EXPECT_TRUE(PackFolder(temp.Join("in"), temp.Join("a.vrk"), {}, false, nullptr, &error)) << error;
+  EXPECT_TRUE(TempDir::Exists(temp.Join("a.vrk")));
+}
+
 TEST_F(VrkPackTest, APackThatCannotFinishLeavesNoArchive) {
   temp.WriteFile("kept.vrk", "not to be replaced");
   temp.MakeFolder("in");

@@ -297,6 +297,8 @@ bool AddDiskFile(ArchiveHandle archive, const std::string& name, const std::stri
 
 bool PackFolder(const std::string& folder, const std::string& archivePath, const Settings& settings, bool replace,
                 PackSummary* summary, std::string* error) {
+  PackSummary unused;
+  if (!summary) summary = &unused;
   *summary = {};
   if (!CheckSettings(settings, error)) return false;
   struct stat st {};

@@ -63,7 +63,7 @@ struct PackSummary {
 };
 // Packs every file below the folder into a new archive. It is written under a temporary name
 // beside the archive path and renamed when complete, so a failure leaves no archive behind; an
-// existing archive is refused unless replace is set.
+// existing archive is refused unless replace is set. The summary may be null.
 [[nodiscard]] bool PackFolder(const std::string& folder, const std::string& archivePath, const Settings& settings,
                               bool replace, PackSummary* summary, std::string* error);
 
