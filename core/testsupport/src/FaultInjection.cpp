@@ -46,6 +46,9 @@ int KindOf(const File::Request* request) {
       return int(FileFault::kFlush);
     case File::kOpMove:
       return int(FileFault::kRename);
+    case File::kOpSetEndOfFile:
+      // Reserving space claims disk blocks as a write does.
+      return (request->mode & File::kEndReserve) ? int(FileFault::kWrite) : -1;
     default:
       return Creates(request) ? int(FileFault::kCreate) : -1;
   }
