@@ -33,6 +33,9 @@ class FaultInjection {
   void FailFrom(FileFault fault, uint32_t n, int errnoValue = EIO);
   // Every write and reservation fails as on a full disk (ENOSPC, last error 128) while on.
   void SetDiskFull(bool on);
+  // Free-space requests answer this many bytes while it is not negative (-1, the default, asks
+  // the disk), so that messages about missing space can be checked on any machine.
+  void SetFreeSpace(int64_t bytes);
   // Forgets the planned failures and sets every count to 0.
   void Reset();
 
