@@ -34,9 +34,4 @@ std::string FormatLocalizedString(const char* format, ...) {
   return result;
 }
 
-std::string GetWindowTitle() {
-  return InstallerProductData.Expand(InstallerProductData.HasSymbol("OverrideTitle") ? "{OverrideTitle}"
-                                                                                       : "{DisplayProductName}");
-}
-
 }  // namespace Corvanta::Installer
