@@ -170,23 +170,27 @@ TEST_F(XMLParserLoad, AFileThatCannotBeOpenedIsNotParsed) {
 
 TEST_F(XMLParserLoad, AnOptionalDataFileThatIsAbsentIsNoError) {
   ArchiveHandle archive = MakeArchive({{"Data\\present.xml", "<r/>"}});
+  const std::string openError =
+      "<Error2OpeningData/absent.xmlInArchive" + temp.Join("data.vrk") + "> <ContactTechSupport> (VRKFile::OpenFromArchive)";
   struct Case {
     const char* name;
     const char* file;
     bool optional;
-    int32_t level;
+    std::string message;  // "": OK
     int starts;
   } cases[] = {
-      {"present, optional", "Data\\present.xml", true, InstallerStatus::kSuccess, 1},
-      {"present, required", "Data\\present.xml", false, InstallerStatus::kSuccess, 1},
-      {"absent, optional", "Data\\absent.xml", true, InstallerStatus::kSuccess, 0},
-      {"absent, required", "Data\\absent.xml", false, InstallerStatus::kError, 0},
+      {"present, optional", "Data\\present.xml", true, "", 1},
+      {"present, required", "Data\\present.xml", false, "", 1},
+      {"absent, optional", "Data\\absent.xml", true, "", 0},
+      {"absent, required: the bare name is opened", "Data\\absent.xml", false, openError, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingParser parser;
     InstallerStatus status = parser.LoadFromPath(archive, c.file, c.optional);
-    EXPECT_EQ(status.level, c.level) << status.message;
+    EXPECT_EQ(status.level, c.message.empty() ? InstallerStatus::kSuccess : InstallerStatus::kError);
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(status.action.kind, c.message.empty() ? InstallerStatus::kActionNone : InstallerStatus::kActionOpen);
     EXPECT_EQ(parser.documentStarts, c.starts);
   }
 }
