@@ -7,6 +7,7 @@
 // thread at a time; its calls run on the thread that called the load.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
