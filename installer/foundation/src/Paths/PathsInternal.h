@@ -9,7 +9,6 @@ namespace Corvanta::Installer::Internal {
 // separator. Exact case: on a case-sensitive volume "x.temp" and "X.temp" are two objects.
 std::string TemporaryNameKey(const std::string& path);
 bool IsRecordedTemporaryName(const std::string& path);
-void ForgetTemporaryName(const std::string& path);
 
 // The base folders GetDefaultBaseInstallLocation tries, in order: the product's
 // "MacOS_BaseInstallLocation" when defined, the applications folder (CORVANTA_APPLICATIONS_DIR,

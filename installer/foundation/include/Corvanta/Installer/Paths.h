@@ -63,6 +63,9 @@ std::string ArchiveHandleToString(ArchiveHandle handle);
 // manager names every object it creates under a temporary name this way). Only recorded names are
 // ever swept.
 void RecordTemporaryName(const char* path);
+// The object no longer carries the recorded name (it was committed under its final name or
+// deleted); a later object of that name is not ours.
+void ForgetTemporaryName(const char* path);
 // Deletes, below the folder and at most `depth` levels deep, the files and folders whose extension
 // is exactly `extension` and whose path was recorded with RecordTemporaryName; folders go with
 // everything in them. Links are never followed: a recorded link is removed, its target stays.
