@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
 
 namespace I = Corvanta::Installer;
 
@@ -131,4 +132,27 @@ TEST(InstallerStrings, WideConversionGivesEveryStringBack) {
   }
   // A stray byte is its signed widening, which no character has.
   EXPECT_EQ(I::StringToWide("\xe9"), std::wstring(1, wchar_t(-23)));
+}
+
+TEST(InstallerStrings, ByteSizesAreDecimalUnitsFromTheLocalisationTable) {
+  I::InstallerLocalization.Clear();
+  I::InstallerLocalization.Set("%.1fMB", "%.1f MB");
+  I::InstallerLocalization.Set("%.1fGB", "%.1f Go");
+  struct Case {
+    uint64_t size;
+    bool dash;
+    const char* text;
+  } cases[] = {
+      {0, true, "--"},
+      {0, false, "0.0 MB"},
+      {999999999, false, "1000.0 MB"},
+      {1000000000, false, "1.0 Go"},
+      {UINT64_MAX, false, "18446744073.7 Go"},  // the full 64-bit value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(I::FormatByteSize(c.size, c.dash), c.text);
+  }
+  I::InstallerLocalization.Clear();
+  EXPECT_EQ(I::FormatByteSize(1500000, false), "<1.5MB>");  // untranslated keys show as such
 }

@@ -1,11 +1,12 @@
 // The installer's small text functions on standard strings: fields, trimming, the two path forms
 // (internal '\' and file-system '/'), path roots, URL and XML escapes, hexadecimal text, upper
-// case and wide strings for text fitting.
+// case, wide strings for text fitting and byte sizes for display.
 //
 // Every function takes its text by value and returns a new string; the caller's string never
 // changes. Characters are bytes (a separator is '/' or '\'), except for the wide conversions,
 // which keep UTF-8 characters whole. Stateless; any thread. Null texts read as empty.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,8 @@ std::string XMLEscape(std::string text);
 // through both comes back unchanged.
 std::wstring StringToWide(std::string text);
 std::string WideToString(std::wstring text);
+// The size as localised decimal megabytes ("{%.1fMB}") or, above 999,999,999 bytes, gigabytes
+// ("{%.1fGB}"); "--" for 0 when dashForZero is set.
+std::string FormatByteSize(uint64_t size, bool dashForZero);
 
 }  // namespace Corvanta::Installer
