@@ -1,0 +1,9 @@
+// Test hooks of the data-file locator.
+#pragma once
+
+namespace Corvanta::Installer::Testing {
+
+// The next GetTempDataFolder makes a new folder (under the TMPDIR of that moment).
+void ForgetTempDataFolder();
+
+}  // namespace Corvanta::Installer::Testing
