@@ -1,11 +1,5 @@
 // Preference files as outside input, and writing them back without losing anything.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 #include <random>
 #include <string>
 
@@ -123,31 +117,13 @@ TEST_F(PreferenceFile, AFileThatCannotBeReadIsNotReplacedByTheFewValuesKnown) {
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(UserFile("Software")), old);
 }
 
-// Runs body in a forked child as "nobody" with the creation mask cleared; the exit code is its
-// answer, -1 when this process cannot drop its privileges.
-int RunAsNobody(const std::function<int()>& body) {
-  if (::geteuid() != 0) return -1;
-  struct passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) return -1;
-  pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(99);
-    ::umask(0);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -2;
-  return WEXITSTATUS(status);
-}
-
 TEST_F(PreferenceFile, SharedFilesAreWritableOnlyByTheirOwner) {
   ASSERT_EQ(::chmod(temp.c_str(), 0777), 0);  // nobody may make the home and shared folders in it
-  int result = RunAsNobody([] {
+  int result = TestHelpers::RunAsNobody([] {
     Registry::Testing::ForgetFolders();
     if (!SRegSaveNumber("Software\\Game", "Runs", 4, 1) || !SRegSaveNumber("Software\\Game", "Runs", 1, 1)) return 1;
     return SRegFlush() ? 0 : 2;
-  });
+  }, 0);
   ::chmod(temp.c_str(), 0700);
   if (result == -1) GTEST_SKIP() << "needs root and the user nobody to drop privileges";
   ASSERT_EQ(result, 0);

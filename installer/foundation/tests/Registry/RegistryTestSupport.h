@@ -1,18 +1,19 @@
 // A fixture that points the registry emulation at a private home and shared folder.
 #pragma once
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Registry/RegistryTesting.h"
+#include "Support/TestHelpers.h"
 
 namespace Corvanta::Installer::RegistryTest {
+
+using TestHelpers::EntriesOf;
+using TestHelpers::ModeOf;
 
 class RegistryFixture : public ::testing::Test {
  protected:
@@ -51,20 +52,6 @@ class RegistryFixture : public ::testing::Test {
     bool ok = SRegReadString(key, name, root, buffer, sizeof buffer);
     if (found) *found = ok;
     return ok ? buffer : "<missing>";
-  }
-  static int ModeOf(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-  }
-
-  static std::set<std::string> EntriesOf(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-      while (dirent* entry = ::readdir(directory))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.insert(entry->d_name);
-      ::closedir(directory);
-    }
-    return names;
   }
 
   Corvanta::Test::TempDir temp;

@@ -1,46 +1,19 @@
 // Folder access, the install folder's permissions, the creation mask and the random names.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include "Corvanta/Installer/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
+#include "Support/TestHelpers.h"
 #include "Volumes/VolumesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-int ModeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-// Runs body in a forked child as "nobody"; the exit code is its answer, -1 when this process
-// cannot drop its privileges.
-int RunAsNobody(const std::function<int()>& body) {
-  if (::geteuid() != 0) return -1;
-  struct passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) return -1;
-  pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(99);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -2;
-  return WEXITSTATUS(status);
-}
-
-uid_t NobodyUid() {
-  struct passwd* nobody = ::getpwnam("nobody");
-  return nobody ? nobody->pw_uid : 0;
-}
+using TestHelpers::ModeOf;
+using TestHelpers::NobodyUid;
+using TestHelpers::RunAsNobody;
 
 TEST(Random32, TakesTwoGeneratorStepsPerNumber) {
   uint32_t saved = Testing::GetRandomState();

@@ -1,0 +1,21 @@
+// Where the uninstall data goes: where an earlier install of the product keeps it, else into the
+// install folder.
+#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+std::string InstallerGetUninstallFolder() {
+  std::string result;
+  if (InstallerProductData.HasSymbol("BaseUninstallRegistryKey")) {
+    std::string spec = InstallerProductData.Expand("{BaseUninstallRegistryKey}");
+    std::string path = ReadRegistryPathFromSpec(spec.c_str(), 4);  // the machine-wide root
+    result = PathGetFolder(path.c_str());
+  }
+  if (result.empty()) result = FormatString("%sUninstall\\", GetInstallFolder().c_str());
+  return result;
+}
+
+}  // namespace Corvanta::Installer
