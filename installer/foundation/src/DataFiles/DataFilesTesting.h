@@ -5,5 +5,7 @@ namespace Corvanta::Installer::Testing {
 
 // The next GetTempDataFolder makes a new folder (under the TMPDIR of that moment).
 void ForgetTempDataFolder();
+// Case warnings are shown again.
+void ResetSkipCaseWarnings();
 
 }  // namespace Corvanta::Installer::Testing

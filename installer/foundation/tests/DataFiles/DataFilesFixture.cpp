@@ -41,11 +41,15 @@ void DataFilesTest::SetUp() {
   SetStartupService(&startup);
   SetSheetPresenter(&presenter);
   ClearTables();
+  DataFileMap::Destroy();
   Testing::ForgetTempDataFolder();
+  Testing::ResetSkipCaseWarnings();
 }
 
 void DataFilesTest::TearDown() {
+  DataFileMap::Destroy();
   Testing::ForgetTempDataFolder();
+  Testing::ResetSkipCaseWarnings();
   Testing::ResetServices();
   ClearTables();
   if (hadTmpdir_)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "DataFiles/DataFilesFixture.h"
@@ -45,12 +46,24 @@ TEST_F(TempDataFolderTest, IsANewPrivateFolderNeverOneThatWasThere) {
   EXPECT_EQ(RequireTempDataFolder().level, InstallerStatus::kSuccess);
 }
 
-TEST_F(TempDataFolderTest, WithoutOneNothingIsExtracted) {
+TEST_F(TempDataFolderTest, WithoutOneNothingIsExtractedOrFoundInTheWorkingDirectory) {
   setenv("TMPDIR", temp.WriteFile("not-a-folder", "").c_str(), 1);
+  Touch(temp.Join("work/Pages/Main.xml"), "<page/>");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(temp.Join("work").c_str()), 0);
+
   EXPECT_EQ(GetTempDataFolder(), "");
   InstallerStatus required = RequireTempDataFolder();
   EXPECT_EQ(required.level, InstallerStatus::kError);
   EXPECT_EQ(required.message, "The temporary data folder could not be created. <ContactTechSupport> (GetTempDataFolder)");
+  InstallerStatus extracted = GetDataFile("Pages\\Main.xml");
+  EXPECT_EQ(extracted.level, InstallerStatus::kError);
+  EXPECT_EQ(extracted.message, required.message);
+  InstallerStatus status;
+  EXPECT_EQ(InstallCDDataFiles().ResolveDataPath("Pages\\Main.xml", status, false), "Pages\\Main.xml");
+
+  ASSERT_EQ(chdir(saved), 0);
 }
 
 }  // namespace
