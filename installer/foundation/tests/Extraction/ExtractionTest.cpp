@@ -20,6 +20,7 @@
 #include "Corvanta/Test/TempDir.h"
 #include "DataFiles/DataFilesFixture.h"
 #include "Ogg/OggFixture.h"
+#include "Corvanta/VarkoIO.h"
 #include "VrkPack.h"
 
 namespace Corvanta::Installer::Test {
@@ -267,6 +268,55 @@ TEST_F(ExtractionTest, TheUIArchiveIsChosenByTheProductDataAndLookedForOnDiscs) 
   InstallerStatus status;
   EXPECT_EQ(InstallCDDataFiles().ResolveDataPath("Pages\\Main.xml", status, true), "");
   EXPECT_EQ(status.level, InstallerStatus::kCancel);
+}
+
+// The installer state's key of enciphered UI archives.
+class FakeInstallerState : public InstallerStateService {
+ public:
+  std::string key;
+  std::string GetUIArchiveKey() override { return key; }
+};
+
+// An archive enciphered as a whole with the key, holding one file.
+void PackEnciphered(const std::string& path, const std::string& key, const std::string& name, const std::string& contents) {
+  ArchiveFileHandle* file = nullptr;
+  ASSERT_TRUE(System_Varko::OpenKeyedFileIO(path.c_str(), File::kModeCreate | File::kModeRead | File::kModeWrite,
+                                            reinterpret_cast<const uint8_t*>(key.data()), int32_t(key.size()), &file));
+  ArchiveHandle archive = 0;
+  ASSERT_TRUE(SFileCreateArchive(file, path.c_str(), 0, 0, &archive));
+  ArchiveFileHandle* entry = nullptr;
+  ASSERT_TRUE(SFileCreateFile(archive, name.c_str(), uint32_t(contents.size()), 0, &entry));
+  EXPECT_TRUE(SFileWriteFile(entry, contents.data(), uint32_t(contents.size())));
+  EXPECT_TRUE(SFileCloseFile(entry));
+  EXPECT_TRUE(SFileCloseArchive(archive));
+  EXPECT_TRUE(System_Varko::ReleaseIOHandle(&file));
+}
+
+TEST_F(ExtractionTest, AVRKEArchiveIsOpenedWithTheInstallerStatesKey) {
+  FakeInstallerState state;
+  SetInstallerStateService(&state);
+  const std::string key = "0123456789abcdef";
+  PackEnciphered(startup.launch + "ui.VRKE", key, folder + "Pages\\Main.xml", "<page/>");
+  PackEnciphered(startup.launch + "lower.vrke", key, folder + "Pages\\Main.xml", "<page/>");
+  struct Case {
+    const char* name;
+    const char* archive;
+    const char* key;
+    int32_t level;
+  } cases[] = {
+      {"the key", "ui.VRKE", "0123456789abcdef", InstallerStatus::kSuccess},
+      {"lower-case extension", "lower.vrke", "0123456789abcdef", InstallerStatus::kSuccess},
+      {"another key", "ui.VRKE", "fedcba9876543210", InstallerStatus::kError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsePreloadArchive(c.archive);
+    state.key = c.key;
+    VRKArchive archive;
+    EXPECT_EQ(OpenUIDataArchives(archive, kUIArchivePreload, 0).level, c.level);
+    EXPECT_EQ(SFileHasFile(archive.GetHandle(), (folder + "Pages\\Main.xml").c_str(), 0, nullptr) != kLookupNotFound,
+              c.level == InstallerStatus::kSuccess);
+  }
 }
 
 }  // namespace
