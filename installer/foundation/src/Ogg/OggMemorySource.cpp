@@ -14,6 +14,7 @@ size_t MemoryRead(void* destination, size_t itemSize, size_t itemCount, void* so
   size_t left = memory->size - memory->cursor;
   size_t items = itemCount < left / itemSize ? itemCount : left / itemSize;
   size_t bytes = items * itemSize;
+  if (bytes == 0) return 0;  // also for no data at all, where the pointer may be null
   std::memcpy(destination, memory->data + memory->cursor, bytes);
   memory->cursor += uint32_t(bytes);
   return items;

@@ -1,12 +1,26 @@
 #include "Ogg/OggFixture.h"
 
 #include <vorbis/vorbisenc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
 
 namespace Corvanta::Installer::Test {
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+struct LeakCheckPause {
+  LeakCheckPause() { __lsan_disable(); }
+  ~LeakCheckPause() { __lsan_enable(); }
+};
+#else
+struct LeakCheckPause {
+  LeakCheckPause() {}  // user-provided, so that an unused pause is not warned about
+};
+#endif
+
 void Append(std::vector<uint8_t>* out, const ogg_page& page) {
   out->insert(out->end(), page.header, page.header + page.header_len);
   out->insert(out->end(), page.body, page.body + page.body_len);
@@ -21,7 +35,12 @@ std::vector<uint8_t> EncodeSine(uint32_t rate, int channels, uint32_t frames, do
                                 int serial) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, long(rate), 0.5f) != 0) std::abort();
+  {
+    // libvorbisenc's set-up for more than two channels loses one allocation of its own, which
+    // vorbis_info_clear never frees; it is the library's, not a leak of the code under test.
+    LeakCheckPause pause;
+    if (vorbis_encode_init_vbr(&info, channels, long(rate), 0.5f) != 0) std::abort();
+  }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
