@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Using.h"
 
 namespace Installer = Corvanta::Installer;
 using Installer::InstallerStatus;
@@ -167,4 +168,18 @@ TEST_F(SymbolTableLocalizedFormat, AFormatThatPrintfMustNotSeeIsReturnedAsItStan
   const char* format = "{Key} %n";  // not a literal: the compiler's own check does not see it
   EXPECT_EQ(Installer::FormatLocalizedString(format, nullptr), "{Key} %n");
   EXPECT_EQ(Installer::FormatLocalizedString("{Key} %s", "arg"), "value arg");
+}
+
+TEST(SymbolTableModule, ATableHoldsAUseOfItsModuleWhichDependsOnMemory) {
+  Corvanta::Using::Module* module = Corvanta::Using::FindModule("SymbolTable");
+  int16_t uses = module->useCount;
+  {
+    class Installer::PageVisuals table;
+    EXPECT_EQ(module->useCount, uses + 1);
+  }
+  EXPECT_EQ(module->useCount, uses);
+  bool dependsOnMemory = false;
+  for (Corvanta::Using::Link* link = module->dependencies; link; link = link->next)
+    dependsOnMemory |= link->module == Corvanta::Using::FindModule("Corvanta::Memory")->index;
+  EXPECT_TRUE(dependsOnMemory);
 }

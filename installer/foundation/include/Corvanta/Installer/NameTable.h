@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <unordered_map>
 #include <vector>
 

@@ -7,6 +7,7 @@
 // thread at a time; its calls run on the thread that called the load.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
@@ -25,6 +26,13 @@ class XMLParser {
   XMLParser(const XMLParser&) = delete;
   XMLParser& operator=(const XMLParser&) = delete;
 
+  // A member of the archive (0: all open archives by priority).
+  InstallerStatus LoadFromArchive(ArchiveHandle archive, const char* name);
+  // A disk file.
+  InstallerStatus LoadFromFile(const char* path);
+  // The archive's member for a data file of the product (FindInstallCDDataFile). When there is
+  // none: OK without opening anything when optional, else the bare name is tried in the archive.
+  InstallerStatus LoadFromPath(ArchiveHandle archive, const char* name, bool optional);
   InstallerStatus LoadXMLFromMemory(const char* bytes, size_t length);
   // Parses a file opened through the archive library (archived or loose) from its position to
   // its end; the path names it in messages.
