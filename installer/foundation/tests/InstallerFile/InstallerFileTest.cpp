@@ -119,9 +119,11 @@ TEST_F(InstallerFileTest, ReadsWritesAndSizes) {
   EXPECT_EQ(TempDir::ReadFile(path), "hello");
 
   ASSERT_EQ(file.Open(path.c_str()).level, InstallerStatus::kSuccess);
+  ASSERT_EQ(file.Overwrite(1, "J").level, InstallerStatus::kSuccess);  // an opened file starts at 0
   char bytes[8] = {};
-  ASSERT_EQ(file.Read(3, bytes).level, InstallerStatus::kSuccess);
-  EXPECT_STREQ(bytes, "hel");
+  ASSERT_EQ(file.Read(2, bytes).level, InstallerStatus::kSuccess);
+  EXPECT_STREQ(bytes, "el");
+  EXPECT_EQ(TempDir::ReadFile(path), "Jello");
   // Only two bytes are left: a read that ends early is a failure, not three bytes.
   InstallerStatus shortRead = file.Read(3, bytes);
   EXPECT_EQ(shortRead.level, InstallerStatus::kError);

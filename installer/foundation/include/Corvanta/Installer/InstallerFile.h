@@ -2,9 +2,9 @@
 // failure is an InstallerStatus with a localised message and an action kind. LineWriter: an
 // InstallerFile with a 4096-byte buffer for text files written line by line with "\r\n" ends.
 //
-// Paths may be given in either form; the object keeps the file-system ('/') form. An object is
-// open exactly when GetName is not "<unknown>"; the destructors close (a LineWriter flushes
-// first) and drop the status. An object belongs to one thread at a time.
+// Paths may be given in either form; the object keeps the file-system ('/') form. The destructors
+// close (a LineWriter flushes first) and drop the status. An object belongs to one thread at a
+// time.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -60,7 +60,8 @@ class InstallerFile {
   [[nodiscard]] InstallerStatus SetTypeAndCreator(const TypeAndCreator& codes);
   [[nodiscard]] InstallerStatus SetFinderFlags(uint16_t flags);
 
-  // The whole file into the buffer (which is the caller's); on failure the buffer is empty.
+  // The whole file into the buffer (the caller's). A file that cannot be opened leaves the buffer
+  // alone; any later failure leaves it empty.
   [[nodiscard]] static InstallerStatus ReadWholeFile(const char* path, Util::ByteBuffer& buffer);
 
  protected:

@@ -4,7 +4,7 @@
 //
 // Every function takes its text by value and returns a new string; the caller's string never
 // changes. Characters are bytes (a separator is '/' or '\'), except for the wide conversions,
-// which keep UTF-8 characters whole. Stateless; any thread. Null texts read as empty.
+// which keep UTF-8 characters whole. Stateless; any thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ namespace Corvanta::Installer {
 
 // The field with that index (from 0) when the text is split at every separator; empty fields
 // count. "" when the text has fewer fields.
-std::string StringGetField(const char* text, char separator, int index);
+std::string StringGetField(const char* text, char separator, int index);  // null reads as ""
 // Appends the non-empty fields of the text to out; returns out's size afterwards.
 int StringSplit(std::string text, char separator, std::vector<std::string>& out);
 std::string StringReplaceChar(std::string text, char from, char to);
