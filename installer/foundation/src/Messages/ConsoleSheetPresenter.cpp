@@ -52,6 +52,7 @@ int32_t ConsoleSheetPresenter::ShowErrorSheet(const std::vector<InstallerStatus>
 }
 
 int32_t ConsoleSheetPresenter::ReadAnswer(bool twoButtons) {
+  if (in_ < 0) return kCancelled;  // no input at all
   for (;;) {
     std::fprintf(out_, twoButtons ? "Answer 1 or 2: " : "Answer 1: ");
     std::fflush(out_);

@@ -68,6 +68,12 @@ TEST(ConsoleSheetPresenter, ReadsTheNumberOfAButtonAndEndsWithItsInput) {
         << shown;
     EXPECT_EQ(shown.find("[2]") != std::string::npos, c.button2 != nullptr) << shown;
   }
+  // Without any input nobody can answer: the sheet does not wait.
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ConsoleSheetPresenter noInput(-1, out);
+  EXPECT_EQ(noInput.ShowErrorSheet(kResults, "H", "Retry", "Skip"), SheetPresenter::kCancelled);
+  std::fclose(out);
 }
 
 TEST(ConsoleSheetPresenter, ACancelFromOutsideEndsTheWaitWithNoButton) {
