@@ -2,6 +2,7 @@
 // install folder.
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 
@@ -11,7 +12,7 @@ std::string InstallerGetUninstallFolder() {
   std::string result;
   if (InstallerProductData.HasSymbol("BaseUninstallRegistryKey")) {
     std::string spec = InstallerProductData.Expand("{BaseUninstallRegistryKey}");
-    std::string path = ReadRegistryPathFromSpec(spec.c_str(), 4);  // the machine-wide root
+    std::string path = ReadRegistryPathFromSpec(spec.c_str(), kRegistryRootLocalMachine);
     result = PathGetFolder(path.c_str());
   }
   if (result.empty()) result = FormatString("%sUninstall\\", GetInstallFolder().c_str());

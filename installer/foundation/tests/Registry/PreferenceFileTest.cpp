@@ -1,5 +1,6 @@
 // Preference files as outside input, and writing them back without losing anything.
 #include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 
@@ -120,10 +121,11 @@ TEST_F(PreferenceFile, AFileThatCannotBeReadIsNotReplacedByTheFewValuesKnown) {
 TEST_F(PreferenceFile, SharedFilesAreWritableOnlyByTheirOwner) {
   ASSERT_EQ(::chmod(temp.c_str(), 0777), 0);  // nobody may make the home and shared folders in it
   int result = TestHelpers::RunAsNobody([] {
+    ::umask(0);  // even with nothing masked, nothing shared may become writable for others
     Registry::Testing::ForgetFolders();
     if (!SRegSaveNumber("Software\\Game", "Runs", 4, 1) || !SRegSaveNumber("Software\\Game", "Runs", 1, 1)) return 1;
     return SRegFlush() ? 0 : 2;
-  }, 0);
+  });
   ::chmod(temp.c_str(), 0700);
   if (result == -1) GTEST_SKIP() << "needs root and the user nobody to drop privileges";
   ASSERT_EQ(result, 0);
