@@ -24,6 +24,8 @@ int32_t SheetPresenter::ShowErrorSheet(const std::vector<InstallerStatus>& resul
 
 void SheetPresenter::CancelErrorDialog() {}
 
+std::string SheetPresenter::RequestCD(const char*, const char*, const char*) { return ""; }
+
 void SetSheetPresenter(SheetPresenter* presenter) { slot.Set(presenter); }
 SheetPresenter& GetSheetPresenter() { return slot.Get(Default()); }
 
@@ -32,5 +34,8 @@ int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, con
   return GetSheetPresenter().ShowErrorSheet(results, heading, button1, button2);
 }
 void InstallerCancelErrorDialog() { GetSheetPresenter().CancelErrorDialog(); }
+std::string InstallerRequestCD(const char* volumeName, const char* relativePath, const char* title) {
+  return GetSheetPresenter().RequestCD(volumeName, relativePath, title);
+}
 
 }  // namespace Corvanta::Installer

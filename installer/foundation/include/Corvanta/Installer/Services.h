@@ -77,6 +77,10 @@ class SheetPresenter {
   // Closes a sheet that is up; its ShowErrorSheet answers kCancelled, never a button, so that a
   // second button that goes on ("Retry", "Continue") is not taken as clicked. Default: nothing.
   virtual void CancelErrorDialog();
+  // Asks for the disc titled `title` and blocks until a volume of that name holding relativePath
+  // is mounted (its mount path, backslash form, trailing backslash) or the user cancels (""). Default
+  // (nobody to insert a disc): "".
+  virtual std::string RequestCD(const char* volumeName, const char* relativePath, const char* title);
 };
 
 // The usage report, which this installer does not switch on.
@@ -128,6 +132,7 @@ void SetMessageSheetFlag(bool up);
 int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, const char* heading,
                                 const char* button1, const char* button2);
 void InstallerCancelErrorDialog();
+std::string InstallerRequestCD(const char* volumeName, const char* relativePath, const char* title);
 void ReportError(const char* text);
 std::string ResolveDataPath(const char* name, InstallerStatus& status, bool extractFirst);
 std::string FindInstallCDDataFile(ArchiveHandle archive, const char* name);

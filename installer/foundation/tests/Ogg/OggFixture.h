@@ -1,0 +1,16 @@
+// Ogg Vorbis streams made at test time with libvorbisenc.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace Corvanta::Installer::Test {
+
+// The sample of a sine wave of `frequency` Hz and `amplitude` (of full scale 1.0) at frame i.
+float Sine(uint32_t rate, double frequency, double amplitude, uint32_t i);
+
+// An Ogg Vorbis stream of `frames` sample frames of that sine on every channel. Concatenating two
+// streams (of different serial numbers) gives a chained stream.
+std::vector<uint8_t> EncodeSine(uint32_t rate, int channels, uint32_t frames, double frequency = 440.0,
+                                double amplitude = 0.5, int serial = 1);
+
+}  // namespace Corvanta::Installer::Test
