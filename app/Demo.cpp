@@ -255,10 +255,14 @@ int Install(const Options& options, const std::string& target, const std::vector
   InstallerRun installer(target);
   if (int rc = installer.Start(options.uiData, TotalSize(options.source, files))) return rc;
   if (int rc = Pack(options.source, target, files)) return rc;
-  if (!options.patch.empty())
+  installer.Note("packed " + std::to_string(files.size()) + " files into " + kArchiveName + ", every file checked");
+  if (!options.patch.empty()) {
     if (int rc = ApplyUpdate(options.source, target, options.patch)) return rc;
+    installer.Note("updated Data/Levels.txt with its patch");
+  }
   std::string bundle;
   if (int rc = LaunchGame(options.game, target, &bundle)) return rc;
+  installer.Note("launched " + bundle);
   return installer.Finish(bundle);
 }
 }  // namespace

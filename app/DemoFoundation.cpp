@@ -81,6 +81,8 @@ void InstallerRun::Step(const char* verb, const std::string& text) {
   Installer::GetInstallLog().AppendLogLine(text);
 }
 
+void InstallerRun::Note(const std::string& line) { Installer::GetInstallLog().AppendLogLine(line); }
+
 int InstallerRun::Start(const std::string& uiData, uint64_t required) {
   std::vector<std::string> given;
   for (int32_t number = 0; number < Installer::kOptionCount; ++number)

@@ -32,6 +32,8 @@ class InstallerRun {
   // Reads the bundle's version, makes the shortcut to it, records the install folder and writes
   // the install log. 0 on success.
   int Finish(const std::string& bundle);
+  // A line of the install log for a step done outside the foundation, which printed it already.
+  void Note(const std::string& line);
 
  private:
   class State : public Corvanta::Installer::InstallerStateService {

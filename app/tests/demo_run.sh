@@ -37,7 +37,8 @@ grep -q '^swept    the temporary data folder' "$out" || fail "the temporary data
 log="$target/Gravok II Demo Install Log.html"
 [ -f "$log" ] || fail "no install log"
 [ "$(head -1 "$log")" = $'Gravok II Demo\r' ] || fail "the log does not start with the product name"
-for line in 'Welcome to the installer of Gravok II Demo.' 'the game is version 2.1.0.17' \
+for line in 'Welcome to the installer of Gravok II Demo.' "packed $(find "$payload" -type f | wc -l) files into Payload.vrk, every file checked" \
+  'updated Data/Levels.txt with its patch' 'the game is version 2.1.0.17' \
   'Gravok II Demo is installed: have fun!'; do
   grep -qF "$line"$'\r' "$log" || fail "the log lacks \"$line\""
 done
