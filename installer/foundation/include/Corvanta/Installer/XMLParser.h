@@ -25,6 +25,8 @@ class XMLParser {
   XMLParser(const XMLParser&) = delete;
   XMLParser& operator=(const XMLParser&) = delete;
 
+  // A disk file.
+  InstallerStatus LoadFromFile(const char* path);
   InstallerStatus LoadXMLFromMemory(const char* bytes, size_t length);
   // Parses a file opened through the archive library (archived or loose) from its position to
   // its end; the path names it in messages.

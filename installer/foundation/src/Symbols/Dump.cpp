@@ -1,0 +1,21 @@
+#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus SymbolTable::Dump(LineWriter& writer) const {
+  InstallerStatus status;
+  for (const auto& [key, value] : current_) {
+    // The shape ReadTable reads: the key padded to 49 characters, one blank, the value. Built
+    // without a formatting buffer, so a long value is written whole rather than cut.
+    std::string line = XMLEscape(key.c_str());
+    if (line.size() < 49) line.append(49 - line.size(), ' ');
+    line += ' ';
+    line += XMLEscape(value);
+    status.Merge(writer.WriteLine(line));
+  }
+  return status;
+}
+
+}  // namespace Corvanta::Installer
