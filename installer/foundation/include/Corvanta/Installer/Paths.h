@@ -34,6 +34,14 @@ bool IsSystemPath(const char* path);
 // "<key>\<value name>" (either separator) split at its last separator; a spec without one, or with
 // one only at its start or end, is all key and no value name.
 std::pair<std::string, std::string> SplitRegistryValueSpec(const char* spec);
+// A path the registry emulation holds as a string value (Registry.h root flags), in internal form
+// with a trailing '\' when it names a folder; "" when the value is missing, is no string, is
+// longer than any path or names nothing that exists.
+std::string ReadRegistryPath(const char* key, const char* valueName, int rootFlags);
+std::string ReadRegistryPathFromSpec(const char* spec, int rootFlags);
+// The machine-wide value first, then the user's.
+std::string ReadRegistryPathAnyRoot(const char* key, const char* valueName);
+std::string ReadRegistryPathFromSpecAnyRoot(const char* spec);
 
 // "<any>" for 0, else the path the archive was opened with, "<unknown>" when it is not open.
 std::string ArchiveHandleToString(ArchiveHandle handle);
