@@ -1,6 +1,7 @@
 // Shared internals of the path functions.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace Corvanta::Installer::Internal {
 
@@ -9,5 +10,12 @@ namespace Corvanta::Installer::Internal {
 std::string TemporaryNameKey(const std::string& path);
 bool IsRecordedTemporaryName(const std::string& path);
 void ForgetTemporaryName(const std::string& path);
+
+// The base folders GetDefaultBaseInstallLocation tries, in order: the product's
+// "MacOS_BaseInstallLocation" when defined, the applications folder (CORVANTA_APPLICATIONS_DIR,
+// else /opt) and the root.
+std::vector<std::string> BaseInstallLocationCandidates();
+// The first candidate a folder can be created in, else the home folder in internal form.
+std::string ChooseBaseInstallLocation(const std::vector<std::string>& candidates);
 
 }  // namespace Corvanta::Installer::Internal

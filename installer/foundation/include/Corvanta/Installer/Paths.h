@@ -16,6 +16,19 @@
 
 namespace Corvanta::Installer {
 
+// The base install folder, worked out on the first call and kept: the product's
+// "MacOS_BaseInstallLocation" (used as written), the applications folder, the root of the system
+// volume, each when a probe folder can be made in it; else the user's home folder.
+std::string GetDefaultBaseInstallLocation();
+// The base folder followed by the product's "AppendToInstallLocation", ending with '\'.
+std::string GetInstallLocation();
+// True when the probe folder "<folder>Corvanta Installer Temporary - %08x" could be created
+// (without parents); it is removed again at once.
+[[nodiscard]] bool CanCreateFolderIn(const std::string& folder);
+// OK when the volume of the path's nearest existing folder has at least `required` bytes free
+// (unknown free space counts as 0). Otherwise an ERROR with action 105 whose text is the shortfall
+// in decimal and whose message is the localised format with name, free size and required size.
+InstallerStatus CheckFreeDiskSpace(const char* path, const char* name, const char* format, uint64_t required);
 // The longest leading part of the path that is an existing folder, cut after a separator (a path
 // that is itself a folder comes back unchanged); else the path's root part ("" for a relative path).
 std::string GetNearestExistingFolder(const char* path);
@@ -65,6 +78,8 @@ InstallerStatus DeleteTemporaryFolders(const char* folder, const char* extension
 void ReplaceExtension(std::string* path, const char* from, const char* to);
 // Appends the non-empty components of the path; answers the vector's size afterwards.
 int SplitPathComponents(const std::string& path, std::vector<std::string>* out);
+// True when the path names no existing file, or a file on a disc volume.
+bool IsMissingOrOnDisc(const char* path);
 // Called when an install starts; nothing to do on this platform.
 void StartInstallPlatformHook();
 
