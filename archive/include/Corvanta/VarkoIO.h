@@ -45,6 +45,14 @@ void IOHandleCopyRef(ArchiveFileHandle** target, ArchiveFileHandle* source);
 // False when this was the last reference and closing the file failed (data written through it may
 // not have reached the disk); the handle is freed all the same.
 [[nodiscard]] bool ReleaseIOHandle(ArchiveFileHandle** cell);
+// Sets a disk file's length with the blocks before the new end reserved on the disk
+// (Corvanta::File::Reserve), so that a full disk fails here and not at a later write; the length
+// stays as it was on failure. Files of other kinds are sized as by SFileSetFileSize.
+[[nodiscard]] bool IOHandleReserveSize(ArchiveFileHandle* cell, uint64_t size);
+// Gives back the references the open file holds on the archives it was opened from, so that it no
+// longer keeps them open; the file stays readable. False when a release failed (an archive's last
+// changes not written) or the cell is empty.
+[[nodiscard]] bool IOHandleDetachArchive(ArchiveFileHandle* cell);
 // Makes the handle's IO handler read its raw data from the source at the given offset.
 [[nodiscard]] bool IOHandleSetSource(ArchiveFileHandle* cell, ArchiveFileHandle* source, uint64_t offset);
 // Maps a range of the file to the range of stored bytes that holds it.

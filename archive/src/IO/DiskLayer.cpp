@@ -83,6 +83,7 @@ bool GetSize(IOLayer*, IORequest* request) {
 
 bool SetSize(IOLayer*, IORequest* request) {
   if (request->offset > kMaxFilePosition) return OutOfRange("DiskLayer SetSize", request->offset);
+  if (request->flags & kIOSetSizeReserve) return File::Reserve(request->handle->coreFile, request->offset);
   return File::SetEndOfFile(request->handle->coreFile, int64_t(request->offset), 0);
 }
 

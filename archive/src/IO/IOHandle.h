@@ -39,6 +39,8 @@ enum IOOp : uint32_t {
   kIOPhysicalSpan = 48,
 };
 constexpr uint32_t kIOSlotCount = 11;
+// IORequest::flags of kIOSetSize: reserve the blocks before the new end (the disk layer).
+constexpr uint32_t kIOSetSizeReserve = 0x1;
 constexpr uint32_t IOSlotIndex(uint32_t op) { return (op - 8) / 4; }
 
 // Layer flag words: the kind bit of each layer.
@@ -76,7 +78,8 @@ struct IORequest {
   IOHandle* handle;
   const char* name;              // open: archived file's name, or disk file's path
   const char* path;              // open of a disk file: the path actually opened when not null
-  uint32_t flags;                // open: open flags; physicalSpan: check the tables first (0/1)
+  uint32_t flags;                // open: open flags; physicalSpan: check the tables first (0/1);
+                                 // setSize: kIOSetSizeReserve
   const uint8_t* key;            // open: Salsa20 key
   int32_t keyLength;             // below 1 = no decryption
   const FileEntry* entry;        // open: the block entry of an archived file

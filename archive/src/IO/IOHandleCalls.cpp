@@ -1,4 +1,5 @@
-// The small operations on an open file's cell: reading, sizing, spans, passing references on.
+// The small operations on an open file's cell: reading, sizing, spans, passing references on,
+// letting go of archives.
 #include "Archive/Errors.h"
 #include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
@@ -26,6 +27,19 @@ uint64_t IOHandleGetSize(ArchiveFileHandle* cell) {
   if (!cell || !cell->io) return ~uint64_t(0);
   IORequest request = MakeIORequest(kIOGetSize, cell->io);
   return SendIORequest(cell->io, &request) ? request.offset : ~uint64_t(0);
+}
+
+bool IOHandleReserveSize(ArchiveFileHandle* cell, uint64_t size) {
+  if (!cell || !cell->io) return EmptyCell("IOHandleReserveSize");
+  IORequest request = MakeIORequest(kIOSetSize, cell->io);
+  request.offset = size;
+  request.flags = kIOSetSizeReserve;
+  return SendIORequest(cell->io, &request);
+}
+
+bool IOHandleDetachArchive(ArchiveFileHandle* cell) {
+  if (!cell || !cell->io) return EmptyCell("IOHandleDetachArchive");
+  return IOHandleDetachArchive(cell->io);
 }
 
 void IOHandleCopyRef(ArchiveFileHandle** target, ArchiveFileHandle* source) {

@@ -1,6 +1,8 @@
 // Disk files through the IO stack: open modes, the base offset, reopen, and core failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "Corvanta/Error.h"
@@ -160,6 +162,28 @@ TEST_F(DiskLayer, CoreFailuresSurface) {
   }
   EXPECT_TRUE(V::ReleaseIOHandle(&cell));
   EXPECT_EQ(TempDir::ReadFile(path), "0123456789");
+}
+
+TEST_F(DiskLayer, ReserveSizeClaimsTheBlocksAndAFullDiskKeepsTheLength) {
+  const std::string path = temp.WriteFile("data", "0123456789");
+  ArchiveFileHandle* cell = nullptr;
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite | V::kOpenFileLock, nullptr, &cell));
+  {
+    FaultInjection faults;
+    faults.SetDiskFull(true);
+    EXPECT_TRUE(SFileSetFileSize(cell, 1 << 20));  // a hole claims nothing, so the full disk is not noticed
+    EXPECT_TRUE(SFileSetFileSize(cell, 10));
+    EXPECT_FALSE(V::IOHandleReserveSize(cell, 1 << 20));
+    EXPECT_EQ(Corvanta::Error::GetLastError(), Corvanta::Error::kSystemErrorBase + ENOSPC);
+    EXPECT_EQ(V::IOHandleGetSize(cell), 10u);
+  }
+  ASSERT_TRUE(V::IOHandleReserveSize(cell, 1 << 20));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 1u << 20);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_GE(uint64_t(st.st_blocks) * 512, 1u << 20);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_FALSE(V::IOHandleReserveSize(nullptr, 1));
 }
 
 TEST_F(DiskLayer, AFailedCloseOrSizeQueryIsNoSuccess) {

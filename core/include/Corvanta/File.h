@@ -138,6 +138,10 @@ bool IsLocked(const char* path);
 [[nodiscard]] bool WriteAt(Handle* handle, const void* buffer, int64_t offset, uint32_t* count, uint32_t option = 0);
 [[nodiscard]] bool RemoveDirectory(const char* path);
 [[nodiscard]] bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence);
+// Sets the end of file at size with the blocks before it reserved on the disk, so that a full disk
+// fails here (last error 128) and not at a later write into a hole; a failure leaves the length
+// as it was. One set-end-of-file request whose mode carries kEndReserve (Corvanta/FileStack.h).
+[[nodiscard]] bool Reserve(Handle* handle, uint64_t size);
 [[nodiscard]] bool SetAttributes(const char* path, uint32_t attributes);
 [[nodiscard]] bool SetModificationTime(Handle* handle, int64_t time);
 [[nodiscard]] bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);

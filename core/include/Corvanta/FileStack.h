@@ -61,6 +61,10 @@ constexpr uint32_t kRemoveContents = 0x01;
 constexpr uint32_t kRemoveKeepFolder = 0x02;
 constexpr uint32_t kRemoveClearReadOnly = 0x04;
 
+// Set-end-of-file bits (the request's `mode`; SetEndOfFile sends none). kEndReserve reserves the
+// blocks before the new end on the disk first (Reserve).
+constexpr uint32_t kEndReserve = 0x01;
+
 // One request; lives on its caller's stack for one call. The caller sets only what its operation uses.
 struct Request {
   uint32_t op;
@@ -71,7 +75,8 @@ struct Request {
   Info infoStorage;
   uint32_t infoMask;             // set information: kInfoMask* bits; a layer clears what it applied
   int32_t infoSelect;            // information requests set -1; read by no layer
-  uint32_t mode;                 // open: mode bits; enumerate: do-not-follow-links; no-cache: 0x40
+  uint32_t mode;                 // open: mode bits; enumerate: do-not-follow-links; no-cache: 0x40;
+                                 // set end of file: kEndReserve
   void* buffer;
   uint32_t count;                // in: bytes requested; out: bytes transferred
   int64_t offset;                // position; also the result of get position, free space, root length

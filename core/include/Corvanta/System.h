@@ -61,6 +61,7 @@ enum class Folder {
   kDesktop,             // XDG_DESKTOP_DIR of ~/.config/user-dirs.dirs, else ~/Desktop
   kTemporary,           // ${TMPDIR:-/var/tmp}/corvanta-<uid>, created 0700 and checked to be ours
   kSharedUserData,      // as GetFolderPath
+  kHome,                // CORVANTA_HOME, else HOME, else the user's entry in the password database
 };
 // The path without a trailing '/'. Only kTemporary and kSharedUserData are created when missing.
 [[nodiscard]] bool GetUserFolder(Folder folder, std::string* out);

@@ -1,4 +1,7 @@
 // Public functions whose requests name open handles.
+#include <cstdint>
+
+#include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "File/StackInternal.h"
 
@@ -119,6 +122,17 @@ bool SetEndOfFile(Handle* handle, int64_t offset, uint32_t whence) {
   Request request = HandleRequest(kOpSetEndOfFile, handle);
   request.offset = offset;
   request.whence = whence;
+  return Send(&request);
+}
+
+bool Reserve(Handle* handle, uint64_t size) {
+  if (size > uint64_t(INT64_MAX))
+    return Error::Fail(Error::kRangeError, Error::kCategoryFile, "Reserve - size %llu out of range",
+                       (unsigned long long)size);
+  Request request = HandleRequest(kOpSetEndOfFile, handle);
+  request.offset = int64_t(size);
+  request.whence = 0;
+  request.mode = kEndReserve;
   return Send(&request);
 }
 

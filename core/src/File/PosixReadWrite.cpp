@@ -1,5 +1,6 @@
 // Reads and writes of the POSIX layer (ops 76, 80, 116, 120).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -160,6 +161,24 @@ uint8_t SetEndOfFile(Layer*, Request* request) {
   int64_t position = 0;
   if (!File::SetPosition(handle, request->offset, request->whence) || !File::GetPos(handle, &position)) return 0;
   handle->infoValid = 0;
+  if ((request->mode & kEndReserve) && position > 0) {
+    // The blocks are reserved before the length moves, so a disk without room fails here and
+    // not at a later write into a hole; the length the file had is given back.
+    struct stat st;
+    if (StatDescriptor(handle->fd, &st) != 0) {
+      int e = errno;
+      return Error::FailErrno(e, Error::kCategoryFile, "Posix SetEndOfFile (%d) - reserve - %s", e, handle->path);
+    }
+    int e;
+    do e = ::posix_fallocate(handle->fd, 0, position);
+    while (e == EINTR);
+    if (e != 0) {
+      // Best effort: the reservation's error is the one to report.
+      int restored = ::ftruncate(handle->fd, st.st_size);
+      (void)restored;
+      return Error::FailErrno(e, Error::kCategoryFile, "Posix SetEndOfFile (%d) - reserve - %s", e, handle->path);
+    }
+  }
   int result;
   do result = ::ftruncate(handle->fd, position);
   while (result != 0 && errno == EINTR);

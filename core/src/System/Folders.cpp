@@ -147,6 +147,9 @@ bool GetUserFolder(Folder folder, std::string* out) {
     case Folder::kDesktop:
       if (!DesktopFromUserDirs(config, home, &result)) result = home + "/Desktop";
       break;
+    case Folder::kHome:
+      result = home;
+      break;
     default:
       return false;
   }

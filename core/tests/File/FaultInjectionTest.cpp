@@ -75,9 +75,20 @@ TEST_F(FaultInjectionTest, AFullDiskFailsEveryWriteWithNoSpace) {
     EXPECT_FALSE(WriteAt(handle, "full", 0, &count));
     EXPECT_EQ(Error::GetLastError(), 128u);
   }
+  // Reserving space claims blocks: it fails too, and cutting or growing without a reservation does not.
+  EXPECT_FALSE(Reserve(handle, 4096));
+  EXPECT_EQ(Error::GetLastError(), 128u);
+  EXPECT_EQ(GetInfoPointer(handle)->size, 0u);
+  EXPECT_TRUE(SetEndOfFile(handle, 8, 0));
+  // The free space it reports can be set, for the messages that tell how much is missing.
+  faults.SetFreeSpace(1000);
+  EXPECT_EQ(GetFreeSpace(temp.c_str()), 1000u);
+  faults.SetFreeSpace(-1);
+  EXPECT_NE(GetFreeSpace(temp.c_str()), 1000u);
   faults.SetDiskFull(false);
   uint32_t count = 4;
   EXPECT_TRUE(WriteAt(handle, "room", 0, &count));
+  EXPECT_TRUE(Reserve(handle, 4));
   EXPECT_TRUE(Close(handle));
   EXPECT_EQ(TempDir::ReadFile(temp.Join("f")), "room");
 }

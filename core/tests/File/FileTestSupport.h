@@ -14,27 +14,11 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/FileStack.h"
+#include "Corvanta/Test/RunAsNobody.h"
 
 namespace Corvanta::FileTest {
 
-// Runs body in a forked child as the user "nobody"; its answer is the child's exit code.
-// -1 when the test cannot drop privileges (not root, or no such user): the caller skips.
-inline int RunAsNobody(const std::function<int()>& body) {
-  if (::geteuid() != 0) return -1;
-  struct passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) return -1;
-  uid_t uid = nobody->pw_uid;
-  gid_t gid = nobody->pw_gid;
-  pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(99);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -2;
-  return WEXITSTATUS(status);
-}
+using Test::RunAsNobody;
 
 inline int OpenDescriptorCount() {
   int count = 0;

@@ -266,6 +266,40 @@ TEST_F(PosixTest, AWriteCutShortBySystemLimitsReportsTheFailure) {
   EXPECT_EQ(TempDir::ReadFile(file), std::string(1000, 'w'));  // the part written stays, in place
 }
 
+TEST_F(PosixTest, ReserveClaimsTheBlocksAndAFailureKeepsTheLength) {
+  std::string file = temp.WriteFile("reserved", std::string(10, 'x'));
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeReadWriteExisting, &handle));
+  ASSERT_TRUE(Reserve(handle, 1 << 20));
+  EXPECT_EQ(GetInfoPointer(handle)->size, 1u << 20);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_GE(uint64_t(st.st_blocks) * 512, 1u << 20);  // blocks, not a hole
+  ASSERT_TRUE(Reserve(handle, 4));
+  EXPECT_TRUE(Close(handle));
+  EXPECT_EQ(TempDir::ReadFile(file), "xxxx");
+
+  // The file-size limit refuses the reservation as a full disk would: the length stays.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Handle* h = nullptr;
+    if (!Open(file.c_str(), kModeReadWriteExisting, &h)) ::_exit(1);
+    if (Reserve(h, 5000)) ::_exit(2);
+    if (Error::GetLastError() != Error::kSystemErrorBase + EFBIG) ::_exit(3);
+    if (GetInfoPointer(h)->size != 4) ::_exit(4);
+    ::_exit(Close(h) ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(TempDir::ReadFile(file), "xxxx");
+}
+
 TEST_F(PosixTest, AWriteToAFullDeviceFailsWithNoSpace) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
   // A device is no file to open; a file whose device fills up is reached by putting /dev/full

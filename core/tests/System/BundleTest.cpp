@@ -156,6 +156,8 @@ TEST(UserFolders, FollowTheHomeOverride) {
   EnvGuard xdgConfig("XDG_CONFIG_HOME", "/must/not/be/used");
   EnvGuard xdgData("XDG_DATA_HOME", "/must/not/be/used");
   std::string path;
+  ASSERT_TRUE(GetUserFolder(Folder::kHome, &path));
+  EXPECT_EQ(path, home);
   ASSERT_TRUE(GetUserFolder(Folder::kPreferences, &path));
   EXPECT_EQ(path, home + "/.config");
   ASSERT_TRUE(GetUserFolder(Folder::kApplicationSupport, &path));
@@ -174,6 +176,8 @@ TEST(UserFolders, XdgVariablesWithoutTheOverride) {
   EnvGuard xdgConfig("XDG_CONFIG_HOME", "/xdg/config");
   EnvGuard xdgData("XDG_DATA_HOME", "relative/ignored");
   std::string path;
+  ASSERT_TRUE(GetUserFolder(Folder::kHome, &path));
+  EXPECT_EQ(path, "/home/someone");
   ASSERT_TRUE(GetUserFolder(Folder::kPreferences, &path));
   EXPECT_EQ(path, "/xdg/config");
   ASSERT_TRUE(GetUserFolder(Folder::kApplicationSupport, &path));

@@ -25,6 +25,7 @@ struct State {
   std::atomic<uint32_t> opCalls[File::kSlotCount];
   std::atomic<uint32_t> injected{0};
   std::atomic<bool> diskFull{false};
+  std::atomic<int64_t> freeSpace{-1};
   std::atomic<bool> active{false};
 } state;
 
@@ -46,6 +47,9 @@ int KindOf(const File::Request* request) {
       return int(FileFault::kFlush);
     case File::kOpMove:
       return int(FileFault::kRename);
+    case File::kOpSetEndOfFile:
+      // Reserving space claims disk blocks as a write does.
+      return (request->mode & File::kEndReserve) ? int(FileFault::kWrite) : -1;
     default:
       return Creates(request) ? int(FileFault::kCreate) : -1;
   }
@@ -53,6 +57,13 @@ int KindOf(const File::Request* request) {
 
 uint8_t Intercept(File::Layer* self, File::Request* request) {
   state.opCalls[request->op / 4].fetch_add(1);
+  if (request->op == File::kOpFreeSpace) {
+    int64_t bytes = state.freeSpace.load();
+    if (bytes >= 0) {
+      request->offset = bytes;
+      return 1;
+    }
+  }
   int kind = KindOf(request);
   if (kind >= 0) {
     Plan& plan = state.plans[kind];
@@ -117,6 +128,7 @@ void FaultInjection::FailFrom(FileFault fault, uint32_t n, int errnoValue) {
 }
 
 void FaultInjection::SetDiskFull(bool on) { state.diskFull.store(on); }
+void FaultInjection::SetFreeSpace(int64_t bytes) { state.freeSpace.store(bytes); }
 
 void FaultInjection::Reset() {
   for (Plan& plan : state.plans) {
@@ -128,6 +140,7 @@ void FaultInjection::Reset() {
   for (auto& count : state.opCalls) count.store(0);
   state.injected.store(0);
   state.diskFull.store(false);
+  state.freeSpace.store(-1);
 }
 
 uint32_t FaultInjection::Calls(FileFault fault) const { return state.plans[uint32_t(fault)].calls.load(); }

@@ -12,7 +12,7 @@ namespace Corvanta::Test {
 
 enum class FileFault : uint32_t {
   kRead,    // read and read-at
-  kWrite,   // write and write-at
+  kWrite,   // write and write-at, and set-end-of-file requests that reserve space (File::Reserve)
   kFlush,
   kRename,  // move
   kCreate,  // an open that may create the file, and create directory
@@ -31,8 +31,11 @@ class FaultInjection {
   void FailNth(FileFault fault, uint32_t n, int errnoValue = EIO);
   // Every call of the kind from the nth on fails.
   void FailFrom(FileFault fault, uint32_t n, int errnoValue = EIO);
-  // Every write fails as on a full disk (ENOSPC, last error 128) while on.
+  // Every write and reservation fails as on a full disk (ENOSPC, last error 128) while on.
   void SetDiskFull(bool on);
+  // Free-space requests answer this many bytes while it is not negative (-1, the default, asks
+  // the disk), so that messages about missing space can be checked on any machine.
+  void SetFreeSpace(int64_t bytes);
   // Forgets the planned failures and sets every count to 0.
   void Reset();
 

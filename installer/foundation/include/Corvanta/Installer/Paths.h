@@ -1,0 +1,63 @@
+// The installer's path functions beyond plain character work: the default install location, the
+// free-space test of a target volume, the nearest existing folder, whether a path lies in a folder,
+// path values of the registry emulation, the sweep of leftover temporary objects after an install,
+// and small helpers (extensions, components, archive names).
+//
+// Paths are in the internal form ('\' separators, folders end with '\') unless a declaration says
+// otherwise; the functions accept either separator. Every function may be called from any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Corvanta/Installer/Status.h"
+#include "Corvanta/SFile.h"
+
+namespace Corvanta::Installer {
+
+// The longest leading part of the path that is an existing folder, cut after a separator (a path
+// that is itself a folder comes back unchanged); else the path's root part ("" for a relative path).
+std::string GetNearestExistingFolder(const char* path);
+// The path up to and including its last separator, in internal form; "" without a separator.
+std::string PathGetFolder(const char* path);
+// The path in internal form without empty and "." components and with ".." taken back (never
+// past the root of an absolute path); a trailing separator stays. Case is kept.
+std::string NormalizePath(const char* path);
+// True when the path is the folder or lies below it, ignoring case, both taken through
+// NormalizePath first; strict asks for a path below the folder. An empty folder holds nothing.
+bool IsPathUnder(const char* path, const char* folder, bool strict);
+// True for the system folders: "\System\" and the platform's own (/usr, /bin, /sbin, /lib*,
+// /etc, /boot, /dev, /proc, /sys), the folders themselves and everything below them.
+bool IsSystemPath(const char* path);
+
+// "<key>\<value name>" (either separator) split at its last separator; a spec without one, or with
+// one only at its start or end, is all key and no value name.
+std::pair<std::string, std::string> SplitRegistryValueSpec(const char* spec);
+
+// "<any>" for 0, else the path the archive was opened with, "<unknown>" when it is not open.
+std::string ArchiveHandleToString(ArchiveHandle handle);
+
+// Records a temporary file or folder this process created in a folder the user owns (the conflict
+// manager names every object it creates under a temporary name this way). Only recorded names are
+// ever swept.
+void RecordTemporaryName(const char* path);
+// Deletes, below the folder and at most `depth` levels deep, the files and folders whose extension
+// is exactly `extension` and whose path was recorded with RecordTemporaryName; folders go with
+// everything in them. Links are never followed: a recorded link is removed, its target stays.
+// Always OK: what cannot be deleted stays behind.
+InstallerStatus DeleteTemporaryFolders(const char* folder, const char* extension, int depth);
+// Appends the paths of the files and the folders below the folder, level by level, never through
+// a link (links are listed as files). False when the walk could not finish: an enumeration failed
+// or a folder lay at the depth limit; what was collected stays in the lists.
+[[nodiscard]] bool CollectFolderTree(const std::string& folder, std::vector<std::string>* files,
+                                     std::vector<std::string>* folders, int depth);
+
+// Replaces the extension (after the last '.') when it equals `from` ignoring case; the dot stays.
+void ReplaceExtension(std::string* path, const char* from, const char* to);
+// Appends the non-empty components of the path; answers the vector's size afterwards.
+int SplitPathComponents(const std::string& path, std::vector<std::string>* out);
+// Called when an install starts; nothing to do on this platform.
+void StartInstallPlatformHook();
+
+}  // namespace Corvanta::Installer

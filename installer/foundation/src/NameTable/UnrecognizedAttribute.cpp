@@ -1,0 +1,11 @@
+#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus UnrecognizedAttribute(const char* name) {
+  return InstallerStatus::MakeError(
+      FormatString("Unrecognized attribute \"%s\". (AttributeParser::Parse)", name ? name : ""));
+}
+
+}  // namespace Corvanta::Installer

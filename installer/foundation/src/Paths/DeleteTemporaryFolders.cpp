@@ -1,0 +1,26 @@
+// The sweep after an install: leftover temporary files and folders of this process, by extension.
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/String.h"
+#include "Paths/PathsInternal.h"
+
+namespace Corvanta::Installer {
+namespace {
+bool IsOurs(const std::string& path, const char* extension) {
+  return String::Equal(String::GetExtension(path.c_str()), extension) && Internal::IsRecordedTemporaryName(path);
+}
+}  // namespace
+
+InstallerStatus DeleteTemporaryFolders(const char* folder, const char* extension, int depth) {
+  std::vector<std::string> files, folders;
+  // A walk that stops early still sweeps what it collected.
+  (void)CollectFolderTree(folder ? folder : "", &files, &folders, depth);
+  for (const std::string& file : files)
+    if (IsOurs(file, extension) && File::Delete(file.c_str())) Internal::ForgetTemporaryName(file);
+  // Deepest first, so that a folder inside another recorded one goes before it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (IsOurs(*it, extension) && File::DeleteDirectoryTree(it->c_str(), false)) Internal::ForgetTemporaryName(*it);
+  return InstallerStatus();
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,29 @@
+// Reading a string or a number value.
+#include "Registry/RegistryInternal.h"
+#include "Corvanta/Installer/Registry.h"
+
+namespace Corvanta::Installer {
+
+bool SRegReadString(const char* key, const char* valueName, int rootFlags, char* buffer, size_t size) {
+  Registry::Paths paths;
+  if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
+  Registry::Tables& tables = Registry::GetTables();
+  Lock::ScopedLock hold(tables.mutex);
+  const Registry::Value* value = Registry::SRegFindValue(paths);
+  if (!value || value->type != Registry::kTypeString) return false;
+  if (buffer && size > 0) String::CopyBounded(buffer, value->bytes.c_str(), size);
+  return true;
+}
+
+bool SRegReadNumber(const char* key, const char* valueName, int rootFlags, int* number) {
+  Registry::Paths paths;
+  if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
+  Registry::Tables& tables = Registry::GetTables();
+  Lock::ScopedLock hold(tables.mutex);
+  const Registry::Value* value = Registry::SRegFindValue(paths);
+  if (!value || value->type != Registry::kTypeNumber) return false;
+  if (number) *number = value->number;
+  return true;
+}
+
+}  // namespace Corvanta::Installer

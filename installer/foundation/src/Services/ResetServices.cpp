@@ -1,0 +1,17 @@
+#include "Corvanta/Installer/Services.h"
+#include "Services/ServicesInternal.h"
+#include "Services/ServicesTesting.h"
+
+namespace Corvanta::Installer::Testing {
+
+void ResetServices() {
+  SetStartupService(nullptr);
+  SetInstallerStateService(nullptr);
+  SetEngineService(nullptr);
+  SetSheetPresenter(nullptr);
+  SetUsageReport(nullptr);
+  SetDataFileLocator(nullptr);
+  Internal::ResetDefaultEngineState();
+}
+
+}  // namespace Corvanta::Installer::Testing

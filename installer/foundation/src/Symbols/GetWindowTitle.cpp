@@ -1,0 +1,10 @@
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+std::string GetWindowTitle() {
+  return InstallerProductData.Expand(InstallerProductData.HasSymbol("OverrideTitle") ? "{OverrideTitle}"
+                                                                                       : "{DisplayProductName}");
+}
+
+}  // namespace Corvanta::Installer

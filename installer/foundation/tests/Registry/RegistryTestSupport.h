@@ -1,0 +1,73 @@
+// A fixture that points the registry emulation at a private home and shared folder.
+#pragma once
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Test/TempDir.h"
+#include "Registry/RegistryTesting.h"
+
+namespace Corvanta::Installer::RegistryTest {
+
+class RegistryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("CORVANTA_HOME", temp.Join("home").c_str(), 1);
+    ::setenv("CORVANTA_SHARED_DIR", temp.Join("shared").c_str(), 1);
+    Registry::Testing::ForgetFolders();
+    Registry::Testing::DiscardTables();
+  }
+  void TearDown() override {
+    Registry::Testing::DiscardTables();
+    Registry::Testing::ForgetFolders();
+    ::unsetenv("CORVANTA_HOME");
+    ::unsetenv("CORVANTA_SHARED_DIR");
+  }
+
+  std::string UserFile(const std::string& component) const {
+    return temp.Join("home/.config/com.corvanta." + component + ".prefs");
+  }
+  std::string SharedFile(const std::string& component) const {
+    return temp.Join("shared/Corvanta/com.corvanta." + component + ".prefs");
+  }
+  std::string WriteUserFile(const std::string& component, const std::string& contents) const {
+    temp.MakeFolder("home/.config");
+    return temp.WriteFile("home/.config/com.corvanta." + component + ".prefs", contents);
+  }
+  std::string WriteSharedFile(const std::string& component, const std::string& contents) const {
+    temp.MakeFolder("shared/Corvanta");
+    return temp.WriteFile("shared/Corvanta/com.corvanta." + component + ".prefs", contents);
+  }
+  // The table forgets everything, so that the next read comes from the files.
+  static void Reload() { Registry::Testing::DiscardTables(); }
+
+  static std::string ReadString(const char* key, const char* name, int root, bool* found = nullptr) {
+    char buffer[4096] = "";
+    bool ok = SRegReadString(key, name, root, buffer, sizeof buffer);
+    if (found) *found = ok;
+    return ok ? buffer : "<missing>";
+  }
+  static int ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+  }
+
+  static std::set<std::string> EntriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+      while (dirent* entry = ::readdir(directory))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.insert(entry->d_name);
+      ::closedir(directory);
+    }
+    return names;
+  }
+
+  Corvanta::Test::TempDir temp;
+};
+
+}  // namespace Corvanta::Installer::RegistryTest
