@@ -1,5 +1,6 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Progress.h"
 
 namespace Corvanta::Installer {
 
@@ -18,7 +19,7 @@ InstallerJobController& InstallerEngine::Controller() {
 void InstallerEngine::Reset() {
   EngineHooks& hooks = GetEngineHooks();
   hooks.ClearOneTimeConditions();
-  hooks.ResetProgress();
+  GetProgressStack().Reset();
   hooks.ResetConflictManager();
   hooks.ResetInstallerState();
   GetInstallLog().ClearInstallLog();

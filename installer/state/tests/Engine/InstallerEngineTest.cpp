@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Test/TempDir.h"
+#include "Jobs/TestJobs.h"
+
+namespace InstallerJobTests {
+namespace {
+
+using namespace Corvanta::Installer;
+
+struct RecordingHooks : EngineHooks {
+  void ClearOneTimeConditions() override { calls.push_back("conditions"); }
+  void ResetConflictManager() override { calls.push_back("conflicts"); }
+  void ResetInstallerState() override { calls.push_back("state"); }
+  void DisableStopControl() override { calls.push_back("stop control"); }
+  std::vector<std::string> calls;
+};
+
+struct RecordingFileList : EngineFileList {
+  explicit RecordingFileList(int& clears) : clears(clears) {}
+  void Clear() override { ++clears; }
+  int& clears;
+};
+
+struct RecordingLink : AgentLink {
+  explicit RecordingLink(std::vector<std::string>& sent) : sent(sent) {}
+  void SendProgress(int32_t value, int32_t total) override {
+    sent.push_back("progress " + std::to_string(value) + "/" + std::to_string(total));
+  }
+  void SendText(const char* text) override { sent.push_back(std::string("text ") + text); }
+  void Close() override { sent.push_back("close"); }
+  std::vector<std::string>& sent;
+};
+
+class InstallerEngineTest : public testing::Test {
+ protected:
+  InstallerEngineTest() : engine(controller) { SetEngineHooks(&hooks); }
+  ~InstallerEngineTest() override { SetEngineHooks(nullptr); }
+
+  InstallerJobController controller{&FourCpus};
+  RecordingHooks hooks;
+  InstallerEngine engine;
+};
+
+// Past the point of no return the temporary objects are taking their final names: a stop, or a
+// lost agent link, must not interrupt that.
+TEST_F(InstallerEngineTest, StopIsIgnoredPastThePointOfNoReturn) {
+  engine.SetPastPointOfNoReturn(true);
+  engine.Stop();
+  engine.OnAgentLinkLost();
+  EXPECT_FALSE(engine.IsStopRequested());
+  EXPECT_TRUE(hooks.calls.empty());
+  engine.SetPastPointOfNoReturn(false);
+  engine.Stop();
+  EXPECT_TRUE(engine.IsStopRequested());
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"stop control"});
+}
+
+TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {
+  int clears = 0;
+  engine.SetFileList(std::make_unique<RecordingFileList>(clears));
+  engine.Stop();
+  engine.SetErrorSheetOpen(true);
+  engine.SetSucceeded(true);
+  engine.SetEULAAgreed(true);
+  GetInstallLog().AppendLogLine("an earlier attempt");
+  GetProgressStack().PushRange(0.25f, 0.5f);
+  hooks.calls.clear();
+
+  engine.Reset();
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"conditions", "conflicts", "state"}));
+  EXPECT_EQ(clears, 1);
+  EXPECT_TRUE(GetInstallLog().IsInstallLogEmpty());
+  EXPECT_EQ(GetProgressStack().GetTopFrame().base, 0.0f);
+  EXPECT_EQ(GetProgressStack().GetTopFrame().scale, 1.0f);
+  EXPECT_FALSE(engine.IsStopRequested());
+  EXPECT_FALSE(engine.IsErrorSheetOpen());
+  EXPECT_FALSE(engine.HasSucceeded());
+  EXPECT_TRUE(engine.IsEULAAgreed()) << "not part of a reset";
+
+  hooks.calls.clear();
+  engine.ReleaseFileList();
+  EXPECT_EQ(clears, 2);
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"state"});
+}
+
+TEST_F(InstallerEngineTest, AgentLinkForwardsWhileActiveAndALostLinkStops) {
+  std::vector<std::string> sent;
+  {
+    InstallerEngine withLink(controller);
+    withLink.ReportProgressToAgent(37, 1000000);  // no link: nothing
+    withLink.AttachAgentLink(std::make_unique<RecordingLink>(sent), false);
+    withLink.ReportMessageToAgent("inactive");
+    withLink.AttachAgentLink(std::make_unique<RecordingLink>(sent), true);
+    withLink.ReportProgressToAgent(37, 1000000);
+    withLink.ReportMessageToAgent("Copying files");
+    withLink.OnAgentLinkLost();
+    EXPECT_TRUE(withLink.IsStopRequested());
+    EXPECT_FALSE(withLink.IsAgentLinkActive());
+    withLink.ReportMessageToAgent("after the loss");
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"progress 370000/1000000", "text Copying files", "close"}));
+}
+
+// The preference is read once; a stored -1, the not-yet-read mark, is read again on every call.
+TEST_F(InstallerEngineTest, LoggingPreferenceIsReadOnce) {
+  Corvanta::Test::TempDir home;
+  ::setenv("CORVANTA_HOME", home.Path().c_str(), 1);
+  EXPECT_EQ(engine.IsLoggingEnabled(), 0) << "no stored value";
+  InstallerEngine fresh(controller);
+  ASSERT_TRUE(SRegSaveNumber("Corvanta Downloader", "Logging", kRegistryRootCurrentUser, -1));
+  EXPECT_EQ(fresh.IsLoggingEnabled(), -1);
+  ASSERT_TRUE(SRegSaveNumber("Corvanta Downloader", "Logging", kRegistryRootCurrentUser, 1));
+  EXPECT_EQ(fresh.IsLoggingEnabled(), 1);
+  ASSERT_TRUE(SRegSaveNumber("Corvanta Downloader", "Logging", kRegistryRootCurrentUser, 0));
+  EXPECT_EQ(fresh.IsLoggingEnabled(), 1);
+  EXPECT_EQ(engine.IsLoggingEnabled(), 0);
+  ASSERT_TRUE(SRegRemoveValue("Corvanta Downloader", "Logging", kRegistryRootCurrentUser));
+  ::unsetenv("CORVANTA_HOME");
+}
+
+}  // namespace
+}  // namespace InstallerJobTests
