@@ -1,5 +1,6 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Progress.h"
 
 namespace Corvanta::Installer {
@@ -21,7 +22,7 @@ void InstallerEngine::Reset() {
   hooks.ClearOneTimeConditions();
   GetProgressStack().Reset();
   hooks.ResetConflictManager();
-  hooks.ResetInstallerState();
+  GetInstallerState().Reset();
   GetInstallLog().ClearInstallLog();
   if (fileList_) fileList_->Clear();
   stopRequested_.store(false, std::memory_order_release);
@@ -31,7 +32,7 @@ void InstallerEngine::Reset() {
 
 void InstallerEngine::ReleaseFileList() {
   if (fileList_) fileList_->Clear();
-  GetEngineHooks().ResetInstallerState();
+  GetInstallerState().Reset();
 }
 
 void InstallerEngine::SetFileList(std::unique_ptr<EngineFileList> list) { fileList_ = std::move(list); }

@@ -6,6 +6,7 @@
 
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Test/TempDir.h"
@@ -19,7 +20,6 @@ using namespace Corvanta::Installer;
 struct RecordingHooks : EngineHooks {
   void ClearOneTimeConditions() override { calls.push_back("conditions"); }
   void ResetConflictManager() override { calls.push_back("conflicts"); }
-  void ResetInstallerState() override { calls.push_back("state"); }
   void DisableStopControl() override { calls.push_back("stop control"); }
   std::vector<std::string> calls;
 };
@@ -73,10 +73,12 @@ TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {
   engine.SetEULAAgreed(true);
   GetInstallLog().AppendLogLine("an earlier attempt");
   GetProgressStack().PushRange(0.25f, 0.5f);
+  GetInstallerState().AddConsumedDiskSpace(4096);
   hooks.calls.clear();
 
   engine.Reset();
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"conditions", "conflicts", "state"}));
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"conditions", "conflicts"}));
+  EXPECT_EQ(GetInstallerState().GetConsumedDiskSpace(), 0u);
   EXPECT_EQ(clears, 1);
   EXPECT_TRUE(GetInstallLog().IsInstallLogEmpty());
   EXPECT_EQ(GetProgressStack().GetTopFrame().base, 0.0f);
@@ -86,10 +88,10 @@ TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {
   EXPECT_FALSE(engine.HasSucceeded());
   EXPECT_TRUE(engine.IsEULAAgreed()) << "not part of a reset";
 
-  hooks.calls.clear();
+  GetInstallerState().AddConsumedDiskSpace(4096);
   engine.ReleaseFileList();
   EXPECT_EQ(clears, 2);
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"state"});
+  EXPECT_EQ(GetInstallerState().GetConsumedDiskSpace(), 0u);
 }
 
 TEST_F(InstallerEngineTest, AgentLinkForwardsWhileActiveAndALostLinkStops) {

@@ -30,7 +30,6 @@ class EngineHooks {
   virtual ~EngineHooks() = default;
   virtual void ClearOneTimeConditions() {}
   virtual void ResetConflictManager() {}
-  virtual void ResetInstallerState() {}
   // The stop control of the progress display.
   virtual void DisableStopControl() {}
 };
