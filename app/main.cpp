@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Frontend/HeadlessBridge.h"
 #include "Demo.h"
 #include "Corvanta/Time.h"
 
@@ -69,6 +70,13 @@ int Digest(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program runs without a window: the installer reaches its user through the headless
+  // bridge, whose loop is this thread.
+  Corvanta::Frontend::HeadlessBridge bridge;
+  Corvanta::Installer::SetBridge(&bridge);
+  struct Uninstall {
+    ~Uninstall() { Corvanta::Installer::SetBridge(nullptr); }
+  } uninstall;
   if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
     Demo::Options options;
@@ -87,7 +95,9 @@ int main(int argc, char** argv) {
       *value = argv[++i];
     }
     if (options.source.empty() || options.game.empty()) return Usage();
-    return Demo::Run(options);
+    int result = Demo::Run(options);
+    if (result == 0) Corvanta::Installer::NotifyInstallFinished("Corvanta demo", "The installation has finished.");
+    return result;
   }
   return Usage();
 }

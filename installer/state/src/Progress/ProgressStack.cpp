@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/Progress.h"
 
 namespace Corvanta::Installer {

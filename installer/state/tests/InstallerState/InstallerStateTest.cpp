@@ -370,13 +370,15 @@ TEST_F(InstallerStateTest, ConsumedSpaceAddedFromSeveralThreadsLosesNothing) {
 }
 
 // The install thread pushes and pops scopes while the input lookup walks an archive list under the
-// lock and the main thread sets the launch program.
+// lock; the main thread sets the launch program while the install thread's end reads it.
 TEST_F(InstallerStateTest, StacksAndLaunchNamesChangeOnlyUnderTheLock) {
   constexpr int kRounds = 20000;
   std::thread install([&] {
     for (int i = 0; i < kRounds; ++i) {
       state.PushArchive(1, 0);
       (void)state.PopArchive();
+      std::string name = state.GetLaunchOnShutdownProcessName();
+      EXPECT_TRUE(name.empty() || name == "Games/Run.patch.app" || name == "Tools/run.patch") << name;
     }
   });
   std::thread lookup([&] {
@@ -386,17 +388,11 @@ TEST_F(InstallerStateTest, StacksAndLaunchNamesChangeOnlyUnderTheLock) {
       for (const ArchiveStackEntry* entry : list) EXPECT_EQ(entry->handle, 0u);
     }
   });
-  std::thread main([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      state.SetLaunchOnShutdown(i % 2 ? "Games\\Run.app" : "Tools\\run");
-      std::string name = state.GetLaunchOnShutdownProcessName();
-      EXPECT_TRUE(name == "Games/Run.patch.app" || name == "Tools/run.patch") << name;
-    }
-  });
+  for (int i = 0; i < kRounds; ++i) state.SetLaunchOnShutdown(i % 2 ? "Games\\Run.app" : "Tools\\run");
   install.join();
   lookup.join();
-  main.join();
   EXPECT_EQ(state.GetTopArchiveChannel(), -1);
+  EXPECT_EQ(state.GetLaunchOnShutdownProgram(), "Games/Run.app");
 }
 
 }  // namespace

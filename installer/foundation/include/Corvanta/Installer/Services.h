@@ -27,7 +27,8 @@ class StartupService {
   virtual std::string GetBootstrapPath();
   // The mount path (backslash form, trailing backslash) of the first mounted volume on ejectable
   // media whose name equals volumeName ignoring case ("" matches any) and on which relativePath
-  // names a file ("" is not tested); "" when there is none. Default: "" (no discs).
+  // names a file ("" is not tested); "" when there is none. Default: FindDiscVolume (Volumes.h),
+  // through the platform's volume provider.
   virtual std::string FindVolumeByName(const char* volumeName, const char* relativePath);
 };
 
@@ -125,6 +126,8 @@ std::string GetUIArchiveKey();
 int32_t GetUnpackState();
 bool GetMessageSheetFlag();
 void SetMessageSheetFlag(bool up);
+// The message sheet is a request of the bridge (Bridge.h); the default bridge, and a bridge given
+// no presenter of its own, passes it to the installed SheetPresenter.
 int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, const char* heading,
                                 const char* button1, const char* button2);
 void InstallerCancelErrorDialog();

@@ -26,7 +26,7 @@ class ProgressStack {
   // Receives the value to show: the overall fraction one thousandth ahead, at most 1.
   using ReportFunction = void (*)(float value);
 
-  // Reports go to PostProgressUpdate.
+  // Reports go to the display (PostProgressUpdate, InstallProgress.h).
   ProgressStack();
   // For tests: reports go to the function instead.
   explicit ProgressStack(ReportFunction report);
@@ -68,10 +68,5 @@ class ProgressStack {
 
 // The single stack of the installation.
 ProgressStack& GetProgressStack();
-
-// The display's entry for progress values from any thread; without a display installed with
-// SetProgressDisplay, values are dropped.
-void PostProgressUpdate(float value);
-void SetProgressDisplay(ProgressStack::ReportFunction display);
 
 }  // namespace Corvanta::Installer
