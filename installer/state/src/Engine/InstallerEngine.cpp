@@ -1,5 +1,6 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Progress.h"
 
@@ -39,7 +40,7 @@ void InstallerEngine::SetFileList(std::unique_ptr<EngineFileList> list) { fileLi
 
 void InstallerEngine::Stop() {
   if (IsPastPointOfNoReturn()) return;
-  GetEngineHooks().DisableStopControl();
+  InstallProgress::DisableStop();
   stopRequested_.store(true, std::memory_order_release);
   // After the flag: a waiter woken now sees the request.
   Controller().Wake();

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Test/RecordingBridge.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Jobs/TestJobs.h"
 
@@ -20,7 +22,6 @@ using namespace Corvanta::Installer;
 struct RecordingHooks : EngineHooks {
   void ClearOneTimeConditions() override { calls.push_back("conditions"); }
   void ResetConflictManager() override { calls.push_back("conflicts"); }
-  void DisableStopControl() override { calls.push_back("stop control"); }
   std::vector<std::string> calls;
 };
 
@@ -42,11 +43,24 @@ struct RecordingLink : AgentLink {
 
 class InstallerEngineTest : public testing::Test {
  protected:
-  InstallerEngineTest() : engine(controller) { SetEngineHooks(&hooks); }
-  ~InstallerEngineTest() override { SetEngineHooks(nullptr); }
+  InstallerEngineTest() : engine(controller) {
+    SetEngineHooks(&hooks);
+    SetBridge(&bridge);
+  }
+  ~InstallerEngineTest() override {
+    SetBridge(nullptr);
+    SetEngineHooks(nullptr);
+  }
+
+  // Calls that reached the user interface, once the main thread has run what was posted to it.
+  size_t StopControlCalls() {
+    bridge.RunPosted();
+    return bridge.Calls("ProgressSheetDisableStop").size();
+  }
 
   InstallerJobController controller{&FourCpus};
   RecordingHooks hooks;
+  Corvanta::Test::RecordingBridge bridge;
   InstallerEngine engine;
 };
 
@@ -57,11 +71,11 @@ TEST_F(InstallerEngineTest, StopIsIgnoredPastThePointOfNoReturn) {
   engine.Stop();
   engine.OnAgentLinkLost();
   EXPECT_FALSE(engine.IsStopRequested());
-  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_EQ(StopControlCalls(), 0u);
   engine.SetPastPointOfNoReturn(false);
   engine.Stop();
   EXPECT_TRUE(engine.IsStopRequested());
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"stop control"});
+  EXPECT_EQ(StopControlCalls(), 1u);
 }
 
 TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {

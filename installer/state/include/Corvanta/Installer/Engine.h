@@ -30,8 +30,6 @@ class EngineHooks {
   virtual ~EngineHooks() = default;
   virtual void ClearOneTimeConditions() {}
   virtual void ResetConflictManager() {}
-  // The stop control of the progress display.
-  virtual void DisableStopControl() {}
 };
 
 // A link to a controlling agent process; nothing in the installer attaches one by itself.
