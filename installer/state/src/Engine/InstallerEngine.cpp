@@ -1,5 +1,8 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Progress.h"
 
 namespace Corvanta::Installer {
 
@@ -18,9 +21,9 @@ InstallerJobController& InstallerEngine::Controller() {
 void InstallerEngine::Reset() {
   EngineHooks& hooks = GetEngineHooks();
   hooks.ClearOneTimeConditions();
-  hooks.ResetProgress();
+  GetProgressStack().Reset();
   hooks.ResetConflictManager();
-  hooks.ResetInstallerState();
+  GetInstallerState().Reset();
   GetInstallLog().ClearInstallLog();
   if (fileList_) fileList_->Clear();
   stopRequested_.store(false, std::memory_order_release);
@@ -30,14 +33,14 @@ void InstallerEngine::Reset() {
 
 void InstallerEngine::ReleaseFileList() {
   if (fileList_) fileList_->Clear();
-  GetEngineHooks().ResetInstallerState();
+  GetInstallerState().Reset();
 }
 
 void InstallerEngine::SetFileList(std::unique_ptr<EngineFileList> list) { fileList_ = std::move(list); }
 
 void InstallerEngine::Stop() {
   if (IsPastPointOfNoReturn()) return;
-  GetEngineHooks().DisableStopControl();
+  InstallProgress::DisableStop();
   stopRequested_.store(true, std::memory_order_release);
   // After the flag: a waiter woken now sees the request.
   Controller().Wake();

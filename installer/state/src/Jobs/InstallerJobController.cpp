@@ -22,8 +22,8 @@ InstallerJobController::InstallerJobController(CpuCountFunction cpuCount)
     : cpuCount_(cpuCount ? cpuCount : &Thread::CpuCount), budget_(new ByteBudget()), statusQueue_(this) {}
 
 InstallerJobController::~InstallerJobController() {
-  // Before the base stops the pools: a job finishing meanwhile may still push into the queue,
-  // which then must not wake a controller that is half gone.
+  // The status queue goes before the base stops the pools: no job may still be running then to
+  // push into it.
   CancelAndWait();
 }
 

@@ -30,10 +30,6 @@ class EngineHooks {
   virtual ~EngineHooks() = default;
   virtual void ClearOneTimeConditions() {}
   virtual void ResetConflictManager() {}
-  virtual void ResetProgress() {}
-  virtual void ResetInstallerState() {}
-  // The stop control of the progress display.
-  virtual void DisableStopControl() {}
 };
 
 // A link to a controlling agent process; nothing in the installer attaches one by itself.
@@ -79,7 +75,9 @@ class InstallerEngine {
   // Blocks between polls; woken by a finished job, a reported status or a stop request.
   InstallerStatus WaitForJobs(bool returnWhenBelowLowLimit);
   // As WaitForJobs(false), but also returns, popping nothing, as soon as a graph of these bytes
-  // may be admitted (InstallerJobController::CanAdmit).
+  // may be admitted (InstallerJobController::CanAdmit). When no work remains it returns whatever
+  // the budget says: bytes still counted then are held outside the pools, and waiting for them
+  // would never end.
   InstallerStatus WaitForRoom(uint64_t bytes);
   // Cancels every job, waits until none runs, then discards every queued status.
   void ClearStatusQueue();

@@ -167,7 +167,9 @@ class InstallerJob : public Jobs::Job {
 class HSFileJobData : public Jobs::JobData {
  public:
   HSFileJobData() = default;
-  ~HSFileJobData() override;  // closes the handle
+  // Closes the handle; the result is lost, so a job that wrote through it closes it itself (and
+  // clears it) to learn whether the data reached its archive.
+  ~HSFileJobData() override;
 
   ArchiveFileHandle* handle = nullptr;  // owned; opened into by the creator
 };
