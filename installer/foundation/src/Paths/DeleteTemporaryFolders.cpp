@@ -16,10 +16,10 @@ InstallerStatus DeleteTemporaryFolders(const char* folder, const char* extension
   // A walk that stops early still sweeps what it collected.
   (void)CollectFolderTree(folder ? folder : "", &files, &folders, depth);
   for (const std::string& file : files)
-    if (IsOurs(file, extension) && File::Delete(file.c_str())) Internal::ForgetTemporaryName(file);
+    if (IsOurs(file, extension) && File::Delete(file.c_str())) ForgetTemporaryName(file.c_str());
   // Deepest first, so that a folder inside another recorded one goes before it.
   for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-    if (IsOurs(*it, extension) && File::DeleteDirectoryTree(it->c_str(), false)) Internal::ForgetTemporaryName(*it);
+    if (IsOurs(*it, extension) && File::DeleteDirectoryTree(it->c_str(), false)) ForgetTemporaryName(it->c_str());
   return InstallerStatus();
 }
 

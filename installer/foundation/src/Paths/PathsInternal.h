@@ -1,6 +1,7 @@
 // Shared internals of the path functions.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace Corvanta::Installer::Internal {
 
@@ -8,6 +9,12 @@ namespace Corvanta::Installer::Internal {
 // separator. Exact case: on a case-sensitive volume "x.temp" and "X.temp" are two objects.
 std::string TemporaryNameKey(const std::string& path);
 bool IsRecordedTemporaryName(const std::string& path);
-void ForgetTemporaryName(const std::string& path);
+
+// The base folders GetDefaultBaseInstallLocation tries, in order: the product's
+// "MacOS_BaseInstallLocation" when defined, the applications folder (CORVANTA_APPLICATIONS_DIR,
+// else /opt) and the root.
+std::vector<std::string> BaseInstallLocationCandidates();
+// The first candidate a folder can be created in, else the home folder in internal form.
+std::string ChooseBaseInstallLocation(const std::vector<std::string>& candidates);
 
 }  // namespace Corvanta::Installer::Internal

@@ -41,8 +41,9 @@ bool Internal::IsRecordedTemporaryName(const std::string& path) {
   return record.names.count(key) != 0;
 }
 
-void Internal::ForgetTemporaryName(const std::string& path) {
-  std::string key = TemporaryNameKey(path);
+void ForgetTemporaryName(const char* path) {
+  if (!path || !*path) return;
+  std::string key = Internal::TemporaryNameKey(path);
   Record& record = TheRecord();
   Lock::ScopedLock lock(record.mutex);
   record.names.erase(key);

@@ -34,8 +34,11 @@ TEST_F(TemporarySweep, DeletesOnlyRecordedNamesWithTheExactExtension) {
   for (const char* file : {"x.temp", "x.TEMP", "x.temp2", "user.temp", "sub/z.temp", "y.temp/inner/data",
                            "kept.temp/data"})
     temp.WriteFile(std::string("install/") + file, "data");
-  // Everything but the user's own "user.temp" and "kept.temp" was made by this installer.
-  for (const char* name : {"x.temp", "x.TEMP", "x.temp2", "sub/z.temp", "y.temp"}) Record(std::string("install/") + name);
+  // Everything but the user's own "user.temp" was made by this installer.
+  for (const char* name : {"x.temp", "x.TEMP", "x.temp2", "sub/z.temp", "y.temp", "kept.temp"})
+    Record(std::string("install/") + name);
+  // Committed under its final name: a "kept.temp" of the user's since is not ours.
+  ForgetTemporaryName(Named("install/kept.temp").c_str());
 
   EXPECT_EQ(DeleteTemporaryFolders((Named("install") + "\\").c_str(), "temp", 6).level, InstallerStatus::kSuccess);
 

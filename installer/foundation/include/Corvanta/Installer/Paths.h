@@ -16,6 +16,19 @@
 
 namespace Corvanta::Installer {
 
+// The base install folder, worked out on the first call and kept: the product's
+// "MacOS_BaseInstallLocation" (used as written), the applications folder, the root of the system
+// volume, each when a probe folder can be made in it; else the user's home folder.
+std::string GetDefaultBaseInstallLocation();
+// The base folder followed by the product's "AppendToInstallLocation", ending with '\'.
+std::string GetInstallLocation();
+// True when the probe folder "<folder>Corvanta Installer Temporary - %08x" could be created
+// (without parents); it is removed again at once.
+[[nodiscard]] bool CanCreateFolderIn(const std::string& folder);
+// OK when the volume of the path's nearest existing folder has at least `required` bytes free
+// (unknown free space counts as 0). Otherwise an ERROR with action 105 whose text is the shortfall
+// in decimal and whose message is the localised format with name, free size and required size.
+InstallerStatus CheckFreeDiskSpace(const char* path, const char* name, const char* format, uint64_t required);
 // The longest leading part of the path that is an existing folder, cut after a separator (a path
 // that is itself a folder comes back unchanged); else the path's root part ("" for a relative path).
 std::string GetNearestExistingFolder(const char* path);
@@ -34,6 +47,14 @@ bool IsSystemPath(const char* path);
 // "<key>\<value name>" (either separator) split at its last separator; a spec without one, or with
 // one only at its start or end, is all key and no value name.
 std::pair<std::string, std::string> SplitRegistryValueSpec(const char* spec);
+// A path the registry emulation holds as a string value (Registry.h root flags), in internal form
+// with a trailing '\' when it names a folder; "" when the value is missing, is no string, is
+// longer than any path or names nothing that exists.
+std::string ReadRegistryPath(const char* key, const char* valueName, int rootFlags);
+std::string ReadRegistryPathFromSpec(const char* spec, int rootFlags);
+// The machine-wide value first, then the user's.
+std::string ReadRegistryPathAnyRoot(const char* key, const char* valueName);
+std::string ReadRegistryPathFromSpecAnyRoot(const char* spec);
 
 // "<any>" for 0, else the path the archive was opened with, "<unknown>" when it is not open.
 std::string ArchiveHandleToString(ArchiveHandle handle);
@@ -42,6 +63,9 @@ std::string ArchiveHandleToString(ArchiveHandle handle);
 // manager names every object it creates under a temporary name this way). Only recorded names are
 // ever swept.
 void RecordTemporaryName(const char* path);
+// The object no longer carries the recorded name (it was committed under its final name or
+// deleted); a later object of that name is not ours.
+void ForgetTemporaryName(const char* path);
 // Deletes, below the folder and at most `depth` levels deep, the files and folders whose extension
 // is exactly `extension` and whose path was recorded with RecordTemporaryName; folders go with
 // everything in them. Links are never followed: a recorded link is removed, its target stays.
@@ -57,6 +81,8 @@ InstallerStatus DeleteTemporaryFolders(const char* folder, const char* extension
 void ReplaceExtension(std::string* path, const char* from, const char* to);
 // Appends the non-empty components of the path; answers the vector's size afterwards.
 int SplitPathComponents(const std::string& path, std::vector<std::string>* out);
+// True when the path names no existing file, or a file on a disc volume.
+bool IsMissingOrOnDisc(const char* path);
 // Called when an install starts; nothing to do on this platform.
 void StartInstallPlatformHook();
 

@@ -64,8 +64,10 @@ class EngineService {
 class SheetPresenter {
  public:
   enum Answer : int32_t {
+    kCancelled = 0,  // closed by CancelErrorDialog: no button was clicked
     kFirstButton = 1,
-    kSecondButtonOrCancelled = 2,
+    kSecondButton = 2,
+    kSecondButtonOrCancelled = 2,  // the default presenter's answer (below)
   };
   virtual ~SheetPresenter() = default;
   // Shows the results under the heading with one or two buttons (button2 may be null) and blocks
@@ -73,7 +75,8 @@ class SheetPresenter {
   // standard error stream and answers kSecondButtonOrCancelled, as a sheet nobody answers would.
   virtual int32_t ShowErrorSheet(const std::vector<InstallerStatus>& results, const char* heading,
                                  const char* button1, const char* button2);
-  // Closes a sheet that is up; its ShowErrorSheet answers kSecondButtonOrCancelled. Default: nothing.
+  // Closes a sheet that is up; its ShowErrorSheet answers kCancelled, never a button, so that a
+  // second button that goes on ("Retry", "Continue") is not taken as clicked. Default: nothing.
   virtual void CancelErrorDialog();
 };
 

@@ -1,0 +1,8 @@
+// Closing the message sheet from outside: the end of an install attempt while a sheet is up.
+#include "Corvanta/Installer/Messages.h"
+
+namespace Corvanta::Installer {
+
+void CancelMessages() { InstallerCancelErrorDialog(); }
+
+}  // namespace Corvanta::Installer

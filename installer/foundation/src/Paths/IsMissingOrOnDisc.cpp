@@ -1,0 +1,14 @@
+// Whether an installer archive is one that must be copied off its medium before use.
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Volumes.h"
+
+namespace Corvanta::Installer {
+
+bool IsMissingOrOnDisc(const char* path) {
+  if (!File::IsFile(path ? path : "")) return true;
+  return IsPathOnDisc(PathToPosix(path).c_str());
+}
+
+}  // namespace Corvanta::Installer
