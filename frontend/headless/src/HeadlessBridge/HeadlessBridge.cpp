@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "Corvanta/Installer/SheetPresenters.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 
@@ -21,12 +22,18 @@ HeadlessBridge::HeadlessBridge(Options options) : options_(options), mainThread_
   if (!options_.out) options_.out = stdout;
   bool terminal = options_.terminal.value_or(isatty(fileno(options_.out)) == 1);
   progress_ = std::make_unique<ProgressLine>(options_.out, terminal);
+  // Someone can answer only where both the input and the output are a terminal.
+  bool asking = terminal && isatty(STDIN_FILENO) == 1;
   if (!options_.presenter) {
-    if (terminal && isatty(STDIN_FILENO) == 1)
+    if (asking)
       ownPresenter_ = std::make_unique<TerminalPresenter>(STDIN_FILENO, options_.out);
     else
       ownPresenter_ = std::make_unique<ScriptedPresenter>();
     options_.presenter = ownPresenter_.get();
+  }
+  if (!options_.messages && asking) {
+    ownMessages_ = std::make_unique<Installer::ConsoleSheetPresenter>(STDIN_FILENO, options_.out);
+    options_.messages = ownMessages_.get();
   }
 }
 

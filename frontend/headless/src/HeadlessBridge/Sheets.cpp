@@ -23,6 +23,7 @@ void HeadlessBridge::ShowPathSheet(const char* currentFolder, const char* produc
                                    uint64_t requiredBytes, int32_t, Installer::PathSheetCallback callback) {
   std::string offered = Installer::PathToPosix(currentFolder ? currentFolder : "");
   std::string appended = Installer::PathToPosix(appendFolder ? appendFolder : "");
+  progress_->Break();  // a question on the terminal starts on a line of its own
   std::optional<std::string> folder =
       options_.presenter->ChooseFolder(offered, appended, productName ? productName : "", requiredBytes);
   PrintLine(folder ? "Install folder: " + *folder + (appended.empty() ? "" : " (+ " + appended + ")")
@@ -34,6 +35,7 @@ void HeadlessBridge::ShowRtfSheet(const char* documentPath, const char* button1,
                                   Installer::RtfSheetCallback callback, bool) {
   std::string first = StripAccelerator(button1);
   std::string second = StripAccelerator(button2);
+  progress_->Break();
   int32_t answer =
       options_.presenter->AnswerLicence(Installer::PathToPosix(documentPath ? documentPath : ""), first, second);
   answer = answer == 1 ? 1 : 2;

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Corvanta/Frontend/HeadlessBridge.h"
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/SheetPresenters.h"
 
 namespace {
 
@@ -97,43 +100,28 @@ TEST(HeadlessSheets, TheFolderSheetTakesTheScriptedFolderThenTheOfferedOneInSlas
   }
 }
 
-// A message-sheet presenter that answers 1 and counts.
-struct CountingPresenter : I::SheetPresenter {
-  int32_t ShowErrorSheet(const std::vector<I::InstallerStatus>& results, const char* heading, const char*,
-                         const char*) override {
-    ++shown;
-    lastHeading = heading;
-    lastCount = results.size();
-    return 1;
-  }
-  void CancelErrorDialog() override { ++cancels; }
-  int shown = 0, cancels = 0;
-  size_t lastCount = 0;
-  std::string lastHeading;
-};
-
-TEST(HeadlessSheets, MessageSheetsOfTheInstallerReachTheBridgesPresenter) {
-  CountingPresenter messages;
+TEST(HeadlessSheets, TheInstallersMessageSheetsReachTheBridgesPresenterFromAnyThread) {
+  I::ScriptedSheetPresenter messages({1});  // the first sheet is answered, the next one waits
   HeadlessBridge::Options options = With(nullptr);
   options.messages = &messages;
   HeadlessBridge bridge(options);
   I::SetBridge(&bridge);
   std::vector<I::InstallerStatus> results{I::InstallerStatus::MakeError("disk full")};
-  EXPECT_EQ(I::InstallerShowErrorSheet(results, "Install failed", "OK", nullptr), 1);
-  I::InstallerCancelErrorDialog();
+  int32_t first = 0, second = -1;
+  std::thread worker([&] {
+    first = I::ShowMessages(results, "Install failed", "OK", nullptr, 1);
+    second = I::ShowMessages(results, "Retry?", "Retry", "Cancel", 2);
+  });
+  ASSERT_TRUE(messages.WaitForSheets(2, 10000));
+  I::CancelMessages();  // closes the waiting sheet from the main thread
+  worker.join();
   I::SetBridge(nullptr);
-  EXPECT_EQ(messages.shown, 1);
-  EXPECT_EQ(messages.lastHeading, "Install failed");
-  EXPECT_EQ(messages.lastCount, 1u);
-  EXPECT_EQ(messages.cancels, 1);
-}
-
-TEST(HeadlessSheets, WithoutABridgeMessageSheetsGoToTheInstalledPresenter) {
-  CountingPresenter messages;
-  I::SetSheetPresenter(&messages);
-  EXPECT_EQ(I::InstallerShowErrorSheet({}, "Heading", "OK", "Cancel"), 1);
-  I::SetSheetPresenter(nullptr);
-  EXPECT_EQ(messages.shown, 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, I::SheetPresenter::kCancelled);
+  std::vector<I::ScriptedSheetPresenter::Sheet> sheets = messages.Sheets();
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].heading, "Install failed");
+  EXPECT_EQ(sheets[1].button2, "Cancel");
 }
 
 // The terminal presenter reading from a pipe that holds the user's typing.

@@ -36,7 +36,9 @@ class HeadlessBridge final : public Installer::Bridge {
     // Answers the licence and folder sheets; not owned. Null: a TerminalPresenter on the
     // standard input when both it and out are terminals, else a ScriptedPresenter without script.
     HeadlessPresenter* presenter = nullptr;
-    // Answers the message sheets; not owned. Null: the installed SheetPresenter (Services.h).
+    // Answers the message sheets; not owned. Null: a ConsoleSheetPresenter (SheetPresenters.h)
+    // on the standard input when both it and out are terminals, else the installed
+    // SheetPresenter (Services.h), which prints the messages and answers no button.
     Installer::SheetPresenter* messages = nullptr;
     // The disc request looks this often and gives up after the second time.
     int64_t discPollMs = 500;
@@ -101,6 +103,7 @@ class HeadlessBridge final : public Installer::Bridge {
   Options options_;
   std::thread::id mainThread_;
   std::unique_ptr<HeadlessPresenter> ownPresenter_;
+  std::unique_ptr<Installer::SheetPresenter> ownMessages_;
   std::unique_ptr<ProgressLine> progress_;
 
   mutable std::mutex mutex_;
