@@ -19,6 +19,7 @@
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
+#include "DemoFoundation.h"
 #include "DemoPatch.h"
 #include "PackJobs.h"
 
@@ -62,6 +63,39 @@ bool MakeTarget(std::string* target) {
   if (!mkdtemp(buffer.data())) return false;
   *target = buffer.data();
   return true;
+}
+
+// The bundle's information dictionary, with the version the installer reads. Written under a
+// temporary name and renamed, so a failed write leaves none or the earlier one.
+bool WriteInfoPlist(const std::string& bundle) {
+  static const char kInfo[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<plist version=\"1.0\">\n<dict>\n"
+      "  <key>CFBundleExecutable</key>\n  <string>Gravok II Demo</string>\n"
+      "  <key>CFBundleVersion</key>\n  <string>2.1</string>\n"
+      "  <key>CorvantaFileVersion</key>\n  <string>2.1.0.17</string>\n"
+      "</dict>\n</plist>\n";
+  const std::string path = bundle + "/Contents/Info.plist";
+  const std::string staged = path + ".temp-" + std::to_string(getpid());
+  FILE* file = std::fopen(staged.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(kInfo, 1, sizeof kInfo - 1, file) == sizeof kInfo - 1;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok || std::rename(staged.c_str(), path.c_str()) != 0) {
+    std::remove(staged.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The bytes of the files below the root: what the install needs on the target.
+uint64_t TotalSize(const std::string& root, const std::vector<std::string>& files) {
+  uint64_t total = 0;
+  for (const std::string& relative : files) {
+    struct stat info {};
+    if (stat((root + "/" + relative).c_str(), &info) == 0) total += uint64_t(info.st_size);
+  }
+  return total;
 }
 
 void PrintSystem() {
@@ -192,12 +226,13 @@ int Pack(const std::string& source, const std::string& target, const std::vector
 }
 
 // Puts the demo game into a bundle in the target and launches it, waiting for its end.
-int LaunchGame(const std::string& game, const std::string& target) {
-  std::string bundle = target + "/Gravok II Demo.app";
+int LaunchGame(const std::string& game, const std::string& target, std::string* bundlePath) {
+  std::string& bundle = *bundlePath = target + "/Gravok II Demo.app";
   std::string executable = bundle + "/Contents/MacOS/Gravok II Demo";
   if (!Corvanta::File::EnsureParentDirectory(executable.c_str()) || !Corvanta::File::Copy(game.c_str(), executable.c_str(), false))
     return Fail("cannot put the demo game into its bundle");
   if (chmod(executable.c_str(), 0755) != 0) return Fail("cannot make the demo game executable");
+  if (!WriteInfoPlist(bundle)) return Fail("cannot write the demo game's Info.plist");
 
   Corvanta::Process::LaunchOptions options;
   options.arguments.push_back(Corvanta::Text::String("--from-installer"));
@@ -213,13 +248,37 @@ int LaunchGame(const std::string& game, const std::string& target) {
   Corvanta::Log::Printf(0, kLog, "launched the demo game: exit status %d\n", status);
   return status == 0 ? 0 : 1;
 }
+
+// The installer's steps around the packing; the temporary data folder is swept at the end of
+// the run whatever its result.
+int Install(const Options& options, const std::string& target, const std::vector<std::string>& files) {
+  InstallerRun installer(target);
+  if (int rc = installer.Start(options.uiData, TotalSize(options.source, files))) return rc;
+  if (int rc = Pack(options.source, target, files)) return rc;
+  installer.Note("packed " + std::to_string(files.size()) + " files into " + kArchiveName + ", every file checked");
+  if (!options.patch.empty()) {
+    if (int rc = ApplyUpdate(options.source, target, options.patch)) return rc;
+    installer.Note("updated Data/Levels.txt with its patch");
+  }
+  std::string bundle;
+  if (int rc = LaunchGame(options.game, target, &bundle)) return rc;
+  installer.Note("launched " + bundle);
+  return installer.Finish(bundle);
+}
 }  // namespace
 
 int Run(const Options& options) {
   uint64_t start = Corvanta::Time::GetElapsedMs();
+  // An option the installer rejects stops it before anything is made.
+  if (!ParseInstallerOptions(options.installerArguments)) return 2;
   PrintSystem();
   std::string target = options.target;
   if (!MakeTarget(&target)) return Fail("cannot create the target folder");
+  // The shortcut, the registry and the log name the folder by its absolute path.
+  char* absolute = realpath(target.c_str(), nullptr);
+  if (!absolute) return Fail("cannot resolve the target folder");
+  target = absolute;
+  std::free(absolute);
   // The logs go beside the packed files rather than beside the program.
   Corvanta::System::SetBundleParentOverride(target.c_str());
   std::printf("source   %s\ntarget   %s\n", options.source.c_str(), target.c_str());
@@ -230,10 +289,7 @@ int Run(const Options& options) {
   std::sort(files.begin(), files.end());
   if (files.empty()) return Fail("the payload folder is empty");
 
-  if (int rc = Pack(options.source, target, files)) return rc;
-  if (!options.patch.empty())
-    if (int rc = ApplyUpdate(options.source, target, options.patch)) return rc;
-  if (int rc = LaunchGame(options.game, target)) return rc;
+  if (int rc = Install(options, target, files)) return rc;
   std::printf("done     in %llu ms; log in %s/%s\n", (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
               target.c_str(), kLog);
   return 0;

@@ -18,7 +18,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: corvanta-installer --demo --source <payload folder> [--target <folder>] [--game <program>]\n"
-               "                          [--patch <update patch of Data/Levels.txt>]\n"
+               "                          [--patch <update patch of Data/Levels.txt>] [--ui-data <folder>]\n"
+               "                          [-- <installer options>]\n"
                "       corvanta-installer --digest <file>\n");
   return 2;
 }
@@ -85,16 +86,25 @@ int main(int argc, char** argv) {
     // The build writes the update patch beside the demo game.
     options.patch = options.game.substr(0, options.game.rfind('/') + 1) + "Levels.txt.ptch";
 #endif
+#ifdef CORVANTA_DEMO_UIDATA
+    options.uiData = CORVANTA_DEMO_UIDATA;
+#endif
     for (int i = 2; i < argc; ++i) {
+      // The rest are the installer's own options.
+      if (std::strcmp(argv[i], "--") == 0) {
+        options.installerArguments.assign(argv + i + 1, argv + argc);
+        break;
+      }
       std::string* value = nullptr;
       if (std::strcmp(argv[i], "--source") == 0) value = &options.source;
       else if (std::strcmp(argv[i], "--target") == 0) value = &options.target;
       else if (std::strcmp(argv[i], "--game") == 0) value = &options.game;
       else if (std::strcmp(argv[i], "--patch") == 0) value = &options.patch;
+      else if (std::strcmp(argv[i], "--ui-data") == 0) value = &options.uiData;
       if (!value || i + 1 >= argc) return Usage();
       *value = argv[++i];
     }
-    if (options.source.empty() || options.game.empty()) return Usage();
+    if (options.source.empty() || options.game.empty() || options.uiData.empty()) return Usage();
     int result = Demo::Run(options);
     if (result == 0) Corvanta::Installer::NotifyInstallFinished("Corvanta demo", "The installation has finished.");
     return result;
