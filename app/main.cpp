@@ -1,15 +1,22 @@
 // The installer program. Until the install path exists it runs the demo pipeline on the demo
 // payload, or reports a file's size, MD5 and SHA-1.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/System.h"
 #include "Demo.h"
 #include "Corvanta/Time.h"
 
@@ -67,6 +74,47 @@ int Digest(const char* path) {
   return 0;
 }
 
+// The start-up values: the launch folder is the one that holds the program's bundle, the bootstrap
+// folder the same in the internal form; the foundation reads both through the start-up service.
+void StartUp() {
+  static char bundle[4096];
+  if (Corvanta::System::GetMainBundlePath(bundle, int32_t(sizeof bundle))) {
+    std::string folder = bundle;
+    folder.resize(folder.rfind('/') + 1);
+    Corvanta::Installer::SetBundlePath(bundle);
+    Corvanta::Installer::SetLaunchDirectory(folder.c_str());
+    Corvanta::Installer::SetBootstrapPath(Corvanta::Installer::PathToWindows(folder).c_str());
+  }
+  Corvanta::Installer::SetStartupService(&Corvanta::Installer::GetBootstrapValues());
+  static Corvanta::Installer::InstallerEngineService engineService;
+  Corvanta::Installer::SetEngineService(&engineService);
+}
+
+// Runs the demo on an install thread while this thread runs the bridge's loop, as the install
+// does. SIGINT is taken from the loop (the signal is blocked in every thread, so none is
+// interrupted) and asks the engine to stop.
+int RunDemo(Corvanta::Frontend::HeadlessBridge& bridge, const Demo::Options& options) {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  int result = 1;
+  std::atomic<bool> finished{false};
+  std::thread install([&] {
+    result = Demo::Run(options);
+    finished = true;
+    // Wakes the loop at once.
+    Corvanta::Installer::InstallerRunOnMainThread([](void*) {}, nullptr, false);
+  });
+  bridge.RunUntil([&] {
+    const timespec now{0, 0};
+    if (sigtimedwait(&interrupt, nullptr, &now) == SIGINT) Corvanta::Installer::GetInstallerEngine().Stop();
+    return finished.load();
+  });
+  install.join();
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +125,7 @@ int main(int argc, char** argv) {
   struct Uninstall {
     ~Uninstall() { Corvanta::Installer::SetBridge(nullptr); }
   } uninstall;
+  StartUp();
   if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
     Demo::Options options;
@@ -95,7 +144,7 @@ int main(int argc, char** argv) {
       *value = argv[++i];
     }
     if (options.source.empty() || options.game.empty()) return Usage();
-    int result = Demo::Run(options);
+    int result = RunDemo(bridge, options);
     if (result == 0) Corvanta::Installer::NotifyInstallFinished("Corvanta demo", "The installation has finished.");
     return result;
   }
