@@ -13,11 +13,9 @@
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/System.h"
 #include "Demo.h"
+#include "StartUp.h"
 #include "Corvanta/Time.h"
 
 namespace {
@@ -74,22 +72,6 @@ int Digest(const char* path) {
   return 0;
 }
 
-// The start-up values: the launch folder is the one that holds the program's bundle, the bootstrap
-// folder the same in the internal form; the foundation reads both through the start-up service.
-void StartUp() {
-  static char bundle[4096];
-  if (Corvanta::System::GetMainBundlePath(bundle, int32_t(sizeof bundle))) {
-    std::string folder = bundle;
-    folder.resize(folder.rfind('/') + 1);
-    Corvanta::Installer::SetBundlePath(bundle);
-    Corvanta::Installer::SetLaunchDirectory(folder.c_str());
-    Corvanta::Installer::SetBootstrapPath(Corvanta::Installer::PathToWindows(folder).c_str());
-  }
-  Corvanta::Installer::SetStartupService(&Corvanta::Installer::GetBootstrapValues());
-  static Corvanta::Installer::InstallerEngineService engineService;
-  Corvanta::Installer::SetEngineService(&engineService);
-}
-
 // Runs the demo on an install thread while this thread runs the bridge's loop, as the install
 // does. SIGINT is taken from the loop (the signal is blocked in every thread, so none is
 // interrupted) and asks the engine to stop.
@@ -125,7 +107,7 @@ int main(int argc, char** argv) {
   struct Uninstall {
     ~Uninstall() { Corvanta::Installer::SetBridge(nullptr); }
   } uninstall;
-  StartUp();
+  Demo::StartUp();
   if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
     Demo::Options options;
