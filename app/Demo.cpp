@@ -13,7 +13,10 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Jobs.h"
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/Process.h"
 #include "Corvanta/System.h"
@@ -115,118 +118,19 @@ int Fail(const char* what) {
   return 1;
 }
 
-constexpr const char* kArchiveName = "Payload.vrk";
-
-// Runs the submitted graphs to their end, printing each file's outcome with the verb; true when
-// every one of the count files succeeded.
-bool RunJobs(Corvanta::Jobs::JobController* controller, Shared* shared, const char* verb, size_t count, uint64_t* in,
-             uint64_t* out) {
-  size_t done = 0, failed = 0;
-  auto drain = [&] {
-    Outcome o;
-    while (shared->outcomes.Pop(o)) {
-      ++done;
-      if (!o.ok) {
-        ++failed;
-        std::fprintf(stderr, "demo: %s: %s\n", o.path.c_str(), o.message.c_str());
-        continue;
-      }
-      *in += o.originalSize;
-      *out += o.packedSize;
-      if (o.packedSize)
-        std::printf("%-8s [%zu/%zu] %-24s %8llu -> %8llu bytes  md5 %s\n", verb, done, count, o.path.c_str(),
-                    (unsigned long long)o.originalSize, (unsigned long long)o.packedSize, o.message.c_str());
-      else
-        std::printf("%-8s [%zu/%zu] %-24s %8llu bytes  md5 %s ok\n", verb, done, count, o.path.c_str(),
-                    (unsigned long long)o.originalSize, o.message.c_str());
-    }
-  };
-  while (controller->Update()) {
-    drain();
-    controller->WaitForWork(50 * 1000 * 1000);
-  }
-  drain();
-  if (failed || done != count) {
-    std::fprintf(stderr, "demo: %zu of %zu files failed\n", failed + (count - done), count);
-    return false;
-  }
-  return true;
-}
-
-// Submits one graph of two or more jobs, each feeding the next.
-bool Submit(Corvanta::Jobs::JobController* controller, std::initializer_list<Corvanta::Jobs::Job*> jobs) {
-  Corvanta::Jobs::JobGraph* graph = Corvanta::Jobs::JobGraph::Create();
-  for (Corvanta::Jobs::Job* job : jobs) Corvanta::Jobs::JobGraph::AddJob(graph, job);
-  bool ok = true;
-  for (int32_t i = 1; ok && i < int32_t(jobs.size()); ++i) ok = Corvanta::Jobs::JobGraph::Connect(graph, i - 1, i, 0);
-  ok = ok && Corvanta::Jobs::JobGraph::Submit(graph, controller);
-  Corvanta::Jobs::JobGraph::Destroy(graph);
-  return ok;
-}
-
-// Packs every file into a VRK archive in the target: read (1 thread) -> write into the archive
-// (1 thread; the library compresses). The archive is written under a temporary name and named
-// only when complete. Then every file is read back from the archive and checked (processing pool).
-int Pack(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
-  Corvanta::Jobs::JobController controller;
-  int32_t processing = std::max<int32_t>(1, int32_t(Corvanta::Thread::CpuCount()) - 2);
-  if (controller.AddPool(1) != 0 || controller.AddPool(processing) != 1 || controller.AddPool(1) != 2 ||
-      !controller.MapPool(kPoolRead, 0) || !controller.MapPool(kPoolProcess, 1) || !controller.MapPool(kPoolWrite, 2))
-    return Fail("cannot start the worker pools");
-
-  const std::string final = target + "/" + kArchiveName;
-  const std::string staged = final + ".temp-" + std::to_string(getpid());
-  Shared shared;
-  std::string error;
-  if (!DemoTools::VrkPack::CreateArchive(staged, shared.settings, &shared.archive, &error)) {
-    std::fprintf(stderr, "demo: %s\n", error.c_str());
-    return 1;
-  }
-  uint64_t start = Corvanta::Time::GetElapsedMs();
-  bool submitted = true;
-  for (const std::string& relative : files)
-    submitted = submitted && Submit(&controller, {new ReadJob(&shared, source, relative), new WriteJob(&shared, relative)});
-  uint64_t in = 0, out = 0;
-  bool packed = RunJobs(&controller, &shared, "packed", submitted ? files.size() : 0, &in, &out) && submitted;
-  if (!packed) {
-    SFileAbortArchive(shared.archive);
-    std::string left = DiscardStaged(staged);
-    if (!left.empty()) std::fprintf(stderr, "demo: %s\n", left.substr(2).c_str());
-    return submitted ? 1 : Fail("cannot submit the job graph");
-  }
-  // The close writes the archive's tables and header.
-  if (!DemoTools::VrkPack::CloseArchive(shared.archive, staged, &error) || !Corvanta::File::Move(staged.c_str(), final.c_str())) {
-    std::fprintf(stderr, "demo: %s%s\n", error.empty() ? ("cannot name the archive " + final).c_str() : error.c_str(),
-                 DiscardStaged(staged).c_str());
-    return 1;
-  }
-  struct stat info {};
-  uint64_t archiveSize = stat(final.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
-  std::printf("packed   %zu files, %llu -> %llu bytes (%.1f%%), archive %s of %llu bytes, in %llu ms\n", files.size(),
-              (unsigned long long)in, (unsigned long long)out, in ? 100.0 * double(out) / double(in) : 0.0, kArchiveName,
-              (unsigned long long)archiveSize, (unsigned long long)(Corvanta::Time::GetElapsedMs() - start));
-  Corvanta::Log::Printf(0, kLog, "packed %zu files into %s, %llu -> %llu bytes\n", files.size(), final.c_str(),
-                        (unsigned long long)in, (unsigned long long)out);
-
-  start = Corvanta::Time::GetElapsedMs();
-  if (!DemoTools::VrkPack::OpenArchive(final, &shared.archive, &error)) {
-    std::fprintf(stderr, "demo: %s\n", error.c_str());
-    return 1;
-  }
-  for (const std::string& relative : files)
-    submitted = submitted && controller.Schedule(Corvanta::Jobs::RefPtr<Corvanta::Jobs::Job>(new CheckJob(&shared, source, relative)));
-  in = out = 0;
-  bool checked = RunJobs(&controller, &shared, "read", submitted ? files.size() : 0, &in, &out) && submitted;
-  (void)SFileCloseArchive(shared.archive);  // opened for reading: nothing to write back
-  if (!checked) return submitted ? 1 : Fail("cannot submit the job graph");
-  std::printf("read     %zu files back from %s through the archive library, every MD5 matches, in %llu ms on %d threads\n",
-              files.size(), kArchiveName, (unsigned long long)(Corvanta::Time::GetElapsedMs() - start), processing);
-  Corvanta::Log::Printf(0, kLog, "read %zu files back, every MD5 matches\n", files.size());
-  return 0;
+// The exit status of a step: 130 after a stop, as after an interrupt.
+int ExitCode(const Corvanta::Installer::InstallerStatus& status) {
+  if (!Corvanta::Installer::IsError(status)) return 0;
+  return status.level == Corvanta::Installer::InstallerStatus::kCancel ? 130 : 1;
 }
 
 // Puts the demo game into a bundle in the target and launches it, waiting for its end.
 int LaunchGame(const std::string& game, const std::string& target, std::string* bundlePath) {
+  Corvanta::Installer::ProgressStack& progress = Corvanta::Installer::GetProgressStack();
+  EnterStep(kLaunchStep, "Launching the game");
+  struct Close {
+    ~Close() { Corvanta::Installer::GetProgressStack().PopRange(); }
+  } close;
   std::string& bundle = *bundlePath = target + "/Gravok II Demo.app";
   std::string executable = bundle + "/Contents/MacOS/Gravok II Demo";
   if (!Corvanta::File::EnsureParentDirectory(executable.c_str()) || !Corvanta::File::Copy(game.c_str(), executable.c_str(), false))
@@ -244,7 +148,8 @@ int LaunchGame(const std::string& game, const std::string& target, std::string* 
   std::fflush(stdout);
   if (!Corvanta::Process::LaunchEx(bundle.c_str(), &options, &result)) return Fail("cannot launch the demo game");
   int status = result.exitStatus.load();
-  std::printf("launched %s (pid %d): exit status %d\n", bundle.c_str(), result.processId.load(), status);
+  progress.SetFraction(1.0f);
+  PrintLine("launched %s (pid %d): exit status %d", bundle.c_str(), result.processId.load(), status);
   Corvanta::Log::Printf(0, kLog, "launched the demo game: exit status %d\n", status);
   return status == 0 ? 0 : 1;
 }
@@ -254,7 +159,7 @@ int LaunchGame(const std::string& game, const std::string& target, std::string* 
 int Install(const Options& options, const std::string& target, const std::vector<std::string>& files) {
   InstallerRun installer(target);
   if (int rc = installer.Start(options.uiData, TotalSize(options.source, files))) return rc;
-  if (int rc = Pack(options.source, target, files)) return rc;
+  if (int rc = ExitCode(Pack(options.source, target, files))) return rc;
   installer.Note("packed " + std::to_string(files.size()) + " files into " + kArchiveName + ", every file checked");
   if (!options.patch.empty()) {
     if (int rc = ApplyUpdate(options.source, target, options.patch)) return rc;
@@ -281,6 +186,10 @@ int Run(const Options& options) {
   std::free(absolute);
   // The logs go beside the packed files rather than beside the program.
   Corvanta::System::SetBundleParentOverride(target.c_str());
+  // The demo lays out its install disc (the UI data archive) in the target: the installer is
+  // launched from there.
+  Corvanta::Installer::SetLaunchDirectory((target + "/").c_str());
+  Corvanta::Installer::SetBootstrapPath(Corvanta::Installer::PathToWindows(target + "/").c_str());
   std::printf("source   %s\ntarget   %s\n", options.source.c_str(), target.c_str());
   Corvanta::Log::Printf(0, kLog, "demo from %s into %s\n", options.source.c_str(), target.c_str());
 
@@ -290,8 +199,8 @@ int Run(const Options& options) {
   if (files.empty()) return Fail("the payload folder is empty");
 
   if (int rc = Install(options, target, files)) return rc;
-  std::printf("done     in %llu ms; log in %s/%s\n", (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
-              target.c_str(), kLog);
+  PrintLine("done     in %llu ms; log in %s/%s", (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
+            target.c_str(), kLog);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Installer/Version.h"
+#include "PackJobs.h"
 #include "VrkPack.h"
 
 namespace Demo {
@@ -77,7 +78,7 @@ int InstallerRun::Fail(const InstallerStatus& status, const char* step) {
 }
 
 void InstallerRun::Step(const char* verb, const std::string& text) {
-  std::printf("%-8s %s\n", verb, text.c_str());
+  PrintLine("%-8s %s", verb, text.c_str());
   Installer::GetInstallLog().AppendLogLine(text);
 }
 
@@ -90,7 +91,7 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
       given.push_back(std::to_string(number) + "=\"" + value + "\"");
   std::string list;
   for (const std::string& option : given) list += (list.empty() ? "" : ", ") + option;
-  std::printf("options  %s\n", given.empty() ? "no installer options" : list.c_str());
+  PrintLine("options  %s", given.empty() ? "no installer options" : list.c_str());
 
   // The UI data archive lies beside the installer, where the product data says to find it.
   const std::string archivePath = target_ + "/" + kUIDataName;
@@ -98,7 +99,7 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
   std::string error;
   if (!DemoTools::VrkPack::PackFolder(uiData, archivePath, DemoTools::VrkPack::Settings{}, true, &summary, &error))
     return Fail(InstallerStatus::MakeError(error), "cannot pack the UI data archive");
-  std::printf("uidata   packed %zu data files into %s (%llu bytes)\n", summary.files, kUIDataName,
+  PrintLine("uidata   packed %zu data files into %s (%llu bytes)", summary.files, kUIDataName,
               (unsigned long long)summary.archiveSize);
 
   // The product data comes straight out of the archive, as from the bootstrap archive.
@@ -122,7 +123,7 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
   Installer::SymbolTableParser parser(Installer::InstallerLocalization, "localization", true);
   status = parser.LoadFromFile(texts.c_str());
   if (Failed(status)) return Fail(status, "cannot load the texts");
-  std::printf("texts    %s, extracted to %s\n", ProductName().c_str(), texts.c_str());
+  PrintLine("texts    %s, extracted to %s", ProductName().c_str(), texts.c_str());
   // The log writes the product's name right before the lines: an empty first line gives the
   // name a line of its own.
   Installer::GetInstallLog().AppendLogLine("");
@@ -181,7 +182,8 @@ int InstallerRun::Finish(const std::string& bundle) {
   status = Installer::GetInstallLog().WriteInstallLog(log);
   Installer::GetInstallLog().ClearInstallLog();
   if (Failed(status)) return Fail(status, "cannot write the install log");
-  std::printf("log      %s\nfinished %s\n", log.c_str(), finished.c_str());
+  PrintLine("log      %s", log.c_str());
+  PrintLine("finished %s", finished.c_str());
   return 0;
 }
 
@@ -202,7 +204,7 @@ void InstallerRun::Sweep() {
   if (Corvanta::File::IsDirectory(posix.c_str()))
     std::fprintf(stderr, "demo: the temporary data folder %s could not be removed\n", posix.c_str());
   else
-    std::printf("swept    the temporary data folder and the %zu files in it\n", files.size());
+    PrintLine("swept    the temporary data folder and the %zu files in it", files.size());
 }
 
 }  // namespace Demo

@@ -11,7 +11,9 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Log.h"
+#include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Patch.h"
+#include "PackJobs.h"
 #include "WholeFile.h"
 
 namespace Demo {
@@ -42,6 +44,11 @@ std::string FourCCText(uint32_t fourCC) {
 }  // namespace
 
 int ApplyUpdate(const std::string& source, const std::string& target, const std::string& patchPath) {
+  Corvanta::Installer::ProgressStack& progress = Corvanta::Installer::GetProgressStack();
+  EnterStep(kPatchStep, "Applying the update");
+  struct Close {
+    ~Close() { Corvanta::Installer::GetProgressStack().PopRange(); }
+  } close;
   Corvanta::Util::ByteBuffer original, patchData;
   if (!ReadWhole(source + "/" + kFile, &original)) return Fail("cannot read the shipped file: " + LastErrorText());
   if (!ReadWhole(patchPath, &patchData)) return Fail("cannot read the patch \"" + patchPath + "\": " + LastErrorText());
@@ -85,8 +92,9 @@ int ApplyUpdate(const std::string& source, const std::string& target, const std:
     return Fail(problem + DiscardStaged(staged));
   }
 
-  std::printf("patched  %s %zu -> %zu bytes (%s patch of %zu bytes), md5 ok\n", kFile, original.size, targetSize,
-              FourCCText(patch->GetTransformType()).c_str(), patchData.size);
+  progress.SetFraction(1.0f);
+  PrintLine("patched  %s %zu -> %zu bytes (%s patch of %zu bytes), md5 ok", kFile, original.size, targetSize,
+            FourCCText(patch->GetTransformType()).c_str(), patchData.size);
   Corvanta::Log::Printf(0, kLog, "patched %s: %zu -> %zu bytes, md5 %s\n", kFile, original.size, targetSize,
                         Hex(actual).c_str());
   return 0;

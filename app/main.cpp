@@ -1,15 +1,21 @@
 // The installer program. Until the install path exists it runs the demo pipeline on the demo
 // payload, or reports a file's size, MD5 and SHA-1.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Installer/Engine.h"
 #include "Demo.h"
+#include "StartUp.h"
 #include "Corvanta/Time.h"
 
 namespace {
@@ -67,9 +73,42 @@ int Digest(const char* path) {
   return 0;
 }
 
+// Runs the demo on an install thread while this thread runs the bridge's loop, as the install
+// does. SIGINT is taken from the loop (the signal is blocked in every thread, so none is
+// interrupted) and asks the engine to stop.
+int RunDemo(Corvanta::Frontend::HeadlessBridge& bridge, const Demo::Options& options) {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  int result = 1;
+  std::atomic<bool> finished{false};
+  std::thread install([&] {
+    result = Demo::Run(options);
+    finished = true;
+    // Wakes the loop at once.
+    Corvanta::Installer::InstallerRunOnMainThread([](void*) {}, nullptr, false);
+  });
+  bridge.RunUntil([&] {
+    const timespec now{0, 0};
+    if (sigtimedwait(&interrupt, nullptr, &now) == SIGINT) Corvanta::Installer::GetInstallerEngine().Stop();
+    return finished.load();
+  });
+  install.join();
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program runs without a window: the installer reaches its user through the headless
+  // bridge, whose loop is this thread.
+  Corvanta::Frontend::HeadlessBridge bridge;
+  Corvanta::Installer::SetBridge(&bridge);
+  struct Uninstall {
+    ~Uninstall() { Corvanta::Installer::SetBridge(nullptr); }
+  } uninstall;
+  Demo::StartUp();
   if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
     Demo::Options options;
@@ -97,7 +136,9 @@ int main(int argc, char** argv) {
       *value = argv[++i];
     }
     if (options.source.empty() || options.game.empty() || options.uiData.empty()) return Usage();
-    return Demo::Run(options);
+    int result = RunDemo(bridge, options);
+    if (result == 0) Corvanta::Installer::NotifyInstallFinished("Corvanta demo", "The installation has finished.");
+    return result;
   }
   return Usage();
 }

@@ -22,40 +22,6 @@ namespace {
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A layer on the core's file stack that fails what the fault-injection layer cannot: closing a file
-// (as when the last data cannot be written) and asking about an open file.
-namespace File = Corvanta::File;
-bool failClose = false;
-bool failHandleInfo = false;
-uint8_t Pass(File::Layer* self, File::Request* request) { return File::PassDown(self, request); }
-uint8_t CloseFailing(File::Layer* self, File::Request* request) {
-  const uint8_t ok = File::PassDown(self, request);
-  if (failClose)
-    return Corvanta::Error::Fail(Corvanta::Error::kSystemErrorBase + ENOSPC, Corvanta::Error::kCategoryFile,
-                                 "test close failure");
-  return ok;
-}
-uint8_t InfoFailing(File::Layer* self, File::Request* request) {
-  if (failHandleInfo && !request->path) return 0;
-  return File::PassDown(self, request);
-}
-const File::LayerTable kFailing = [] {
-  File::LayerTable table;
-  for (auto& slot : table.slots) slot = Pass;
-  table.slots[File::kOpClose / 4] = CloseFailing;
-  table.slots[File::kOpInfo / 4] = InfoFailing;
-  return table;
-}();
-
-class FailingFiles {
- public:
-  FailingFiles() { EXPECT_TRUE(File::PushLayer(File::GetStack(), &kFailing)); }
-  ~FailingFiles() {
-    failClose = failHandleInfo = false;
-    EXPECT_TRUE(File::PopLayer(&kFailing));
-  }
-};
-
 class DiskLayer : public Corvanta::Test::TempDirTest {};
 
 TEST_F(DiskLayer, ReadOnlyOpenNeedsAnExistingFileAndRefusesWrites) {
@@ -187,15 +153,15 @@ TEST_F(DiskLayer, ReserveSizeClaimsTheBlocksAndAFullDiskKeepsTheLength) {
 }
 
 TEST_F(DiskLayer, AFailedCloseOrSizeQueryIsNoSuccess) {
-  FailingFiles failing;
+  FaultInjection faults;
   ArchiveFileHandle* cell = nullptr;
   ASSERT_TRUE(V::OpenDiskFileIO(temp.Join("data").c_str(), 0, &cell));
   ASSERT_TRUE(Write(cell->io, 0, "data", 4));
-  failHandleInfo = true;
+  faults.FailFrom(FileFault::kHandleInfo, 1);
   EXPECT_EQ(V::IOHandleGetSize(cell), ~uint64_t(0));  // not a size of 0
-  failHandleInfo = false;
+  faults.Reset();
   EXPECT_EQ(V::IOHandleGetSize(cell), 4u);
-  failClose = true;
+  faults.FailFrom(FileFault::kClose, 1, ENOSPC);
   EXPECT_FALSE(V::ReleaseIOHandle(&cell));
   EXPECT_EQ(cell, nullptr);
 }

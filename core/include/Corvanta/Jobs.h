@@ -160,6 +160,9 @@ class JobController {
   // Blocks until a job has finished since the last Update, a pending job may be startable, or the
   // time-out (nanoseconds, monotonic) has passed. True when there may be something to do.
   bool WaitForWork(int64_t timeoutNs);
+  // Ends a WaitForWork now, or makes the next one return at once: for waiters that also watch
+  // something besides the pools (a status report, a stop request). Any thread.
+  void Wake() { NotifyFinished(); }
   // Jobs in that pool's pending queue; 0 for an index that names no pool.
   int32_t GetPendingCount(int32_t poolIndex);
   int32_t GetPoolCount();

@@ -227,6 +227,31 @@ TEST_F(JobControllerTest, WaitForWorkSleepsUntilAJobFinishes) {
   EXPECT_EQ(job->runs, 1);
 }
 
+// A waiter that also watches something besides the pools is woken by Wake while a job still runs;
+// a Wake before the wait makes it return at once.
+TEST_F(JobControllerTest, WakeEndsAWaitWhileAJobRuns) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  Gate gate;
+  RefPtr<TestJob> job(new TestJob(0, kRead));
+  job->gate = &gate;
+  ASSERT_TRUE(controller.Schedule(job));
+  controller.Update();
+  while (!job->started) std::this_thread::yield();
+  controller.Wake();
+  EXPECT_TRUE(controller.WaitForWork(60000000000LL)) << "an earlier Wake is not lost";
+  controller.Update();
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    controller.Wake();
+  });
+  EXPECT_TRUE(controller.WaitForWork(60000000000LL));
+  EXPECT_FALSE(job->done) << "woken before the job finished";
+  waker.join();
+  gate.Open();
+  ASSERT_TRUE(Drain(controller));
+}
+
 // Destroying the controller waits for running jobs and releases everything queued.
 TEST_F(JobControllerTest, DestroyingTheControllerReleasesEverything) {
   Gate gate;

@@ -10,7 +10,7 @@
 namespace Corvanta::Test {
 namespace {
 constexpr uint32_t kKinds = uint32_t(FileFault::kCount);
-constexpr const char* kNames[kKinds] = {"read", "write", "flush", "rename", "create"};
+constexpr const char* kNames[kKinds] = {"read", "write", "flush", "rename", "create", "close", "handle information"};
 
 struct Plan {
   std::atomic<uint32_t> calls{0};
@@ -47,6 +47,10 @@ int KindOf(const File::Request* request) {
       return int(FileFault::kFlush);
     case File::kOpMove:
       return int(FileFault::kRename);
+    case File::kOpClose:
+      return int(FileFault::kClose);
+    case File::kOpInfo:
+      return request->path ? -1 : int(FileFault::kHandleInfo);
     case File::kOpSetEndOfFile:
       // Reserving space claims disk blocks as a write does.
       return (request->mode & File::kEndReserve) ? int(FileFault::kWrite) : -1;
@@ -74,6 +78,17 @@ uint8_t Intercept(File::Layer* self, File::Request* request) {
     if (!fail && kind == int(FileFault::kWrite) && state.diskFull.load()) {
       fail = true;
       errnoValue = ENOSPC;
+    }
+    if (fail && kind == int(FileFault::kHandleInfo)) {
+      state.injected.fetch_add(1);
+      return 0;
+    }
+    if (fail && kind == int(FileFault::kClose)) {
+      // A close that fails still gives the handle back: nothing may use it afterwards.
+      state.injected.fetch_add(1);
+      (void)File::PassDown(self, request);
+      return Error::FailErrno(errnoValue, Error::kCategoryFile, "FaultInjection - injected close failure (%d)",
+                              errnoValue);
     }
     if (fail) {
       state.injected.fetch_add(1);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Services.h"

@@ -1,3 +1,4 @@
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Services/ServicesInternal.h"
 #include "Services/ServicesTesting.h"
@@ -11,6 +12,7 @@ void ResetServices() {
   SetSheetPresenter(nullptr);
   SetUsageReport(nullptr);
   SetDataFileLocator(nullptr);
+  SetBridge(nullptr);
   Internal::ResetDefaultEngineState();
 }
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Services/ServicesInternal.h"
 
@@ -24,18 +25,15 @@ int32_t SheetPresenter::ShowErrorSheet(const std::vector<InstallerStatus>& resul
 
 void SheetPresenter::CancelErrorDialog() {}
 
-std::string SheetPresenter::RequestCD(const char*, const char*, const char*) { return ""; }
-
 void SetSheetPresenter(SheetPresenter* presenter) { slot.Set(presenter); }
 SheetPresenter& GetSheetPresenter() { return slot.Get(Default()); }
 
+// The sheet is one of the bridge's requests; a bridge that has no sheets of its own passes it on
+// to the installed presenter.
 int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, const char* heading,
                                 const char* button1, const char* button2) {
-  return GetSheetPresenter().ShowErrorSheet(results, heading, button1, button2);
+  return GetBridge().ShowErrorSheet(results, heading, button1, button2);
 }
-void InstallerCancelErrorDialog() { GetSheetPresenter().CancelErrorDialog(); }
-std::string InstallerRequestCD(const char* volumeName, const char* relativePath, const char* title) {
-  return GetSheetPresenter().RequestCD(volumeName, relativePath, title);
-}
+void InstallerCancelErrorDialog() { GetBridge().CancelErrorDialog(); }
 
 }  // namespace Corvanta::Installer

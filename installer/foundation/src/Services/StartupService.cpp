@@ -1,4 +1,5 @@
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Volumes.h"
 #include "Corvanta/System.h"
 #include "Services/ServicesInternal.h"
 
@@ -25,7 +26,9 @@ std::string StartupService::GetBootstrapPath() {
   return path;
 }
 
-std::string StartupService::FindVolumeByName(const char*, const char*) { return ""; }
+std::string StartupService::FindVolumeByName(const char* volumeName, const char* relativePath) {
+  return FindDiscVolume(volumeName, relativePath);
+}
 
 void SetStartupService(StartupService* service) { slot.Set(service); }
 StartupService& GetStartupService() { return slot.Get(Default()); }

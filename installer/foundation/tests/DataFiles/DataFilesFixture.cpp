@@ -40,6 +40,7 @@ void DataFilesTest::SetUp() {
   startup.launch = temp.MakeFolder("launch") + "/";
   SetStartupService(&startup);
   SetSheetPresenter(&presenter);
+  SetBridge(&bridge);
   ClearTables();
   DataFileMap::Destroy();
   Testing::ForgetTempDataFolder();

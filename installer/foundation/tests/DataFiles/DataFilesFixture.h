@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Test/TempDir.h"
 
@@ -35,10 +36,19 @@ class FakePresenter : public SheetPresenter {
     lastMessage = results.empty() ? "" : results.front().message;
     return answer;
   }
+};
+
+// The user interface's disc request, answered as the presenter's script says.
+class FakeDiscBridge : public Bridge {
+ public:
+  explicit FakeDiscBridge(FakePresenter& presenter) : presenter_(presenter) {}
   std::string RequestCD(const char*, const char*, const char*) override {
-    ++discRequests;
-    return discAnswer;
+    ++presenter_.discRequests;
+    return presenter_.discAnswer;
   }
+
+ private:
+  FakePresenter& presenter_;
 };
 
 using ArchiveFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
@@ -63,6 +73,7 @@ class DataFilesTest : public ::testing::Test {
   Corvanta::Test::TempDir temp;
   FakeStartup startup;
   FakePresenter presenter;
+  FakeDiscBridge bridge{presenter};
 
  private:
   std::string savedTmpdir_;

@@ -8,57 +8,20 @@
 #include <cstring>
 #include <string>
 
-#include "Corvanta/FileStack.h"
 #include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/RunAsNobody.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace I = Corvanta::Installer;
-namespace File = Corvanta::File;
 using Corvanta::Test::FaultInjection;
 using Corvanta::Test::FileFault;
 using Corvanta::Test::TempDir;
 using I::InstallerStatus;
 
 namespace {
-std::string Backslashed(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
-// A layer on the core's file stack for what the fault-injection layer cannot fail: closing a file
-// (its last data not reaching the disk) and questions about an open file (its size).
-std::atomic<bool> failClose{false};
-std::atomic<bool> failHandleInfo{false};
-uint8_t Pass(File::Layer* self, File::Request* request) { return File::PassDown(self, request); }
-uint8_t CloseFailing(File::Layer* self, File::Request* request) {
-  const uint8_t ok = File::PassDown(self, request);
-  if (failClose) return Corvanta::Error::Fail(Corvanta::Error::kSystemErrorBase + EIO, Corvanta::Error::kCategoryFile,
-                                              "test close failure");
-  return ok;
-}
-uint8_t InfoFailing(File::Layer* self, File::Request* request) {
-  if (failHandleInfo && !request->path) return 0;
-  return File::PassDown(self, request);
-}
-const File::LayerTable kFailing = [] {
-  File::LayerTable table;
-  for (auto& slot : table.slots) slot = Pass;
-  table.slots[File::kOpClose / 4] = CloseFailing;
-  table.slots[File::kOpInfo / 4] = InfoFailing;
-  return table;
-}();
-class FailingFiles {
- public:
-  FailingFiles() { EXPECT_TRUE(File::PushLayer(File::GetStack(), &kFailing)); }
-  ~FailingFiles() {
-    failClose = failHandleInfo = false;
-    EXPECT_TRUE(File::PopLayer(&kFailing));
-  }
-};
-
 class InstallerFileTest : public Corvanta::Test::TempDirTest {};
 }  // namespace
 
@@ -67,10 +30,10 @@ TEST_F(InstallerFileTest, OpenTakesEitherFormKeepsTheSlashFormAndRefusesASecondO
   const std::string second = temp.WriteFile("second.txt", "second");
   I::InstallerFile file;
   EXPECT_EQ(file.GetName(), "<unknown>");
-  ASSERT_EQ(file.Open(Backslashed(first).c_str()).level, InstallerStatus::kSuccess);
+  ASSERT_EQ(file.Open(I::PathToWindows(first).c_str()).level, InstallerStatus::kSuccess);
   EXPECT_EQ(file.GetName(), first);
 
-  InstallerStatus again = file.Open(Backslashed(second).c_str());
+  InstallerStatus again = file.Open(I::PathToWindows(second).c_str());
   EXPECT_EQ(again.level, InstallerStatus::kError);
   EXPECT_EQ(again.action.kind, InstallerStatus::kActionDefaultError);
   EXPECT_EQ(again.message, "<File" + second + "AlreadyOpenedAs" + first + "> <ContactTechSupport> (InstallerFile::Open)");
@@ -197,7 +160,7 @@ TEST_F(InstallerFileTest, ReadWholeFile) {
   ASSERT_EQ(buffer.size, 3u);  // a file that cannot be opened leaves the buffer alone
 
   const std::string path = temp.WriteFile("page.xml", "<page/>");
-  ASSERT_EQ(I::InstallerFile::ReadWholeFile(Backslashed(path).c_str(), buffer).level, InstallerStatus::kSuccess);
+  ASSERT_EQ(I::InstallerFile::ReadWholeFile(I::PathToWindows(path).c_str(), buffer).level, InstallerStatus::kSuccess);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.bytes), buffer.size), "<page/>");
 
   const std::string empty = temp.WriteFile("empty.xml", "");
@@ -210,8 +173,8 @@ TEST_F(InstallerFileTest, AFailedCloseIsAnErrorAndForgetsTheFile) {
   const std::string path = temp.Join("log.txt");
   I::InstallerFile file;
   ASSERT_EQ(file.Create(path.c_str()).level, InstallerStatus::kSuccess);
-  FailingFiles failing;
-  failClose = true;
+  FaultInjection faults;
+  faults.FailFrom(FileFault::kClose, 1);
   InstallerStatus status = file.Close();
   EXPECT_EQ(status.level, InstallerStatus::kError);
   EXPECT_EQ(status.action.kind, InstallerStatus::kActionDefaultError);
@@ -276,7 +239,7 @@ TEST_F(InstallerFileTest, TheResourceForkIsTheSidecarBesideTheFile) {
   I::InstallerFile file;
   EXPECT_EQ(file.OpenRF(path.c_str()).action.kind, InstallerStatus::kActionOpen);  // no fork yet
   temp.WriteFile(".Icon.rsrc", "resource fork");
-  ASSERT_EQ(file.OpenRF(Backslashed(path).c_str()).level, InstallerStatus::kSuccess);
+  ASSERT_EQ(file.OpenRF(I::PathToWindows(path).c_str()).level, InstallerStatus::kSuccess);
   EXPECT_EQ(file.GetName(), temp.Join(".Icon.rsrc"));
   EXPECT_NE(file.OpenRF(path.c_str()).message.find("(InstallerFile::OpenRF)"), std::string::npos);
 }
@@ -349,8 +312,8 @@ TEST_F(InstallerFileTest, OpenForAppendFailsWhenTheEndCannotBeFound) {
   const std::string path = temp.WriteFile("install.log", "first\r\n");
   I::LineWriter writer;
   {
-    FailingFiles failing;
-    failHandleInfo = true;
+    FaultInjection faults;
+    faults.FailFrom(FileFault::kHandleInfo, 1);
     InstallerStatus status = writer.OpenForAppend(path.c_str());
     EXPECT_EQ(status.level, InstallerStatus::kError);
     EXPECT_NE(status.message.find("(LineWriter::OpenForAppend)"), std::string::npos) << status.message;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
@@ -15,12 +16,6 @@ namespace Corvanta::Installer {
 namespace {
 
 using Corvanta::Test::TempDir;
-
-std::string Internal(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 class InstallLocation : public Test::TempDirTest {
  protected:
@@ -34,8 +29,8 @@ class InstallLocation : public Test::TempDirTest {
     InstallerProductData.Clear();
     InstallerLocalization.Clear();
   }
-  std::string Folder(const std::string& relative) const { return Internal(temp.MakeFolder(relative)) + "\\"; }
-  std::string Missing(const std::string& relative) const { return Internal(temp.Join(relative)) + "\\"; }
+  std::string Folder(const std::string& relative) const { return PathToWindows(temp.MakeFolder(relative)) + "\\"; }
+  std::string Missing(const std::string& relative) const { return PathToWindows(temp.Join(relative)) + "\\"; }
 };
 
 TEST_F(InstallLocation, TheFirstBaseFolderThatTakesANewFolderIsChosen) {
@@ -120,8 +115,8 @@ TEST_F(InstallLocation, ArchivesOnDiscsOrMissingAreToBeCopiedFirst) {
   temp.MakeFolder("volumes/Gravok II Disc 1");
   const std::string onDisc = temp.WriteFile("volumes/Gravok II Disc 1/UI.vrk", "x");
   const std::string onDisk = temp.WriteFile("UI.vrk", "x");
-  EXPECT_TRUE(IsMissingOrOnDisc(Internal(onDisc).c_str()));
-  EXPECT_FALSE(IsMissingOrOnDisc(Internal(onDisk).c_str()));
+  EXPECT_TRUE(IsMissingOrOnDisc(PathToWindows(onDisc).c_str()));
+  EXPECT_FALSE(IsMissingOrOnDisc(PathToWindows(onDisk).c_str()));
   EXPECT_TRUE(IsMissingOrOnDisc(temp.Join("missing.vrk").c_str()));
   EXPECT_TRUE(IsMissingOrOnDisc(temp.c_str()));  // a folder is no archive file
   ::unsetenv("CORVANTA_VOLUMES_DIR");

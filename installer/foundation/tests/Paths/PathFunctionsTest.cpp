@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 #include "VrkPack.h"
 
 namespace Corvanta::Installer {
 namespace {
-
-std::string Internal(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 TEST(Paths, ContainmentComparesNormalisedPathsIgnoringCase) {
   struct Case {
@@ -127,7 +122,7 @@ TEST_F(PathsOnDisk, TheNearestExistingFolderKeepsItsSeparatorOrTheRoot) {
       {"missing folders below", base + "/Game/Data/", base + "/"},
       {"a missing file", base + "/Game", base + "/"},
       {"an existing folder without separator", base, base},
-      {"an existing folder in internal form", Internal(base + "/"), Internal(base + "/")},
+      {"an existing folder in internal form", PathToWindows(base + "/"), PathToWindows(base + "/")},
       {"a file is no folder", base + "/file/x", base + "/"},
       {"nothing below the root exists", "/corvanta-missing-folder/x/y", "/"},
       {"a relative path of nothing", "corvanta-missing-folder/x", ""},

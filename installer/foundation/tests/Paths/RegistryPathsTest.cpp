@@ -5,32 +5,15 @@
 
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Registry/RegistryTesting.h"
+#include "Registry/RegistryTestSupport.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-std::string Internal(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-class RegistryPaths : public Test::TempDirTest {
+class RegistryPaths : public RegistryTest::RegistryFixture {
  protected:
-  void SetUp() override {
-    ::setenv("CORVANTA_HOME", temp.Join("home").c_str(), 1);
-    ::setenv("CORVANTA_SHARED_DIR", temp.Join("shared").c_str(), 1);
-    Registry::Testing::ForgetFolders();
-    Registry::Testing::DiscardTables();
-  }
-  void TearDown() override {
-    Registry::Testing::DiscardTables();
-    Registry::Testing::ForgetFolders();
-    ::unsetenv("CORVANTA_HOME");
-    ::unsetenv("CORVANTA_SHARED_DIR");
-  }
   static void Save(const char* name, const std::string& value, int root = kRegistryRootCurrentUser) {
     ASSERT_TRUE(SRegSaveString("Software\\Game", name, root, value.c_str()));
   }
@@ -43,7 +26,7 @@ TEST_F(RegistryPaths, OnlyExistingPathsComeBackInInternalForm) {
   while (longer.size() < 1100) longer += "/.";
   while (tooLong.size() < 4200) tooLong += "/.";
   Save("Folder", folder);
-  Save("FolderInInternalForm", Internal(folder) + "\\");
+  Save("FolderInInternalForm", PathToWindows(folder) + "\\");
   Save("File", file);
   Save("Missing", temp.Join("Games/Other"));
   Save("Long", longer);
@@ -53,11 +36,11 @@ TEST_F(RegistryPaths, OnlyExistingPathsComeBackInInternalForm) {
     const char* name;
     std::string path;
   } cases[] = {
-      {"Folder", Internal(folder) + "\\"},
-      {"FolderInInternalForm", Internal(folder) + "\\"},
-      {"File", Internal(file)},
+      {"Folder", PathToWindows(folder) + "\\"},
+      {"FolderInInternalForm", PathToWindows(folder) + "\\"},
+      {"File", PathToWindows(file)},
       {"Missing", ""},
-      {"Long", Internal(longer) + "\\"},  // whole, not cut to a shorter path that exists too
+      {"Long", PathToWindows(longer) + "\\"},  // whole, not cut to a shorter path that exists too
       {"TooLong", ""},
       {"Number", ""},
       {"Absent", ""},
@@ -78,9 +61,9 @@ TEST_F(RegistryPaths, TheMachineWideValueComesFirstThenTheUsers) {
   Save("UserOnly", user);
   Save("MachineGone", temp.Join("gone"), kRegistryRootLocalMachine);
   Save("MachineGone", user);
-  EXPECT_EQ(ReadRegistryPathAnyRoot("Software\\Game", "Both"), Internal(machine) + "\\");
-  EXPECT_EQ(ReadRegistryPathAnyRoot("Software\\Game", "UserOnly"), Internal(user) + "\\");
-  EXPECT_EQ(ReadRegistryPathFromSpecAnyRoot("Software\\Game\\MachineGone"), Internal(user) + "\\");
+  EXPECT_EQ(ReadRegistryPathAnyRoot("Software\\Game", "Both"), PathToWindows(machine) + "\\");
+  EXPECT_EQ(ReadRegistryPathAnyRoot("Software\\Game", "UserOnly"), PathToWindows(user) + "\\");
+  EXPECT_EQ(ReadRegistryPathFromSpecAnyRoot("Software\\Game\\MachineGone"), PathToWindows(user) + "\\");
   EXPECT_EQ(ReadRegistryPathFromSpecAnyRoot("Software\\Game\\Nothing"), "");
 }
 

@@ -16,6 +16,8 @@ enum class FileFault : uint32_t {
   kFlush,
   kRename,  // move
   kCreate,  // an open that may create the file, and create directory
+  kClose,   // the file is closed all the same (its handle is gone), then the close reports failure
+  kHandleInfo,  // information about an open file (its size, its path), answered with a plain 0
   kCount,
 };
 

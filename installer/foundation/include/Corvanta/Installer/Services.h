@@ -27,7 +27,8 @@ class StartupService {
   virtual std::string GetBootstrapPath();
   // The mount path (backslash form, trailing backslash) of the first mounted volume on ejectable
   // media whose name equals volumeName ignoring case ("" matches any) and on which relativePath
-  // names a file ("" is not tested); "" when there is none. Default: "" (no discs).
+  // names a file ("" is not tested); "" when there is none. Default: FindDiscVolume (Volumes.h),
+  // through the platform's volume provider.
   virtual std::string FindVolumeByName(const char* volumeName, const char* relativePath);
 };
 
@@ -77,10 +78,6 @@ class SheetPresenter {
   // Closes a sheet that is up; its ShowErrorSheet answers kCancelled, never a button, so that a
   // second button that goes on ("Retry", "Continue") is not taken as clicked. Default: nothing.
   virtual void CancelErrorDialog();
-  // Asks for the disc titled `title` and blocks until a volume of that name holding relativePath
-  // is mounted (its mount path, backslash form, trailing backslash) or the user cancels (""). Default
-  // (nobody to insert a disc): "".
-  virtual std::string RequestCD(const char* volumeName, const char* relativePath, const char* title);
 };
 
 // The usage report, which this installer does not switch on.
@@ -129,10 +126,11 @@ std::string GetUIArchiveKey();
 int32_t GetUnpackState();
 bool GetMessageSheetFlag();
 void SetMessageSheetFlag(bool up);
+// The message sheet is a request of the bridge (Bridge.h); the default bridge, and a bridge given
+// no presenter of its own, passes it to the installed SheetPresenter.
 int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, const char* heading,
                                 const char* button1, const char* button2);
 void InstallerCancelErrorDialog();
-std::string InstallerRequestCD(const char* volumeName, const char* relativePath, const char* title);
 void ReportError(const char* text);
 std::string ResolveDataPath(const char* name, InstallerStatus& status, bool extractFirst);
 std::string FindInstallCDDataFile(ArchiveHandle archive, const char* name);

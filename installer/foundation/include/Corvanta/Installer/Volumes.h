@@ -44,6 +44,12 @@ void EnumerateDiscVolumes(DiscVolumeCallback callback, void* context);
 // The path (file-system form) lies on a disc volume; false for a path that does not exist.
 [[nodiscard]] bool IsPathOnDisc(const char* path);
 
+// The mount path (backslash form, trailing backslash) of the first disc volume whose name equals
+// volumeName ignoring case ("" matches any) and on which relativePath (either form; "" is not
+// tested) names an existing object; "" when there is none. A relative path that is absolute or
+// climbs out with ".." matches nothing.
+std::string FindDiscVolume(const char* volumeName, const char* relativePath);
+
 // The product's disc volume names (compared ignoring case): only they are ever ejected. The
 // default is the product's six discs "Gravok II Disc 1" to "Gravok II Disc 6".
 void SetProductDiscNames(std::vector<std::string> names);

@@ -1,0 +1,10 @@
+#include "Corvanta/Installer/Jobs.h"
+
+namespace Corvanta::Installer {
+
+InstallerJobController& GetInstallerJobController() {
+  static InstallerJobController controller;
+  return controller;
+}
+
+}  // namespace Corvanta::Installer

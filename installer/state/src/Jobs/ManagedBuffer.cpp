@@ -1,0 +1,17 @@
+#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/VarkoIO.h"
+
+namespace Corvanta::Installer {
+
+ManagedBuffer::ManagedBuffer(size_t capacity) { (void)Resize(capacity); }
+
+ManagedBuffer::ManagedBuffer(size_t capacity, ArchiveFileHandle* handle) : ManagedBuffer(capacity) {
+  if (handle) System_Varko::IOHandleCopyRef(&ioHandle_, handle);
+}
+
+ManagedBuffer::~ManagedBuffer() {
+  // Only a reference: the compressor's owner closes the file and sees its result.
+  (void)System_Varko::ReleaseIOHandle(&ioHandle_);
+}
+
+}  // namespace Corvanta::Installer
