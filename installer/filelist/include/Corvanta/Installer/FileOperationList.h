@@ -4,6 +4,7 @@
 // No lock: the main thread builds the list and runs the first three phases, the install thread the
 // last three; the engine never lets the two overlap.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +42,15 @@ class FileOperationList : public EngineFileList {
   [[nodiscard]] bool Postflight(std::vector<InstallerStatus>& collected);
 
  private:
+  using Step = InstallerStatus (*)(FileOperation& operation);
+  bool RunPhase(const char* name, Step step, std::vector<InstallerStatus>& collected);
+  // The one rule for every result of a phase: a pending stop turns it into CANCEL, the non-fatal
+  // block turns an ERROR into a MESSAGE, WARNING and ERROR are collected, every text is logged.
+  static bool HandleStatus(InstallerStatus& status, std::vector<InstallerStatus>& collected, bool& stopped);
+  static InstallerStatus ExecuteOperation(FileOperation& operation);
+  static bool StopPhase();
+  void ScaleWeights();
+
   std::vector<std::unique_ptr<FileOperation>> operations_;
   int64_t totalDiskSpace_ = 0;
 };
