@@ -49,7 +49,7 @@ class ItemExpression {
     if (count < 1) return false;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_);
     if (ovector[0] != 0 || ovector[1] != item.size()) return false;
-    int32_t* fields[] = {&version.major,  &version.minor,           &version.third,
+    int32_t* fields[] = {&version.major,  &version.minor,           &version.bugfix,
                          &version.fourth, &version.servicePackMajor, &version.servicePackMinor};
     for (int group = 1; group < count && group <= 6; ++group) {
       if (ovector[2 * group] == PCRE2_UNSET) continue;

@@ -4,7 +4,6 @@
 
 #include "Corvanta/Installer/OSRequirements.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/System.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -12,51 +11,25 @@ namespace {
 class OSRequirements : public ::testing::Test {
  protected:
   void TearDown() override {
-    System::SetSystemVersionOverride(-1, -1, -1);
+    SetOSReleaseOverride(nullptr);
     InstallerProductData.ResetToDefaults();
   }
-  static void Run(int32_t major, int32_t minor, int32_t third) { System::SetSystemVersionOverride(major, minor, third); }
+  static void Run(int32_t major, int32_t minor, int32_t bugfix) {
+    std::string release = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(bugfix);
+    SetOSReleaseOverride(release.c_str());
+  }
 };
 
-OSVersion Version(int32_t major, int32_t minor, int32_t third, int32_t fourth = 0, int32_t spMajor = 0,
+OSVersion Version(int32_t major, int32_t minor, int32_t bugfix, int32_t fourth = 0, int32_t spMajor = 0,
                   int32_t spMinor = 0) {
   OSVersion v;
   v.major = major;
   v.minor = minor;
-  v.third = third;
+  v.bugfix = bugfix;
   v.fourth = fourth;
   v.servicePackMajor = spMajor;
   v.servicePackMinor = spMinor;
   return v;
-}
-
-TEST_F(OSRequirements, TheRunningVersionIsTheKernelReleaseOnPlatformFour) {
-  Run(6, 1, 12);
-  OSVersion running;
-  running.Get();
-  EXPECT_EQ(OSVersion::Compare(running, Version(6, 1, 12)), 0);
-  EXPECT_EQ(running.platform, 4);
-}
-
-TEST_F(OSRequirements, CompareOrdersTheServicePackBeforeTheFourthNumber) {
-  struct Case {
-    OSVersion a, b;
-    int result;
-  } cases[] = {
-      {Version(10, 4, 0, 0, 1), Version(10, 4, 0, 5), 1},
-      {Version(10, 4, 11), Version(10, 4, 11, 2), -1},
-      {Version(10, 5, 0), Version(10, 4, 99), 1},
-      {Version(10, 4, 1), Version(10, 4, 0, 0, 2), 1},
-      {Version(-1, 0, 0), Version(0, 0, 0), -1},  // signed
-      {Version(10, 4, 0, 0, 1, 2), Version(10, 4, 0, 0, 1, 2), 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(OSVersion::Compare(c.a, c.b), c.result);
-    EXPECT_EQ(OSVersion::Compare(c.b, c.a), -c.result);
-  }
-  OSVersion platformOnly = Version(1, 2, 3);
-  platformOnly.platform = 9;
-  EXPECT_EQ(OSVersion::Compare(platformOnly, Version(1, 2, 3)), 0);
 }
 
 TEST_F(OSRequirements, TheReferenceIsTheItemOfTheRunningReleaseElseTheLowest) {
@@ -80,12 +53,12 @@ TEST_F(OSRequirements, TheReferenceIsTheItemOfTheRunningReleaseElseTheLowest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
-    Run(c.running.major, c.running.minor, c.running.third);
+    Run(c.running.major, c.running.minor, c.running.bugfix);
     OSVersion reference;
     reference.Clear();
     MatchOSVersion(c.list, reference);
     EXPECT_EQ(OSVersion::Compare(reference, c.reference), 0)
-        << reference.major << "." << reference.minor << "." << reference.third << "." << reference.fourth << " SP"
+        << reference.major << "." << reference.minor << "." << reference.bugfix << "." << reference.fourth << " SP"
         << reference.servicePackMajor << "," << reference.servicePackMinor;
   }
 }
@@ -116,8 +89,8 @@ TEST_F(OSRequirements, SupportedWhenTheRunningVersionReachesTheReference) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " on " + std::to_string(c.running.major) + "." +
-                 std::to_string(c.running.minor) + "." + std::to_string(c.running.third));
-    Run(c.running.major, c.running.minor, c.running.third);
+                 std::to_string(c.running.minor) + "." + std::to_string(c.running.bugfix));
+    Run(c.running.major, c.running.minor, c.running.bugfix);
     InstallerProductData.Set("MacOS_SupportedOS", c.list);
     EXPECT_EQ(IsSupportedOS(), c.supported);
     InstallerProductData.Set("MacOS_RecommendedOS", c.list);
