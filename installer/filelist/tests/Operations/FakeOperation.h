@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ class PhaseTest : public ::testing::Test {
 
   // The install log's lines of this run, as the file would hold them.
   static std::string LogText() {
-    std::string path = ::testing::TempDir() + "filelist-phase-log.html";
+    // CTest runs the tests as parallel processes: each writes its own file.
+    std::string path = ::testing::TempDir() + "filelist-phase-log-" + std::to_string(getpid()) + ".html";
     EXPECT_EQ(GetInstallLog().WriteInstallLog(path).level, InstallerStatus::kSuccess);
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

@@ -129,5 +129,16 @@ TEST(FileOperationList, DestructionDeletesEveryOperationOnce) {
   EXPECT_EQ(journal, (Journal{"a.Deleted", "b.Deleted"}));
 }
 
+TEST(FileOperationList, TheProcessListIsTheEnginesAndItsResetDeletesTheOperations) {
+  Journal journal;
+  FileOperationList& list = GetFileOperationList();
+  EXPECT_EQ(&list, &GetFileOperationList());
+  EXPECT_EQ(GetInstallerEngine().GetFileList(), &list);
+  list.Add(new FakeOperation(journal, "a"));
+  GetInstallerEngine().Reset();
+  EXPECT_EQ(journal, (Journal{"a.Deleted"}));
+  EXPECT_TRUE(list.IsEmpty());
+}
+
 }  // namespace
 }  // namespace FileListTests

@@ -55,4 +55,8 @@ class FileOperationList : public EngineFileList {
   int64_t totalDiskSpace_ = 0;
 };
 
+// The process's list: the one the engine holds, handed to the engine on first use (main thread),
+// so that the engine's reset and release delete its operations.
+FileOperationList& GetFileOperationList();
+
 }  // namespace Corvanta::Installer
