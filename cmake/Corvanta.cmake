@@ -27,6 +27,22 @@ function(corvanta_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES PROPERTIES TIMEOUT 300)
 endfunction()
 
+# corvanta_fuzz_targets([DEPS ...]): one libFuzzer program fuzz_<stem> per *.cpp of the calling
+# folder (built only with -DCORVANTA_FUZZ=ON); `./dev fuzz` runs every one registered.
+function(corvanta_fuzz_targets)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    add_executable(fuzz_${stem} ${source})
+    target_compile_options(fuzz_${stem} PRIVATE ${CORVANTA_WARNINGS})
+    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(fuzz_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../../src)
+    target_link_libraries(fuzz_${stem} PRIVATE ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY CORVANTA_FUZZ_TARGETS fuzz_${stem})
+  endforeach()
+endfunction()
+
 # The names CTest lists are test names only, the same in every build: a printed parameter value
 # (a byte dump, an address) in one would make it change from build to build.
 add_test(NAME CTestNames.CarryNoPrintedValues COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR} -N)

@@ -15,7 +15,6 @@ namespace Corvanta::Varko {
 namespace {
 
 constexpr uint32_t kReadSize = 65536;
-constexpr size_t kDigestSize = 20;
 
 // A reference to the archive and its lock. A refused handle is no archive to check and reports
 // nothing. A view is checked as its root (which the view keeps alive): the root owns the file,

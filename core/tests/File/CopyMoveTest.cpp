@@ -31,16 +31,7 @@ namespace Corvanta::File {
 namespace {
 using Corvanta::Test::TempDir;
 using FileTest::ModeOf;
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  while (struct dirent* e = dir ? ::readdir(dir) : nullptr)
-    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-  if (dir) ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using FileTest::Names;
 
 // Bytes that differ from block to block, so a block copied to the wrong place shows.
 std::string Pattern(size_t size) {

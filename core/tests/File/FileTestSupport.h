@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,17 @@ inline int OpenDescriptorCount() {
     ::closedir(dir);
   }
   return count;
+}
+
+// The names in a folder without "." and "..", sorted; empty when it cannot be read.
+inline std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (struct dirent* e = dir ? ::readdir(dir) : nullptr)
+    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  if (dir) ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline mode_t ModeOf(const std::string& path) {

@@ -31,6 +31,7 @@
 namespace Corvanta::File {
 namespace {
 using FileTest::ModeOf;
+using FileTest::Names;
 using FileTest::NewestRecordText;
 using Corvanta::Test::TempDir;
 
@@ -753,15 +754,6 @@ class CrossDeviceMoveTest : public Corvanta::Test::TempDirTest {
  protected:
   void SetUp() override { Testing::SetForceCrossDevice(true); }
   void TearDown() override { Testing::SetForceCrossDevice(false); }
-  std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    while (struct dirent* e = dir ? ::readdir(dir) : nullptr)
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    if (dir) ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(CrossDeviceMoveTest, CopiesDataModeAndTimeThenDeletesTheSource) {

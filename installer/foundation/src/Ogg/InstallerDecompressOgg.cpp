@@ -27,7 +27,7 @@ struct DecodedChunk {
 InstallerStatus Failure(const char* step) {
   return InstallerStatus::MakeErrorWithAction(
       FormatLocalizedString("Couldn't decompress Ogg data: %s. {ContactTechSupport} (InstallerDecompressOgg)", step),
-      InstallerStatus::Action(108, ""));
+      InstallerStatus::Action{108, ""});
 }
 
 // Clears the decoder whichever way the conversion ends after a successful open (a failed open

@@ -8,7 +8,13 @@ namespace {
 constinit const InstallerStatus::Action kDefaultErrorAction{InstallerStatus::kActionDefaultError, {}};
 }  // namespace
 
+// GCC initialises libstdc++'s empty std::string at compile time; clang (the fuzz build) cannot, and
+// initialises OK before main instead.
+#if defined(__clang__)
+const InstallerStatus InstallerStatus::OK{};
+#else
 constinit const InstallerStatus InstallerStatus::OK{};
+#endif
 constinit const InstallerStatus::Action InstallerStatus::NoAction{};
 
 InstallerStatus::InstallerStatus(int32_t level, std::string message, Action action)
