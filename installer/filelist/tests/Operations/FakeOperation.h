@@ -1,6 +1,8 @@
 // Operations for tests: each records its calls ("name.Step") in a shared journal and returns the
 // result its test set for the step, optionally running a hook inside the step.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Progress.h"
 
@@ -68,6 +72,8 @@ class FakeOperation : public FileOperation {
   InstallerStatus Postflight() override { return Step("Postflight"); }
   uint32_t GetFlags() override { return flags_; }
 
+  const std::string& Name() const { return name_; }
+
   // The top progress frame right after the last BeginProgress.
   ProgressFrame frameAtStep_{-1.0f, -1.0f};
 
@@ -86,6 +92,70 @@ class FakeOperation : public FileOperation {
   float rawWeight_ = 0.0f;
   int64_t rawBytes_ = 0;
   uint32_t flags_ = 0;
+};
+
+// Fake factories for every operation class, registered while the object lives (the previous ones
+// are put back after). Each call is recorded in the journal as "Class(name=value,...)"; then the
+// class's script decides: by default a FakeOperation named after the class is made (recording its
+// steps in the same journal) with a success result.
+class FakeFactories {
+ public:
+  struct Script {
+    bool refusesAttributes = false;  // as a class that takes none: any attribute, no operation
+    bool makesOperation = true;
+    InstallerStatus result;  // returned when no attribute was refused
+    std::function<void(FakeOperation&)> setUp;  // applied to each operation made
+  };
+
+  explicit FakeFactories(Journal& journal) : journal_(journal) {
+    current_ = this;
+    Install(std::make_index_sequence<kOperationClassCount>());
+  }
+  ~FakeFactories() {
+    for (size_t index = 0; index < kOperationClassCount; ++index)
+      (void)RegisterOperationFactory(OperationClass(index), previous_[index]);
+    current_ = nullptr;
+  }
+  FakeFactories(const FakeFactories&) = delete;
+  FakeFactories& operator=(const FakeFactories&) = delete;
+
+  Script& For(OperationClass operationClass) { return scripts_[size_t(operationClass)]; }
+  // The class has no factory until the object goes.
+  void Unregister(OperationClass operationClass) { (void)RegisterOperationFactory(operationClass, nullptr); }
+
+ private:
+  template <size_t... Index>
+  void Install(std::index_sequence<Index...>) {
+    ((previous_[Index] = RegisterOperationFactory(OperationClass(Index), &Create<Index>)), ...);
+  }
+
+  template <size_t Index>
+  static InstallerStatus Create(FileOperation** place, const char* const* attributes) {
+    return current_->Make(OperationClass(Index), place, attributes);
+  }
+
+  InstallerStatus Make(OperationClass operationClass, FileOperation** place, const char* const* attributes) {
+    std::string name = OperationClassName(operationClass);
+    std::string call = name + "(";
+    for (const char* const* attribute = attributes; attribute && attribute[0]; attribute += 2)
+      call += std::string(attribute == attributes ? "" : ",") + attribute[0] + "=" + attribute[1];
+    journal_.push_back(call + ")");
+    const Script& script = scripts_[size_t(operationClass)];
+    if (script.refusesAttributes && attributes && attributes[0])
+      return InstallerStatus::MakeError(
+          FormatLocalizedString("Unrecognized attribute. {ContactTechSupport} (%s::Create)", name.c_str()));
+    if (script.makesOperation) {
+      auto* operation = new FakeOperation(journal_, name);
+      if (script.setUp) script.setUp(*operation);
+      *place = operation;
+    }
+    return script.result;
+  }
+
+  static inline FakeFactories* current_ = nullptr;
+  Journal& journal_;
+  std::array<Script, kOperationClassCount> scripts_;
+  std::array<FileOperationFactory, kOperationClassCount> previous_{};
 };
 
 // A status as a queued job reports it, picked up by the next wait for the jobs.

@@ -1,0 +1,7 @@
+#include "FileListParser/FileListParserInternal.h"
+
+namespace Corvanta::Installer {
+
+void RegisterFileListOperations() {}
+
+}  // namespace Corvanta::Installer
