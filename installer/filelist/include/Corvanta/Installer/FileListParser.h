@@ -32,8 +32,6 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   // A document held in memory (the data need not be terminated).
   static InstallerStatus LoadFromMemory(const char* bytes, size_t length, FileOperationList& list);
 
-  using Handler = InstallerStatus (FileListParser::*)(const char* const* attributes);
-
  protected:
   explicit FileListParser(FileOperationList& list) : list_(list) {}
 
@@ -44,6 +42,7 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   InstallerStatus EndDocument() override { return InstallerStatus::OK; }
 
  private:
+  using Handler = InstallerStatus (FileListParser::*)(const char* const* attributes);
   struct Tables;
   template <OperationClass C>
   InstallerStatus Op(const char* const* attributes) {
