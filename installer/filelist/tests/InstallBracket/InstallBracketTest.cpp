@@ -1,6 +1,6 @@
 // The install bracket (banner, install-log registration, success line) and the non-fatal blocks
 // as the phases run them, among fake operations that record their calls.
-#include <regex>
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,22 @@ FileOperation* Make(FileOperationFactory create) {
   EXPECT_EQ(create(&operation, none).level, InstallerStatus::kSuccess);
   EXPECT_NE(operation, nullptr);
   return operation;
+}
+
+// ctime's form without its line feed: weekday, month, day padded to two, time, year.
+bool IsCtimeForm(const std::string& text) {
+  const std::string shape = "Aaa Aaa Dd 00:00:00 0000";
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool fits = shape[i] == 'A'   ? std::isupper(c)
+                : shape[i] == 'a' ? std::islower(c)
+                : shape[i] == 'D' ? (c == ' ' || std::isdigit(c))
+                : shape[i] == 'd' || shape[i] == '0' ? std::isdigit(c)
+                                                     : c == static_cast<unsigned char>(shape[i]);
+    if (!fits) return false;
+  }
+  return true;
 }
 
 class InstallFolderService : public InstallerStateService {
@@ -119,12 +135,13 @@ TEST_F(InstallBracket, TheBannerNamesTheFirstVariantSetTheFolderInSlashesAndTheT
     GetInstallLog().ClearInstallLog();
     BeginInstall banner;
     EXPECT_EQ(banner.Preflight().level, InstallerStatus::kSuccess);
-    // ctime's form: weekday, month, day padded to two, time, year; no line feed of its own.
-    std::regex line("Installing " + std::string(c.title) +
-                    " to /opt/Gravok II/ on [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                    "[0-9]{4}\\.\r\n");
     std::string log = LogText();
-    EXPECT_TRUE(std::regex_search(log, line)) << log;
+    std::string start = "Installing " + std::string(c.title) + " to /opt/Gravok II/ on ";
+    size_t at = log.find(start);
+    ASSERT_NE(at, std::string::npos) << log;
+    size_t end = log.find(".\r\n", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_TRUE(IsCtimeForm(log.substr(at + start.size(), end - at - start.size()))) << log;
   }
 }
 
