@@ -59,13 +59,14 @@ class FinishInstall : public FileOperation {
 //
 // Both ends wait for the pending jobs themselves (their flags are 0) so that the depth moves on
 // every path: jobs queued before a mark report at the depth before it, an ERROR of theirs inside a
-// block comes back as a MESSAGE, and a failed job never leaves a block open or unopened.
+// block comes back as a MESSAGE (the phases' non-fatal rule), and a failed job never leaves a
+// block open, nor an inner block unopened, while the phase goes on.
 class BeginNonfatal : public FileOperation {
  public:
   // Takes no attributes.
   static InstallerStatus Create(FileOperation** place, const char* const* attributes);
   InstallerStatus Validate() override;
-  // Waits for the jobs, then raises the depth. Outside any block a job ERROR or CANCEL is the
+  // Waits for the jobs, then raises the depth. A job ERROR outside any block, or a CANCEL, is the
   // result and the block is not opened: the phase stops there.
   InstallerStatus Execute() override;
   uint32_t GetFlags() override;
