@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Messages.h"
@@ -112,6 +113,8 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
     if (Failed(status)) return Fail(status, "cannot load the product data");
     if (InstallerStatus closed = archive.Close(); Failed(closed)) return Fail(closed, "cannot close the UI data archive");
   }
+  // The system conditions weigh the computer against the product data's needs, so they wait for it.
+  Installer::TheConditions.ComputeSystemConditions();
 
   // The texts are extracted into the temporary data folder and loaded from there.
   tempMade_ = true;
