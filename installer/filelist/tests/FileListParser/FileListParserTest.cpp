@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Corvanta/Installer/Closers.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/MessageOperations.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Operations/FakeOperation.h"
 
@@ -239,6 +243,31 @@ TEST_F(FileListParserTest, ParsedListRunsThroughAllSixPhases) {
     }
   }
   EXPECT_EQ(journal, expected);
+}
+
+// Without fakes the elements become this library's own classes. The openers of the scopes are
+// not built yet: their start tags are unknown elements, their end tags make the closers.
+TEST(FileListParserOwnClasses, ElementsBecomeTheLibrarysOperations) {
+  const std::string document =
+      "<multipass_install><nonfatal><flunk message=\"f\"/><warn message=\"w\"/><log message=\"l\"/></nonfatal>"
+      "<disc/><base/><target/><source/><archive/><repack_into/></multipass_install>";
+  FileOperationList list;
+  InstallerStatus result = FileListParser::LoadFromMemory(document.data(), document.size(), list);
+  EXPECT_EQ(result.level, InstallerStatus::kError);
+  EXPECT_EQ(result.message, "Unrecognized attribute \"repack_into\". (AttributeParser::Parse)");
+
+  const std::vector<std::string> expected = {
+      typeid(BeginInstall).name(),    typeid(BeginNonfatal).name(), typeid(Flunk).name(),
+      typeid(Warn).name(),            typeid(Log).name(),           typeid(EndNonfatal).name(),
+      typeid(CloseCD).name(),         typeid(CloseBasePath).name(), typeid(CloseTargetPath).name(),
+      typeid(CloseSourcePath).name(), typeid(CloseArchive).name(),  typeid(CloseRepackTarget).name(),
+      typeid(FinishInstall).name()};
+  std::vector<std::string> made;
+  for (size_t index = 0; index < list.GetCount(); ++index) {
+    const FileOperation& operation = *list.GetOperation(index);
+    made.push_back(typeid(operation).name());
+  }
+  EXPECT_EQ(made, expected);
 }
 
 TEST(OperationRegistry, RegisteringReturnsThePreviousFactorySoItCanBePutBack) {
