@@ -5,6 +5,7 @@
 
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/System.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -203,16 +204,16 @@ TEST_F(SystemConditions, TheInstalledSourceIsUsedAndNullRestoresTheDefault) {
   // The default asks the product's version lists.
   InstallerProductData.Set("MacOS_SupportedOS", "10,4");
   Symbols.Set("OriginalInstallPath", "");  // no earlier folder: the registry is not read
-  for (const char* release : {"10.3.9", "10.4.0"}) {
-    SCOPED_TRACE(release);
-    SetOSReleaseOverride(release);
+  for (int32_t minor : {3, 4}) {
+    SCOPED_TRACE(minor);
+    System::SetSystemVersionOverride(10, minor, minor == 3 ? 9 : 0);
     Conditions defaults;
     defaults.ComputeSystemConditions();
-    EXPECT_EQ(defaults.IsSet("SupportedOS"), std::string(release) == "10.4.0");
-    EXPECT_EQ(defaults.IsSet("RecommendedOS"), std::string(release) == "10.4.0");
+    EXPECT_EQ(defaults.IsSet("SupportedOS"), minor == 4);
+    EXPECT_EQ(defaults.IsSet("RecommendedOS"), minor == 4);
     EXPECT_TRUE(defaults.IsSet("MacOS"));
   }
-  SetOSReleaseOverride(nullptr);
+  System::SetSystemVersionOverride(-1, -1, -1);
   Symbols.ResetToDefaults();
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/System.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -49,37 +52,23 @@ TEST(OSVersion, ClearKeepsThePlatformCode) {
   EXPECT_EQ(v.platformCode, 7);
 }
 
-TEST(OSVersion, GetReadsTheKernelReleaseAsNumbers) {
-  struct Case {
-    const char* release;
-    int32_t major, minor, bugfix;
-  } cases[] = {
-      {"6.1.0-13-amd64", 6, 1, 0},
-      {"10.4.11", 10, 4, 11},
-      {"5.15.153.1-microsoft-standard", 5, 15, 153},
-      {"6.8", 6, 8, 0},
-      {"6-rc1", 6, 0, 0},
-      {"", 0, 0, 0},
-      {"abc", 0, 0, 0},
-      {"99999999999.1.2", INT32_MAX, 1, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.release);
-    SetOSReleaseOverride(c.release);
-    OSVersion v = Version(9, 9, 9, 9, 9, 9, 0);
-    v.Get();
-    EXPECT_EQ(v.major, c.major);
-    EXPECT_EQ(v.minor, c.minor);
-    EXPECT_EQ(v.bugfix, c.bugfix);
-    EXPECT_EQ(v.fourth, 0);
-    EXPECT_EQ(v.servicePackMajor, 0);
-    EXPECT_EQ(v.servicePackMinor, 0);
-    EXPECT_EQ(v.platformCode, OSVersion::kPlatformCode);
-  }
-  SetOSReleaseOverride(nullptr);
-  OSVersion running;
-  running.Get();
-  EXPECT_GT(running.major, 0) << "the running kernel has a version";
+TEST(OSVersion, GetReadsTheSystemVersion) {
+  System::SetSystemVersionOverride(10, 4, 11);
+  OSVersion v = Version(9, 9, 9, 9, 9, 9, 0);
+  v.Get();
+  EXPECT_EQ(OSVersion::Compare(v, Version(10, 4, 11)), 0);
+  EXPECT_EQ(v.fourth, 0);
+  EXPECT_EQ(v.servicePackMajor, 0);
+  EXPECT_EQ(v.platformCode, OSVersion::kPlatformCode);
+
+  // A version that cannot be read is 0.0.0, never the numbers held before.
+  System::SetSystemVersionOverride(-1, -1, -1);
+  setenv("CORVANTA_OS_VERSION", "unknown", 1);
+  v.Get();
+  EXPECT_EQ(OSVersion::Compare(v, Version(0, 0, 0)), 0);
+  unsetenv("CORVANTA_OS_VERSION");
+  v.Get();
+  EXPECT_GT(v.major, 0) << "the running kernel has a version";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Corvanta/Installer/OSRequirements.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/System.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -11,12 +12,11 @@ namespace {
 class OSRequirements : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetOSReleaseOverride(nullptr);
+    System::SetSystemVersionOverride(-1, -1, -1);
     InstallerProductData.ResetToDefaults();
   }
   static void Run(int32_t major, int32_t minor, int32_t bugfix) {
-    std::string release = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(bugfix);
-    SetOSReleaseOverride(release.c_str());
+    System::SetSystemVersionOverride(major, minor, bugfix);
   }
 };
 

@@ -98,7 +98,4 @@ struct OSVersion {
   static int Compare(const OSVersion& a, const OSVersion& b);
 };
 
-// Replaces the kernel release that OSVersion::Get reads (tests); null reads the kernel again.
-void SetOSReleaseOverride(const char* release);
-
 }  // namespace Corvanta::Installer
