@@ -25,7 +25,7 @@ int32_t Count(Type type, Type of) { return type == of ? 1 : 0; }
 // Only two objects ever stand at a record's final path: the one the install found there, and the
 // newest object the install made, once the commit has moved it in. The first is gone when the pass
 // that replaces or deletes it has `removed` set. The second is in place when the record's path at
-// its pass is the key: the commit renames the names of what it moved to the final names, and an
+// its pass is the key: the commit gives what it moved its final name in the record, and an
 // object it did not move, or one inside a new folder it did not move, keeps a temporary name.
 NetResult CommittedResult(ConflictManager& manager, const std::string& key, const ConflictManager::Object& object) {
   const std::vector<ConflictManager::PassEntry>& passes = object.passes;
@@ -38,13 +38,15 @@ NetResult CommittedResult(ConflictManager& manager, const std::string& key, cons
     }
   }
 
-  NetResult net;
-  Type end = startGone ? Type::None : start;
   size_t made = 0;  // the newest pass whose object was made; 0 when none was
   for (size_t pass = passes.size() - 1; pass > 0 && made == 0; --pass)
     if (passes[pass].created) made = pass;
-  if (made > 0 &&
-      String::EqualNoCase(manager.BuildPathAtPass(static_cast<uint32_t>(made), object).c_str(), key.c_str())) {
+  const bool movedIn =
+      made > 0 && String::EqualNoCase(manager.BuildPathAtPass(static_cast<uint32_t>(made), object).c_str(), key.c_str());
+
+  NetResult net;
+  Type end = startGone ? Type::None : start;
+  if (movedIn) {
     end = ConflictManager::TypeAfter(passes[made].state);
     // A later pass may delete it again; later passes made nothing that was kept.
     for (size_t pass = made + 1; pass < passes.size(); ++pass) {
@@ -55,9 +57,11 @@ NetResult CommittedResult(ConflictManager& manager, const std::string& key, cons
     }
     net.target = end;
   }
-  int32_t startCount = startGone ? 1 : 0;
-  net.files = Count(end, Type::File) - startCount * Count(start, Type::File);
-  net.folders = Count(end, Type::Folder) - startCount * Count(start, Type::Folder);
+  // An old object that was moved aside and then could not be deleted is neither at the path nor
+  // deleted: it counts as neither.
+  const bool startCounts = startGone || !movedIn;
+  net.files = Count(end, Type::File) - (startCounts ? Count(start, Type::File) : 0);
+  net.folders = Count(end, Type::Folder) - (startCounts ? Count(start, Type::Folder) : 0);
   return net;
 }
 
