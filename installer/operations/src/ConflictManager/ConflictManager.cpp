@@ -1,6 +1,9 @@
 // The instance, the key order and the state tables.
 #include "Corvanta/Installer/ConflictManager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
@@ -72,6 +75,31 @@ bool ConflictManager::MakesObject(State state) {
     default:
       return false;
   }
+}
+
+void ConflictManager::Reset() {
+  Lock::ScopedLock lock(mutex_);
+  temporaryNames_.clear();
+  caseAmbiguous_.clear();
+  caseDuplicates_.clear();
+  links_.clear();
+  objects_.clear();
+}
+
+uint32_t ConflictManager::GetLastPass() {
+  Lock::ScopedLock lock(mutex_);
+  size_t entries = 0;
+  for (const MapEntry& entry : objects_) entries = std::max(entries, entry.second.passes.size());
+  return entries ? uint32_t(entries - 1) : 0;
+}
+
+bool ConflictManager::IsLink(const std::string& key) {
+  Lock::ScopedLock lock(mutex_);
+  return links_.count(key) != 0;
+}
+
+void ConflictManager::ClearOptional(Object& object) {
+  for (Object* record = &object; record; record = record->parent) record->optional = false;
 }
 
 }  // namespace Corvanta::Installer

@@ -20,6 +20,7 @@
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Lock.h"
+#include "Corvanta/Using.h"
 
 namespace Corvanta::Installer {
 
@@ -107,6 +108,9 @@ class ConflictManager {
 
   // The largest number of entries any record has, less one; 0 without records.
   uint32_t GetLastPass();
+  // True when the key's object was a symbolic link at its first touch: it is replaced or deleted as
+  // the link itself, and nothing below it is scanned or deleted.
+  bool IsLink(const std::string& key);
   // For the commit, rollback and results, which walk the map in (reverse) key order.
   ObjectMap& GetObjects() { return objects_; }
   Lock::Mutex& GetLock() { return mutex_; }
@@ -162,14 +166,47 @@ class ConflictManager {
   void WriteReport();
 
  private:
+  // A name in one folder, compared without regard to letter case.
+  struct NameInFolder {
+    const Object* folder;
+    std::string name;
+  };
+  struct NameInFolderLess {
+    bool operator()(const NameInFolder& a, const NameInFolder& b) const;
+  };
+
   // Sets the optional flag false on the object and every ancestor.
   static void ClearOptional(Object& object);
-  // An ERROR when the folder holding the path has, on disk, another name that differs from the
-  // path's last component only in letter case.
-  InstallerStatus CheckCasePair(const std::string& path);
+  // An ERROR when the folder holding the key had, on disk, another name that differs from the
+  // key's last component only in letter case.
+  InstallerStatus CheckCasePair(const std::string& key);
+  // The names of the folder (a key whose record existed as a folder) that occur on disk in more
+  // than one letter case, listed once per folder.
+  const PathSet& CaseDuplicatesOf(const std::string& folderKey);
+  bool IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder, const std::string& candidate);
+  std::string RandomTemporaryName(const MapEntry& entry, const std::string& folder, const char* suffix);
+  // The entry of the pass back to what it was before a failed registration, with the temporary
+  // name that registration gave released.
+  void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before);
+  // A record is born under a name that another record holds as its temporary name: that one
+  // gets a fresh name, as long as nothing was made under the old one.
+  void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
 
+  Using::ScopedUse use_{"Corvanta::Using::GlobalUse"};  // dropped after the records are freed
   Lock::Mutex mutex_;
   ObjectMap objects_;  // GUARDED_BY(mutex_)
+  // Every temporary name given, with the record that holds it.
+  std::map<NameInFolder, MapEntry*, NameInFolderLess> temporaryNames_;  // GUARDED_BY(mutex_)
+  std::map<std::string, PathSet, KeyLess> caseDuplicates_;               // GUARDED_BY(mutex_)
+  PathSet caseAmbiguous_;  // GUARDED_BY(mutex_): keys whose name has a case twin on disk
+  PathSet links_;          // GUARDED_BY(mutex_): keys that were symbolic links at their first touch
+  // While a folder registration runs: the contents it marked as deleted, to be unmarked when it fails.
+  struct MarkedEntry {
+    Object* object;
+    uint32_t pass;
+    ObjectState state;
+  };
+  std::vector<MarkedEntry>* markedContents_ = nullptr;  // GUARDED_BY(mutex_)
 };
 
 // OK for an absolute path, else an ERROR naming it.
