@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvanta::Installer::Commit {
@@ -11,6 +12,9 @@ namespace Corvanta::Installer::Commit {
 uint32_t TypeNoFollow(const std::string& path);
 inline bool Exists(const std::string& path) { return TypeNoFollow(path) != 0; }
 
+// A folder (not a link) with nothing in it.
+bool IsEmptyFolder(const std::string& path);
+
 // The path up to its last separator ('\' or '/'), without it; "" when it has none.
 std::string ParentOf(const std::string& path);
 
@@ -18,6 +22,9 @@ std::string ParentOf(const std::string& path);
 // each volume they lie on, or fdatasync of each file of a volume where syncfs fails. False
 // (with an error record) when some data could not be flushed.
 [[nodiscard]] bool FlushData(const std::vector<std::string>& files);
+// The folders whose entries the moves (in the order made, either separator form) changed, where
+// they lie after the last move: a folder that a later move renamed is given by its new name.
+std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string, std::string>>& moves);
 // fsync of each folder, so that the renames and deletions in it survive a power failure. Every
 // folder is tried; false (with an error record) when one could not be flushed.
 [[nodiscard]] bool FlushFolders(const std::vector<std::string>& folders);

@@ -1,5 +1,6 @@
 // Flushing what the commit depends on: the data of the new files before they take their final
 // names, and the folders whose entries the renames and deletions changed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,22 @@ uint32_t TypeNoFollow(const std::string& path) {
   return S_ISDIR(st.st_mode) ? File::kTypeDirectory : File::kTypeFile;
 }
 
+bool IsEmptyFolder(const std::string& path) {
+  if (TypeNoFollow(path) != File::kTypeDirectory) return false;
+  DIR* folder = ::opendir(PathToPosix(path).c_str());
+  if (!folder) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return empty;
+}
+
 std::string ParentOf(const std::string& path) {
   size_t separator = path.find_last_of("\\/");
   return separator == std::string::npos ? std::string() : path.substr(0, separator);
@@ -57,9 +74,8 @@ bool FlushData(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     std::string posix = PathToPosix(file);
     struct stat st;
-    if (::lstat(posix.c_str(), &st) != 0)
-      return Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
-    volumes[st.st_dev].push_back(posix);
+    // An object that is not there has no data to flush; its move will fail on its own.
+    if (::lstat(posix.c_str(), &st) == 0) volumes[st.st_dev].push_back(posix);
   }
   bool ok = true;
   for (const auto& [device, paths] : volumes) {
@@ -73,6 +89,24 @@ bool FlushData(const std::vector<std::string>& files) {
     for (const std::string& path : paths) ok = SyncFileData(path) && ok;
   }
   return ok;
+}
+
+std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string, std::string>>& moves) {
+  std::vector<std::pair<std::string, std::string>> posix;
+  for (const auto& [from, to] : moves) posix.emplace_back(PathToPosix(from), PathToPosix(to));
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < posix.size(); ++i) {
+    for (std::string folder : {ParentOf(posix[i].first), ParentOf(posix[i].second)}) {
+      for (size_t j = i + 1; j < posix.size(); ++j) {
+        const std::string& from = posix[j].first;
+        if (folder == from || (folder.size() > from.size() && folder.compare(0, from.size(), from) == 0 &&
+                               folder[from.size()] == '/'))
+          folder = posix[j].second + folder.substr(from.size());
+      }
+      folders.push_back(folder);
+    }
+  }
+  return folders;
 }
 
 bool FlushFolders(const std::vector<std::string>& folders) {

@@ -53,14 +53,16 @@ class Recovery {
   }
 
   // From the last step back, so that each step sees where the later ones moved its folder. An
-  // object put aside holds its trash name (free before the commit); a placed one has left its
-  // temporary name for its final name.
+  // object put aside holds its trash name (free before the commit) or a new object has taken its
+  // place; a placed one has left its temporary name for its final name.
   void FindDone() {
     for (size_t i = steps_.size(); i-- > 0;) {
       if (!IsMove(i)) continue;
       const CommitStep& step = steps_[i];
       if (step.kind == CommitStep::kAside)
-        done_[i] = Commit::Exists(Current(i, step.to));
+        // Its trash may be gone already (deleted, swept): then the new object in its place tells.
+        done_[i] = Commit::Exists(Current(i, step.to)) || (i + 1 < steps_.size() && steps_[i + 1].kind == CommitStep::kPlace &&
+                                                           steps_[i + 1].to == step.from && done_[i + 1]);
       else
         done_[i] = !Commit::Exists(Current(i, step.from)) && Commit::Exists(Current(i, step.to));
     }
@@ -85,7 +87,7 @@ class Recovery {
   }
 
   bool Finish() {
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> moved;
     for (size_t i = 0; i < steps_.size(); ++i) {
       if (!IsMove(i) || done_[i]) continue;
       std::string from = Current(i, steps_[i].from), to = Current(i, steps_[i].to);
@@ -93,10 +95,9 @@ class Recovery {
       if (steps_[i].kind == CommitStep::kAside && !Commit::Exists(from)) continue;
       if (!Move(from, to)) return false;
       done_[i] = true;
-      folders.push_back(Commit::ParentOf(from));
-      folders.push_back(Commit::ParentOf(to));
+      moved.emplace_back(from, to);
     }
-    if (!Commit::FlushFolders(folders)) Log("Could not flush the folders of the finished commit");
+    if (!Commit::FlushFolders(Commit::ChangedFolders(moved))) Log("Could not flush the folders of the finished commit");
     for (const CommitStep& step : steps_) {
       if (step.kind != CommitStep::kDelete || !Commit::Exists(step.from)) continue;
       if (ConflictManager::Get().DeleteWithRetry(step.from))

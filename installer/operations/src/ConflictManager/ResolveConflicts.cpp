@@ -27,14 +27,10 @@ InstallerStatus RenameError(const char* format, const std::string& from, const s
       FormatLocalizedString(format, PathToPosix(from).c_str(), PathToPosix(to).c_str()));
 }
 
-// The folders whose entries the renames changed.
 std::vector<std::string> ChangedFolders(const std::vector<Rename>& renames) {
-  std::vector<std::string> folders;
-  for (const Rename& rename : renames) {
-    folders.push_back(Commit::ParentOf(rename.from));
-    folders.push_back(Commit::ParentOf(rename.to));
-  }
-  return folders;
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const Rename& rename : renames) moves.emplace_back(rename.from, rename.to);
+  return Commit::ChangedFolders(moves);
 }
 
 }  // namespace
@@ -124,14 +120,19 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   if (running.level >= InstallerStatus::kError) {
     collected.push_back(running);
     bool undone = true;
+    std::vector<Rename> moves = renames;
     for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
       if (!MoveWithRetry(it->to, it->from)) {
         undone = false;
+        // An old object that stays under its trash name is still the user's: the sweep leaves
+        // it, and the next run's recovery brings it back.
+        if (it->aside) ForgetTemporaryName(it->to.c_str());
         collected.push_back(InstallerStatus::MakeWarning(
             FormatLocalizedString("{CouldntRename%sTo%s} (ConflictManager::ResolveConflicts/rollback)",
                                   PathToPosix(it->to).c_str(), PathToPosix(it->from).c_str())));
         continue;
       }
+      moves.push_back({it->to, it->from, it->placement, it->aside});
       if (it->aside)
         ForgetTemporaryName(it->to.c_str());
       else
@@ -139,7 +140,7 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
     }
     // A commit that could not be undone keeps its journal: the next run puts back what it can.
     if (undone && !journal.empty()) {
-      if (!Commit::FlushFolders(ChangedFolders(renames)) || !CommitJournal::Remove(journal))
+      if (!Commit::FlushFolders(ChangedFolders(moves)) || !CommitJournal::Remove(journal))
         GetInstallLog().AppendLogLine(FormatString("Could not remove the commit journal %s", journal.c_str()));
     }
     Commit::Uncommitted().clear();
@@ -161,8 +162,12 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
     return true;
   }
   uint32_t last = GetLastPass();
+  size_t before = collected.size();
   for (uint32_t pass = 0; pass <= last; ++pass) RemoveObjects(pass, collected);
-  if (!journal.empty() && !CommitJournal::Remove(journal))
+  // An old object that could not be deleted keeps the journal, so that the next run deletes it.
+  bool removedAll = true;
+  for (size_t i = before; i < collected.size(); ++i) removedAll = removedAll && collected[i].level < InstallerStatus::kError;
+  if (!journal.empty() && removedAll && !CommitJournal::Remove(journal))
     collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
         "{ErrorDeletingFile%s} (ConflictManager::ResolveConflicts/journal)", journal.c_str())));
   return true;

@@ -38,9 +38,9 @@ void ConflictManager::UncreateObjects(uint32_t pass, std::vector<InstallerStatus
     if (ours && DeleteWithRetry(path)) {
       ForgetTemporaryName(path.c_str());
     } else {
-      // A folder that could not be removed may hold what someone else put there since: the
+      // A folder that still holds something may hold what someone else put there since: the
       // sweep leaves it (what the install made inside is recorded on its own).
-      if (folder) ForgetTemporaryName(path.c_str());
+      if (folder && !Commit::IsEmptyFolder(path)) ForgetTemporaryName(path.c_str());
       collected.push_back(InstallerStatus::MakeWarning(
           FormatLocalizedString(folder ? "{ErrorDeletingFolder%s} (ConflictManager::UncreateObjects)"
                                        : "{ErrorDeletingFile%s} (ConflictManager::UncreateObjects)",
