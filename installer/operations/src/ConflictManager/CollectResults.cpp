@@ -27,15 +27,12 @@ __attribute__((format(printf, 1, 2))) void ReportUnbalanced(const char* format, 
 NetResult PlannedResult(const ConflictManager::Object& object) {
   NetResult net;
   for (const ConflictManager::PassEntry& entry : object.passes) {
-    Type before = ConflictManager::TypeBefore(entry.state);
-    Type after = ConflictManager::TypeAfter(entry.state);
-    bool makes = ConflictManager::MakesObject(entry.state);
-    bool deletes = before != Type::None && (makes || after == Type::None);
-    if (deletes) {
-      (before == Type::File ? net.files : net.folders) -= 1;
+    if (DeletesOldObject(entry.state)) {
+      (ConflictManager::TypeBefore(entry.state) == Type::File ? net.files : net.folders) -= 1;
       net.target = Type::None;
     }
-    if (makes) {
+    if (ConflictManager::MakesObject(entry.state)) {
+      Type after = ConflictManager::TypeAfter(entry.state);
       (after == Type::File ? net.files : net.folders) += 1;
       net.target = after;
     }
@@ -44,6 +41,11 @@ NetResult PlannedResult(const ConflictManager::Object& object) {
 }
 
 }  // namespace
+
+bool DeletesOldObject(State state) {
+  return ConflictManager::TypeBefore(state) != Type::None &&
+         (ConflictManager::MakesObject(state) || ConflictManager::TypeAfter(state) == Type::None);
+}
 
 void FileNetResult(const std::string& key, const NetResult& net, const UninstallInfo* rule,
                    const ResultContainers& containers) {

@@ -26,6 +26,10 @@ struct ResultContainers {
   ConflictManager::PathSet& deletedFolders;
 };
 
+// States whose pass removes the object that was there before it (to delete it or to put another
+// in its place).
+bool DeletesOldObject(ConflictManager::ObjectState state);
+
 // Writes a line to standard error for each count outside -1..1, then files the key where its
 // counts put it, with the rule for the maps. A key already in a container keeps its value there.
 void FileNetResult(const std::string& key, const NetResult& net, const UninstallInfo* rule,

@@ -14,12 +14,6 @@ using Type = ConflictManager::ObjectType;
 
 namespace {
 
-// States whose pass removes the object that was there before it.
-bool DeletesOldObject(ConflictManager::ObjectState state) {
-  Type before = ConflictManager::TypeBefore(state);
-  return before != Type::None && (ConflictManager::MakesObject(state) || ConflictManager::TypeAfter(state) == Type::None);
-}
-
 int32_t Count(Type type, Type of) { return type == of ? 1 : 0; }
 
 // Only two objects ever stand at a record's final path: the one the install found there, and the
