@@ -170,14 +170,18 @@ CommitFixture::Outcome CommitFixture::Install() const {
   Outcome outcome;
   bool ok = manager.CreateAllObjects(outcome.results);
   for (const InstallerStatus& result : outcome.results) ok = ok && result.level < InstallerStatus::kError;
-  for (const Written& file : kWritten) {
-    if (!ok) break;
-    std::string path = PathToPosix(manager.GetPathAtPass(file.pass, Key(file.relative).c_str()));
-    ok = WriteInTwoParts(path, NewBytes(file.relative));
-  }
+  ok = ok && WriteNewFiles();
   outcome.committed = ok && manager.ResolveConflicts(outcome.results);
   if (!outcome.committed) manager.UncreateAllObjects(outcome.results);
   return outcome;
+}
+
+bool CommitFixture::WriteNewFiles() const {
+  for (const Written& file : kWritten) {
+    std::string path = PathToPosix(ConflictManager::Get().GetPathAtPass(file.pass, Key(file.relative).c_str()));
+    if (!WriteInTwoParts(path, NewBytes(file.relative))) return false;
+  }
+  return true;
 }
 
 void CommitFixture::Sweep() const {

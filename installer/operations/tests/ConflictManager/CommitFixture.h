@@ -48,6 +48,8 @@ class CommitFixture : public Corvanta::Test::TempDirTest {
   // The engine's order: pre-creation, the writes of "executing" (two writes per file), commit,
   // and the rollback when any of them failed. Register first.
   Outcome Install() const;
+  // The writes of "executing" alone; false when one failed.
+  bool WriteNewFiles() const;
   // The sweep at the end of the install run.
   void Sweep() const;
 
