@@ -1,3 +1,4 @@
+// The form check of every registered path.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Strings.h"

@@ -1,3 +1,4 @@
+// Undoing a refused registration.
 #include "ConflictManager/ConflictManagerInternal.h"
 
 namespace Corvanta::Installer {

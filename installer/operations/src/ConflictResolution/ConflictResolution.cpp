@@ -1,8 +1,6 @@
 // The strategies: the attribute's text form and the verdict for a file that lands on a file.
 #include "Corvanta/Installer/ConflictResolution.h"
 
-#include <cstring>
-
 #include "Corvanta/Installer/NameTable.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -192,7 +192,7 @@ class ConflictManager {
   // gets a fresh name, as long as nothing was made under the old one.
   void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
 
-  Using::ScopedUse use_{"Corvanta::Using::GlobalUse"};  // dropped after the records are freed
+  Using::GlobalUse use_{"Corvanta::Using::GlobalUse"};  // dropped after the records are freed
   Lock::Mutex mutex_;
   ObjectMap objects_;  // GUARDED_BY(mutex_)
   // Every temporary name given, with the record that holds it.
