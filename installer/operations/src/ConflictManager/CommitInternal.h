@@ -12,6 +12,11 @@ namespace Corvanta::Installer::Commit {
 uint32_t TypeNoFollow(const std::string& path);
 inline bool Exists(const std::string& path) { return TypeNoFollow(path) != 0; }
 
+// The identity of what lies at the path (not following a link); false when nothing does.
+bool GetIdentity(const std::string& path, uint64_t* device, uint64_t* inode);
+// Something lies at the path and it is the object of that identity (never for identity 0).
+bool Holds(const std::string& path, uint64_t device, uint64_t inode);
+
 // A folder (not a link) with nothing in it.
 bool IsEmptyFolder(const std::string& path);
 

@@ -31,6 +31,7 @@ std::string Encode(const std::vector<CommitStep>& steps) {
     text += char(step.kind);
     text += step.folder ? 'd' : 'f';
     text += step.ours ? 't' : 'o';
+    text += ' ' + std::to_string(step.device) + ' ' + std::to_string(step.inode);
     AppendPath(&text, PathToPosix(step.from));
     if (step.kind != CommitStep::kDelete || step.ours) AppendPath(&text, PathToPosix(step.to));
     text += '\n';
@@ -54,10 +55,11 @@ class Parser {
     *c = text_[at_++];
     return true;
   }
-  bool Number(size_t* value) {
+  template <typename T>
+  bool Number(T* value) {
     size_t begin = at_;
     *value = 0;
-    while (!AtEnd() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - begin < 12) *value = *value * 10 + size_t(text_[at_++] - '0');
+    while (!AtEnd() && text_[at_] >= '0' && text_[at_] <= '9' && at_ - begin < 19) *value = *value * 10 + T(text_[at_++] - '0');
     return at_ > begin;
   }
   bool Path(std::string* path) {
@@ -75,6 +77,7 @@ class Parser {
     step->kind = CommitStep::Kind(kind);
     step->folder = type == 'd';
     step->ours = owner == 't';
+    if (!Literal(" ") || !Number(&step->device) || !Literal(" ") || !Number(&step->inode)) return false;
     if (!Path(&step->from) || step->from.empty()) return false;
     if ((kind != CommitStep::kDelete || step->ours) && (!Path(&step->to) || step->to.empty())) return false;
     return Literal("\n");

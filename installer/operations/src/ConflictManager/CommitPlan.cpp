@@ -165,16 +165,21 @@ std::vector<Deletion> PlanAllDeletions(ConflictManager& manager, const std::vect
 
 std::vector<CommitStep> JournalSteps(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions) {
   std::vector<CommitStep> steps;
+  // Every object is where it lies before the commit: its identity is read there.
+  auto add = [&steps](CommitStep::Kind kind, bool folder, bool ours, const std::string& from, const std::string& to,
+                      const std::string& before) {
+    CommitStep step{kind, folder, ours, PathToPosix(from), to.empty() ? std::string() : PathToPosix(to)};
+    (void)GetIdentity(before, &step.device, &step.inode);  // 0 when it is not there
+    steps.push_back(std::move(step));
+  };
   for (const Placement& placement : placements) {
     if (!placement.trash.empty())
-      steps.push_back({CommitStep::kAside, placement.trashIsFolder, false, PathToPosix(placement.final),
-                       PathToPosix(placement.trash)});
-    steps.push_back({CommitStep::kPlace, placement.folder, true, PathToPosix(placement.temporary),
-                     PathToPosix(placement.final)});
+      add(CommitStep::kAside, placement.trashIsFolder, false, placement.final, placement.trash, placement.final);
+    add(CommitStep::kPlace, placement.folder, true, placement.temporary, placement.final, placement.temporary);
   }
   for (const Deletion& deletion : deletions)
-    steps.push_back({CommitStep::kDelete, deletion.folder, deletion.ours, PathToPosix(deletion.path),
-                     deletion.ours ? PathToPosix(deletion.pathBefore) : std::string()});
+    add(CommitStep::kDelete, deletion.folder, deletion.ours, deletion.path,
+        deletion.ours ? deletion.pathBefore : std::string(), deletion.pathBefore);
   return steps;
 }
 

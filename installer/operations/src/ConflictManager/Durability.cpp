@@ -47,6 +47,20 @@ uint32_t TypeNoFollow(const std::string& path) {
   return S_ISDIR(st.st_mode) ? File::kTypeDirectory : File::kTypeFile;
 }
 
+bool GetIdentity(const std::string& path, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  *device = *inode = 0;
+  if (path.empty() || ::lstat(PathToPosix(path).c_str(), &st) != 0) return false;
+  *device = uint64_t(st.st_dev);
+  *inode = uint64_t(st.st_ino);
+  return true;
+}
+
+bool Holds(const std::string& path, uint64_t device, uint64_t inode) {
+  uint64_t d, i;
+  return inode != 0 && GetIdentity(path, &d, &i) && d == device && i == inode;
+}
+
 bool IsEmptyFolder(const std::string& path) {
   if (TypeNoFollow(path) != File::kTypeDirectory) return false;
   DIR* folder = ::opendir(PathToPosix(path).c_str());

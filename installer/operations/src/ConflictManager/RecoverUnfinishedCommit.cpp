@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ConflictManager/CommitInternal.h"
-#include "Corvanta/File.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
@@ -52,26 +51,28 @@ class Recovery {
     return path;
   }
 
-  // From the last step back, so that each step sees where the later ones moved its folder. An
-  // object put aside holds its trash name (free before the commit) or a new object has taken its
-  // place; a placed one has left its temporary name for its final name.
+  bool HoldsObject(size_t i, const std::string& path) const {
+    return Commit::Holds(path, steps_[i].device, steps_[i].inode);
+  }
+
+  // From the last step back, so that each step sees where the later ones moved its folder. A
+  // move is done when its object stands at its destination. An object put aside may be gone from
+  // its trash name already (deleted, swept): then the new object in its place tells.
   void FindDone() {
     for (size_t i = steps_.size(); i-- > 0;) {
       if (!IsMove(i)) continue;
       const CommitStep& step = steps_[i];
-      if (step.kind == CommitStep::kAside)
-        // Its trash may be gone already (deleted, swept): then the new object in its place tells.
-        done_[i] = Commit::Exists(Current(i, step.to)) || (i + 1 < steps_.size() && steps_[i + 1].kind == CommitStep::kPlace &&
-                                                           steps_[i + 1].to == step.from && done_[i + 1]);
-      else
-        done_[i] = !Commit::Exists(Current(i, step.from)) && Commit::Exists(Current(i, step.to));
+      done_[i] = HoldsObject(i, Current(i, step.to));
+      if (step.kind == CommitStep::kAside && !done_[i] && i + 1 < steps_.size() &&
+          steps_[i + 1].kind == CommitStep::kPlace && steps_[i + 1].to == step.from)
+        done_[i] = done_[i + 1];
     }
   }
 
   // Every object still to be placed is there under its temporary name.
   bool CanFinish() const {
     for (size_t i = 0; i < steps_.size(); ++i)
-      if (steps_[i].kind == CommitStep::kPlace && !done_[i] && !Commit::Exists(Current(i, steps_[i].from)))
+      if (steps_[i].kind == CommitStep::kPlace && !done_[i] && !HoldsObject(i, Current(i, steps_[i].from)))
         return false;
     return true;
   }
@@ -91,15 +92,21 @@ class Recovery {
     for (size_t i = 0; i < steps_.size(); ++i) {
       if (!IsMove(i) || done_[i]) continue;
       std::string from = Current(i, steps_[i].from), to = Current(i, steps_[i].to);
-      // Nothing stands in the way any more: there is nothing to put aside.
-      if (steps_[i].kind == CommitStep::kAside && !Commit::Exists(from)) continue;
+      // The old object is not in the way any more: there is nothing to put aside.
+      if (steps_[i].kind == CommitStep::kAside && !HoldsObject(i, from)) continue;
       if (!Move(from, to)) return false;
       done_[i] = true;
       moved.emplace_back(from, to);
     }
     if (!Commit::FlushFolders(Commit::ChangedFolders(moved))) Log("Could not flush the folders of the finished commit");
-    for (const CommitStep& step : steps_) {
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      const CommitStep& step = steps_[i];
       if (step.kind != CommitStep::kDelete || !Commit::Exists(step.from)) continue;
+      // Only the object the commit meant to delete: a name may have been given to another since.
+      if (!HoldsObject(i, step.from)) {
+        Log(FormatString("Left %s: it is not the object the commit was to delete", step.from.c_str()));
+        continue;
+      }
       if (ConflictManager::Get().DeleteWithRetry(step.from))
         ++deletions_;
       else
@@ -120,13 +127,12 @@ class Recovery {
         undone = false;
     }
     if (!undone) return false;
-    for (const CommitStep& step : steps_) {
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      const CommitStep& step = steps_[i];
       const std::string* temporary = step.kind == CommitStep::kPlace                ? &step.from
                                      : step.kind == CommitStep::kDelete && step.ours ? &step.to
                                                                                      : nullptr;
-      if (!temporary) continue;
-      uint32_t type = Commit::TypeNoFollow(*temporary);
-      if (type != (step.folder ? File::kTypeDirectory : File::kTypeFile)) continue;
+      if (!temporary || !HoldsObject(i, *temporary)) continue;
       if (ConflictManager::Get().DeleteWithRetry(*temporary))
         ++deletions_;
       else

@@ -65,7 +65,7 @@ struct Written {
 };
 constexpr Written kWritten[] = {
     {"install/a.txt", 2}, {"install/new.txt", 1}, {"install/newdir/n.txt", 1},
-    {"install/x", 1},     {"install/sub/c.txt", 1},
+    {"install/x", 1},     {"install/sub/c.txt", 1}, {"install/swap", 1},
 };
 
 bool WriteInTwoParts(const std::string& path, const std::string& bytes) {
@@ -103,10 +103,11 @@ std::string CommitFixture::Key(const std::string& relative) const { return PathT
 std::string CommitFixture::JournalPath() const { return temp.Join(".install.CommitJournal"); }
 
 void CommitFixture::MakeUserTree() const {
-  for (const char* folder : {"install/sub", "install/old/deep", "outside"}) temp.MakeFolder(folder);
+  for (const char* folder : {"install/sub", "install/old/deep", "install/swap", "outside"}) temp.MakeFolder(folder);
   for (const char* file : {"install/a.txt", "install/b.txt", "install/ro.txt", "install/x", "install/x.temp",
                            "install/x.Trash", "install/Case.txt", "install/case.txt", "install/sub/c.txt",
-                           "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "outside/keep.txt"})
+                           "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "install/swap/s.txt",
+                           "outside/keep.txt"})
     temp.WriteFile(file, std::string("the user's ") + file);
   EXPECT_EQ(chmod(temp.Join("install/ro.txt").c_str(), 0444), 0);
   EXPECT_EQ(symlink(temp.Join("outside").c_str(), temp.Join("install/link").c_str()), 0);
@@ -120,11 +121,12 @@ Snapshot CommitFixture::Take() const {
 
 Snapshot CommitFixture::OldState() const {
   Snapshot state;
-  for (const char* folder : {"install", "install/sub", "install/old", "install/old/deep", "outside"})
+  for (const char* folder : {"install", "install/sub", "install/old", "install/old/deep", "install/swap", "outside"})
     state[folder] = "folder";
   for (const char* file : {"install/a.txt", "install/b.txt", "install/ro.txt", "install/x", "install/x.temp",
                            "install/x.Trash", "install/Case.txt", "install/case.txt", "install/sub/c.txt",
-                           "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "outside/keep.txt"})
+                           "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "install/swap/s.txt",
+                           "outside/keep.txt"})
     state[file] = Sha1Of(std::string("the user's ") + file);
   state["install/link"] = "link:" + temp.Join("outside");
   return state;
@@ -133,7 +135,7 @@ Snapshot CommitFixture::OldState() const {
 Snapshot CommitFixture::NewState() const {
   Snapshot state = OldState();
   for (const char* gone : {"install/b.txt", "install/old", "install/old/o1.txt", "install/old/deep",
-                           "install/old/deep/o2.txt", "install/link"})
+                           "install/old/deep/o2.txt", "install/link", "install/swap/s.txt"})
     state.erase(gone);
   state["install/newdir"] = "folder";
   for (const Written& file : kWritten) state[file.relative] = Sha1Of(NewBytes(file.relative));
@@ -160,6 +162,8 @@ void CommitFixture::Register() const {
       manager.DeleteFile(1, Key("install/b.txt").c_str()),
       manager.DeleteFolder(1, Key("install/old").c_str()),
       manager.DeleteFolder(1, Key("install/link").c_str()),
+      manager.DeleteFolder(1, Key("install/swap").c_str()),
+      manager.AddFile(1, Key("install/swap").c_str(), rule, replace, false),
       manager.AddFile(2, Key("install/a.txt").c_str(), rule, replace, false),
   };
   for (const InstallerStatus& result : results) EXPECT_LT(result.level, InstallerStatus::kError) << result.message;
@@ -170,14 +174,18 @@ CommitFixture::Outcome CommitFixture::Install() const {
   Outcome outcome;
   bool ok = manager.CreateAllObjects(outcome.results);
   for (const InstallerStatus& result : outcome.results) ok = ok && result.level < InstallerStatus::kError;
-  for (const Written& file : kWritten) {
-    if (!ok) break;
-    std::string path = PathToPosix(manager.GetPathAtPass(file.pass, Key(file.relative).c_str()));
-    ok = WriteInTwoParts(path, NewBytes(file.relative));
-  }
+  ok = ok && WriteNewFiles();
   outcome.committed = ok && manager.ResolveConflicts(outcome.results);
   if (!outcome.committed) manager.UncreateAllObjects(outcome.results);
   return outcome;
+}
+
+bool CommitFixture::WriteNewFiles() const {
+  for (const Written& file : kWritten) {
+    std::string path = PathToPosix(ConflictManager::Get().GetPathAtPass(file.pass, Key(file.relative).c_str()));
+    if (!WriteInTwoParts(path, NewBytes(file.relative))) return false;
+  }
+  return true;
 }
 
 void CommitFixture::Sweep() const {

@@ -3,9 +3,10 @@
 //
 // The tree (below the test's folder): install/ with a.txt, b.txt, ro.txt (read-only), x and the
 // user's own x.temp and x.Trash, the case pair Case.txt and case.txt, sub/c.txt and sub/d.txt,
-// old/o1.txt and old/deep/o2.txt, and link, a symbolic link to outside/ (which holds keep.txt).
-// The install replaces a.txt in pass 1 and again in pass 2, makes new.txt and newdir/n.txt,
-// replaces x and sub/c.txt, and deletes b.txt, the folder old and the link.
+// old/o1.txt and old/deep/o2.txt, swap/s.txt, and link, a symbolic link to outside/ (which holds
+// keep.txt). The install replaces a.txt in pass 1 and again in pass 2, makes new.txt and
+// newdir/n.txt, replaces x and sub/c.txt, replaces the folder swap by a file, and deletes b.txt,
+// the folder old and the link.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -48,6 +49,8 @@ class CommitFixture : public Corvanta::Test::TempDirTest {
   // The engine's order: pre-creation, the writes of "executing" (two writes per file), commit,
   // and the rollback when any of them failed. Register first.
   Outcome Install() const;
+  // The writes of "executing" alone; false when one failed.
+  bool WriteNewFiles() const;
   // The sweep at the end of the install run.
   void Sweep() const;
 

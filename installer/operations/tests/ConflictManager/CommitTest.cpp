@@ -5,6 +5,7 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FaultInjection.h"
 
@@ -110,6 +111,49 @@ TEST_F(ConflictCommit, OldObjectsThatCouldNotBeDeletedAreLeftToTheSweepAndTheNex
   EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kSuccess);
   EXPECT_EQ(Differences(Take(), NewState()), "");
   EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
+}
+
+// An object that appeared at a new object's final name after the conflict check is the user's:
+// it is moved aside, and the sweep keeps it.
+TEST_F(ConflictCommit, WhatAppearedAtAFinalNameIsMovedAsideAndKept) {
+  ConflictManager& manager = ConflictManager::Get();
+  ASSERT_LT(manager.AddFile(1, Key("install/new.txt").c_str(), &UninstallInfo::kNormal, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  temp.WriteFile("install/new.txt", "appeared");
+  EXPECT_TRUE(manager.ResolveConflicts(results));
+  Sweep();
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/new.txt.Trash")), "appeared");
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/new.txt")), "");
+}
+
+// The rollback deletes only what the install made: a folder it made that holds something else
+// stays with a WARNING, and so does what is in it, the sweep after the install included. The
+// write-cache backup of an archive target still open goes without a word.
+TEST_F(ConflictCommit, ARollbackLeavesWhatTheInstallDidNotMake) {
+  Register();
+  ConflictManager& manager = ConflictManager::Get();
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  const std::string folder =
+      PathToPosix(manager.GetPathAtPass(1, Key("install/newdir").c_str())).substr(temp.Path().size() + 1);
+  ASSERT_TRUE(Corvanta::Test::TempDir::Exists(temp.Join(folder)));
+  temp.WriteFile(folder + "/user.txt", "the user's");
+  GetInstallerState().writeCacheBackupPath = temp.WriteFile("install/archive.writeCacheBackup", "backup");
+
+  manager.UncreateAllObjects(results);
+  GetInstallerState().writeCacheBackupPath.clear();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].level, InstallerStatus::kWarning);
+  EXPECT_NE(results[0].message.find("(ConflictManager::UncreateObjects)"), std::string::npos);
+  Sweep();
+  Snapshot swept = Take();
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join(folder + "/user.txt")), "the user's");
+  Snapshot expected = OldState();
+  expected[folder] = "folder";
+  expected[folder + "/user.txt"] = swept[folder + "/user.txt"];
+  EXPECT_EQ(Differences(swept, expected), "");
 }
 
 TEST_F(ConflictCommit, NoRecordsMakeNothingAndNoJournal) {

@@ -11,6 +11,7 @@
 // Paths are kept in the file-system ('/') form. The functions belong to the thread that commits
 // or recovers; two processes never commit into one install folder at once.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct CommitStep {
   // Moves: the destination. Deletions of temporaries: where the temporary lies before the commit
   // (its folder may be renamed by the commit), so that an undone commit can delete it too.
   std::string to;
+  // The object's identity on its volume when the commit was planned (0: unknown). Renames keep
+  // it, so it tells a step done from one not done, and the planned object from whatever else may
+  // stand at a name since.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool operator==(const CommitStep&) const = default;
 };
