@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Extraction.h"
+#include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
@@ -29,6 +31,7 @@ using Corvanta::Installer::InstallerStatus;
 namespace Installer = Corvanta::Installer;
 
 constexpr const char* kUIDataName = "UIData.vrk";  // the name ProductData.xml gives it
+constexpr const char* kFileListName = "InstallerFileList.xml";
 
 bool Failed(const InstallerStatus& status) { return status.level >= InstallerStatus::kError; }
 
@@ -84,6 +87,35 @@ void InstallerRun::Step(const char* verb, const std::string& text) {
 
 void InstallerRun::Note(const std::string& line) { Installer::GetInstallLog().AppendLogLine(line); }
 
+int InstallerRun::CheckFileList(const std::string& archivePath) {
+  Installer::VRKArchive archive;
+  InstallerStatus status = archive.Open(archivePath.c_str(), Installer::kUIArchivePriority, 0);
+  if (Failed(status)) return Fail(status, "cannot open the UI data archive");
+  const std::string member = Installer::FindInstallCDDataFile(archive.GetHandle(), kFileListName);
+  Installer::FileOperationList& list = Installer::GetFileOperationList();
+  list.Clear();
+  status = Installer::FileListParser::LoadFromArchive(archive.GetHandle(), member.empty() ? kFileListName : member.c_str(),
+                                                      list);
+  if (Failed(status)) return Fail(status, "cannot load the install script");
+  if (InstallerStatus closed = archive.Close(); Failed(closed)) return Fail(closed, "cannot close the UI data archive");
+
+  // The checks of the script; the phases after them need the operations that do the work.
+  std::vector<InstallerStatus> collected;
+  if (status.level == InstallerStatus::kWarning) collected.push_back(status);
+  bool checked = list.Validate(collected) && list.CalculateDiskSpaceAndInstallDurations(collected);
+  if (!checked) {
+    auto error = std::find_if(collected.begin(), collected.end(),
+                              [](const InstallerStatus& s) { return s.level >= InstallerStatus::kError; });
+    return Fail(error != collected.end() ? *error : InstallerStatus::MakeError("the install script was stopped"),
+                "the install script failed its checks");
+  }
+  size_t warnings = size_t(std::count_if(collected.begin(), collected.end(),
+                                         [](const InstallerStatus& s) { return s.level == InstallerStatus::kWarning; }));
+  Step("filelist", std::to_string(list.GetCount()) + " operations from " + kFileListName + ", validated and measured: " +
+                       std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
+  return 0;
+}
+
 int InstallerRun::Start(const std::string& uiData, uint64_t required) {
   std::vector<std::string> given;
   for (int32_t number = 0; number < Installer::kOptionCount; ++number)
@@ -112,6 +144,8 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
     if (Failed(status)) return Fail(status, "cannot load the product data");
     if (InstallerStatus closed = archive.Close(); Failed(closed)) return Fail(closed, "cannot close the UI data archive");
   }
+  // The system conditions weigh the computer against the product data's needs, so they wait for it.
+  Installer::TheConditions.ComputeSystemConditions();
 
   // The texts are extracted into the temporary data folder and loaded from there.
   tempMade_ = true;
@@ -128,6 +162,7 @@ int InstallerRun::Start(const std::string& uiData, uint64_t required) {
   // name a line of its own.
   Installer::GetInstallLog().AppendLogLine("");
   Step("welcome", Installer::FormatLocalizedString("{Welcome%s}", ProductName().c_str()));
+  if (int failed = CheckFileList(archivePath)) return failed;
 
   status = Installer::InstallerCanInstallToPath(target_.c_str());
   status.Merge(Installer::CheckFreeDiskSpace(target_.c_str(), ProductName().c_str(), "{NotEnoughSpace%s%s%s}", required));

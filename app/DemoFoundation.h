@@ -1,6 +1,7 @@
 // The installer foundation's part of the demo run: the installer's options, its product data and
 // texts from a UI data archive, the target check, the install log, the install folder in the
-// registry emulation, the shortcut to the game, its version, and the sweep of the temporary data.
+// registry emulation, the shortcut to the game, its version, and the sweep of the temporary data;
+// between them, the install script's checks.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,8 +27,8 @@ class InstallerRun {
   InstallerRun& operator=(const InstallerRun&) = delete;
 
   // Packs the folder into the target's UI data archive, loads the product data from it, extracts
-  // and loads the texts, checks the target for `required` bytes and reads the earlier install
-  // folder. 0 on success.
+  // and loads the texts, loads and checks the install script, checks the target for `required`
+  // bytes and reads the earlier install folder. 0 on success.
   int Start(const std::string& uiData, uint64_t required);
   // Reads the bundle's version, makes the shortcut to it, records the install folder and writes
   // the install log. 0 on success.
@@ -43,6 +44,9 @@ class InstallerRun {
   };
 
   int Fail(const Corvanta::Installer::InstallerStatus& status, const char* step);
+  // Loads the install script from the UI data archive into the engine's operation list and runs
+  // its checks (validating, then disk space and durations). 0 on success.
+  int CheckFileList(const std::string& archivePath);
   void Step(const char* verb, const std::string& text);
   void Sweep();
 

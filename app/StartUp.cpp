@@ -4,6 +4,7 @@
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/FileListServices.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/System.h"
 
@@ -21,6 +22,7 @@ void StartUp() {
   Corvanta::Installer::SetStartupService(&Corvanta::Installer::GetBootstrapValues());
   static Corvanta::Installer::InstallerEngineService engineService;
   Corvanta::Installer::SetEngineService(&engineService);
+  Corvanta::Installer::InstallFileListServices();
 }
 
 }  // namespace Demo

@@ -1,5 +1,5 @@
 // The program's start-up: the foundation's folders come from the program's own location, and
-// the foundation reads and sets the engine's state.
+// the foundation reads and sets the engine's state, and the engine reaches the file list's conditions.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallProgress.h"
 #include "StartUp.h"
 
 namespace {
@@ -17,6 +19,8 @@ struct Restore {
   ~Restore() {
     Corvanta::Installer::SetStartupService(nullptr);
     Corvanta::Installer::SetEngineService(nullptr);
+    Corvanta::Installer::SetEngineHooks(nullptr);
+    Corvanta::Installer::SetOneTimeConditionSetter(nullptr);
     Corvanta::Installer::ResetBootstrapValues();
     Corvanta::Installer::GetInstallerEngine().SetErrorSheetOpen(false);
     Corvanta::Installer::GetInstallerEngine().SetUnpackState(0);
@@ -42,6 +46,11 @@ TEST(StartUp, TheFoundationSeesTheProgramsFoldersAndTheEngine) {
   EXPECT_TRUE(engine.IsErrorSheetOpen());
   engine.SetErrorSheetOpen(false);
   EXPECT_FALSE(Corvanta::Installer::GetMessageSheetFlag());
+
+  // The end of an install attempt discards what was decided for it alone.
+  Corvanta::Installer::TheConditions.SetOneTimeCondition("AttemptCondition", true);
+  engine.Reset();
+  EXPECT_FALSE(Corvanta::Installer::TheConditions.IsSet("AttemptCondition"));
 }
 
 }  // namespace

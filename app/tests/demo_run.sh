@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The demo run end to end: the product texts, the install log, the install folder in the
-# preference files below the target (never the user's own), the shortcut to the game bundle and
-# the temporary data folder gone; a failing step stops the run and still sweeps; an installer
-# option that is rejected stops the run before anything is made.
+# The demo run end to end: the product texts, the install script's checks, the install log, the
+# install folder in the preference files below the target (never the user's own), the shortcut to
+# the game bundle and the temporary data folder gone; a failing step stops the run and still
+# sweeps; an installer option that is rejected stops the run before anything is made.
 set -u
 installer=$1 payload=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/demo-run-XXXXXX")
@@ -21,6 +21,8 @@ run first --target "$target" -- --locale enUS || { cat "$work/first.out" "$work/
 out=$work/first.out
 grep -q 'options  14="enUS"' "$out" || fail "the installer option is not reported"
 grep -q '^welcome  Welcome to the installer of Gravok II Demo\.$' "$out" || fail "no expanded welcome text"
+grep -q '^filelist 7 operations from InstallerFileList\.xml, validated and measured: 1 warning$' "$out" ||
+  fail "the install script was not loaded and checked"
 grep -q '^texts    Gravok II Demo, extracted to ' "$out" || fail "the texts were not extracted"
 grep -q '^target   the install folder .* is accepted: .* free, .* needed$' "$out" || fail "no target check"
 grep -q '^earlier  no earlier install$' "$out" || fail "a first run found an earlier install"
@@ -33,11 +35,13 @@ grep -q '^swept    the temporary data folder' "$out" || fail "the temporary data
 [ "$(readlink -f "$target/Gravok II Demo")" = "$(readlink -f "$target/Gravok II Demo.app")" ] ||
   fail "the shortcut does not lead to the game bundle"
 
-# The log: the product name, then every step's line; nothing left under a temporary name.
+# The log: the product name, then every step's line (the install script's <log> on the system
+# conditions among them); nothing left under a temporary name.
 log="$target/Gravok II Demo Install Log.html"
 [ -f "$log" ] || fail "no install log"
 [ "$(head -1 "$log")" = $'Gravok II Demo\r' ] || fail "the log does not start with the product name"
-for line in 'Welcome to the installer of Gravok II Demo.' "packed $(find "$payload" -type f | wc -l) files into Payload.vrk, every file checked" \
+for line in 'Welcome to the installer of Gravok II Demo.' 'The system conditions are computed.' \
+  "packed $(find "$payload" -type f | wc -l) files into Payload.vrk, every file checked" \
   'updated Data/Levels.txt with its patch' 'the game is version 2.1.0.17' \
   'Gravok II Demo is installed: have fun!'; do
   grep -qF "$line"$'\r' "$log" || fail "the log lacks \"$line\""

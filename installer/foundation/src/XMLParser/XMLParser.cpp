@@ -47,6 +47,8 @@ const char* ExpatError(XML_Parser parser) {
 unsigned ExpatLine(XML_Parser parser) { return parser ? unsigned(XML_GetCurrentLineNumber(parser)) : 0; }
 }  // namespace
 
+unsigned XMLParser::CurrentLine() const { return ExpatLine(parser_); }
+
 InstallerStatus XMLParser::InternalLoad(ArchiveFileHandle* handle, const char* path) {
   std::string shownPath = PathToPosix(path ? path : "");
   auto size = int64_t(SFileGetFileSize(handle));

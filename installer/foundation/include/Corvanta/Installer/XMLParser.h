@@ -51,6 +51,9 @@ class XMLParser {
   // After the last byte of a document that parsed without error.
   virtual InstallerStatus EndDocument() = 0;
 
+  // The line (from 1) of the document at which the reader stands, for messages of the handlers.
+  unsigned CurrentLine() const;
+
  private:
   struct Callbacks;
   // Resets expat for a new document and calls StartDocument. False when expat cannot be reset.

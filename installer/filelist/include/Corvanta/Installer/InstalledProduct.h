@@ -1,0 +1,91 @@
+// The installer's platform-facing checks around the install folder and the product's discs: where
+// the product is installed already, the mount path of a disc volume, the judgement of a folder
+// chosen as the install folder, and the hooks other platforms run at fixed points.
+//
+// Detection and validation run on the main thread; FindVolumeByName may be called from any thread.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/Status.h"
+
+namespace Corvanta::Installer {
+
+class VRKArchive;
+
+// Sets (true) or clears (false) one persistent condition.
+using ConditionSetter = std::function<void(const char* name, bool value)>;
+// Tests which parts of the product lie in the earlier install folder ("OriginalInstallPath" of
+// Symbols, else the registry's "Gravok II" "InstallPath") and sets "G2Installed", "Installed",
+// "G2MusicInstalled", "G2MoviesInstalled" and "G2CharInstalled". Without a folder only the first
+// two are cleared; the others keep their state.
+void DetectInstalledProduct(const ConditionSetter& setCondition);
+// The same on a conditions object (anything with SetCondition(name, flag)).
+template <class ConditionsT>
+void DetectInstalledProduct(ConditionsT& conditions) {
+  DetectInstalledProduct([&conditions](const char* name, bool value) { conditions.SetCondition(name, value); });
+}
+
+// a and b joined, cut to 4095 characters.
+std::string ConcatStrings(const char* a, const char* b);
+
+// The context of one volume search.
+struct VolumeSearch {
+  std::string wantedName;  // "" matches any volume
+  std::string markerFile;  // relative to the volume's root; "" tests no file
+  std::string foundPath;   // "" until a volume matches
+};
+// The enumeration callback: true (and foundPath set) when the volume matches the search. A marker
+// that is absolute or climbs out with ".." matches no volume.
+bool MatchVolumeByName(int32_t volume, const char* name, VolumeSearch* search);
+// The mount path ('\' form, trailing '\') of the first disc volume named like volumeName ignoring
+// case ("" matches any) that holds markerFile as a regular file ("" is not tested); "" for none.
+std::string FindVolumeByName(const char* volumeName, const char* markerFile);
+
+// The rule a folder check applies (the engine derives it from the product data).
+constexpr int32_t kFolderMustExist = 1;
+constexpr int32_t kFolderMustNotExist = 2;
+constexpr int32_t kFolderNotInsideEarlier = 3;
+constexpr int32_t kFolderNewAndNotInsideEarlier = 4;
+
+// Codes of a folder check.
+constexpr int32_t kFolderUsable = 0;
+constexpr int32_t kFolderInvalidCharacters = 1;
+constexpr int32_t kFolderNotEnoughSpace = 2;
+constexpr int32_t kFolderDoesNotExist = 3;
+constexpr int32_t kFolderExists = 4;
+constexpr int32_t kFolderInsideEarlier = 5;
+constexpr int32_t kFolderNotWritable = 7;
+
+// The code (0 to 5, or 7) for the path (either separator) as the install folder; the first
+// failing test decides: characters, free space, writability and the immutable flag of the nearest
+// existing folder, then the rule.
+int32_t ValidateInstallFolder(const char* path, uint64_t requiredBytes, int32_t rule);
+
+class InstallFolderCheck {
+ public:
+  int32_t Check(const char* path, uint64_t requiredBytes, int32_t rule) {
+    code = ValidateInstallFolder(path, requiredBytes, rule);
+    return code;
+  }
+  bool IsValid() const { return code == kFolderUsable; }
+  int32_t GetResult() const { return code; }
+
+  int32_t code = kFolderUsable;
+};
+
+// The localised message of a code; "" for 0, 6 and unknown codes.
+std::string InstallFolderErrorKey(int32_t code);
+
+// Hooks where another platform runs a step; here they have fixed results.
+InstallerStatus PlatformBootstrapHook(VRKArchive& archive);                       // OK, archive untouched
+bool IsDatasetSelected(const std::vector<std::string>& openDatasets);             // true
+int32_t PlatformInstallFolderHook(std::string& folder);                           // 0, folder untouched
+// The file whose presence marks a folder as an installation of the product: the install log
+// ("{LogFileName}.html" of the product data), which every install writes into its folder. "" when
+// the product keeps no log: then the folder itself is what gets tested.
+std::string GetInstallMarkerFileName();
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,15 @@
+#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/InstallerState.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus CloseArchive::Create(FileOperation** place, const char* const* attributes) {
+  return CreateIgnoringAttributes<CloseArchive>(place, attributes);
+}
+
+// Archives are opened only while the list executes.
+InstallerStatus CloseArchive::Validate() { return InstallerStatus::OK; }
+
+InstallerStatus CloseArchive::Execute() { return GetInstallerState().PopArchive(); }
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,18 @@
+#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/InstallerState.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus CloseBasePath::Create(FileOperation** place, const char* const* attributes) {
+  return CreateIgnoringAttributes<CloseBasePath>(place, attributes);
+}
+
+// The base path is set only while the list executes.
+InstallerStatus CloseBasePath::Validate() { return InstallerStatus::OK; }
+
+InstallerStatus CloseBasePath::Execute() {
+  GetInstallerState().basePath.clear();
+  return InstallerStatus::OK;
+}
+
+}  // namespace Corvanta::Installer

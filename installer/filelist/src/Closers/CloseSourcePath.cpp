@@ -1,0 +1,15 @@
+#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/InstallerState.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus CloseSourcePath::Create(FileOperation** place, const char* const* attributes) {
+  return CreateIgnoringAttributes<CloseSourcePath>(place, attributes);
+}
+
+InstallerStatus CloseSourcePath::ClearScopePath() {
+  GetInstallerState().sourcePath.clear();
+  return InstallerStatus::OK;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,15 @@
+#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/InstallerState.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus CloseTargetPath::Create(FileOperation** place, const char* const* attributes) {
+  return CreateIgnoringAttributes<CloseTargetPath>(place, attributes);
+}
+
+InstallerStatus CloseTargetPath::ClearScopePath() {
+  GetInstallerState().targetPath.clear();
+  return InstallerStatus::OK;
+}
+
+}  // namespace Corvanta::Installer

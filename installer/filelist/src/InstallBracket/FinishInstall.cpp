@@ -1,0 +1,28 @@
+#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus FinishInstall::Create(FileOperation** place, const char* const* attributes) {
+  return CreateIgnoringAttributes<FinishInstall>(place, attributes);
+}
+
+InstallerStatus FinishInstall::Validate() { return InstallerStatus::OK; }
+InstallerStatus FinishInstall::Execute() { return InstallerStatus::OK; }
+
+InstallerStatus FinishInstall::ConflictCheck() {
+  std::string name = GetLogFileName();
+  if (name.empty()) return InstallerStatus::OK;
+  // The first pass creates the log, so a later pass never takes it for a file of the user's.
+  InstallerStatus result = GetConflictRegistration().AddFileOrWarn(1, name, true);
+  if (result.level == InstallerStatus::kError || result.level == InstallerStatus::kCancel) return result;
+  return InstallerStatus::OK;
+}
+
+InstallerStatus FinishInstall::Postflight() {
+  return InstallerStatus(InstallerStatus::kMessage, FormatLocalizedString("{InstallSuccessful}"),
+                         InstallerStatus::NoAction);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,14 @@
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "InstallBracket/InstallBracketInternal.h"
+
+namespace Corvanta::Installer::Internal {
+
+InstallerStatus WaitForJobsAtCurrentDepth() {
+  InstallerStatus jobs = GetInstallerEngine().WaitForJobs(false);
+  if (jobs.level == InstallerStatus::kError && GetInstallerState().IsInNonfatal())
+    jobs.level = InstallerStatus::kMessage;
+  return jobs;
+}
+
+}  // namespace Corvanta::Installer::Internal

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Test/TempDir.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+// Records what detection sets, starting from every condition set.
+struct RecordingConditions {
+  std::map<std::string, bool> set{{"G2Installed", true},
+                                  {"Installed", true},
+                                  {"G2MusicInstalled", true},
+                                  {"G2MoviesInstalled", true},
+                                  {"G2CharInstalled", true}};
+  void SetCondition(const char* name, bool value) { set[name] = value; }
+};
+
+class Detection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("CORVANTA_HOME", temp.Join("home").c_str(), 1);
+    ::setenv("CORVANTA_SHARED_DIR", temp.Join("shared").c_str(), 1);
+    folder = temp.MakeFolder("Gravok II");
+  }
+  void TearDown() override {
+    Symbols.ResetToDefaults();
+    ::unsetenv("CORVANTA_HOME");
+    ::unsetenv("CORVANTA_SHARED_DIR");
+  }
+
+  Corvanta::Test::TempDir temp;
+  std::string folder;
+  RecordingConditions conditions;
+};
+
+TEST_F(Detection, EachPartIsARegularFileInTheEarlierFolder) {
+  temp.WriteFile("Gravok II/Gravok II Game Data", "x");
+  temp.WriteFile("Gravok II/Gravok II Movies", "x");
+  temp.MakeFolder("Gravok II/Gravok II Music");  // a folder of that name does not count
+  const std::map<std::string, bool> expected{{"G2Installed", true},
+                                             {"Installed", false},
+                                             {"G2MusicInstalled", false},
+                                             {"G2MoviesInstalled", true},
+                                             {"G2CharInstalled", false}};
+  // The folder in either form, with or without its separator, or a file inside it.
+  for (const std::string& path : {folder + "/", PathToWindows(folder) + "\\", folder + "/Gravok.app"}) {
+    SCOPED_TRACE(path);
+    Symbols.Set("OriginalInstallPath", path.c_str());
+    RecordingConditions fresh;
+    DetectInstalledProduct(fresh);
+    EXPECT_EQ(fresh.set, expected);
+  }
+}
+
+TEST_F(Detection, WithoutAnEarlierFolderOnlyTheFirstTwoAreCleared) {
+  temp.WriteFile("Gravok II/Gravok II Game Data", "x");
+  ASSERT_TRUE(SRegSaveString("Gravok II", "InstallPath", kRegistryRootCurrentUser, (folder + "/").c_str()));
+  // A defined but empty key does not fall back to the registry.
+  Symbols.Set("OriginalInstallPath", "");
+  DetectInstalledProduct(conditions);
+  const std::map<std::string, bool> cleared{{"G2Installed", false},
+                                            {"Installed", false},
+                                            {"G2MusicInstalled", true},
+                                            {"G2MoviesInstalled", true},
+                                            {"G2CharInstalled", true}};
+  EXPECT_EQ(conditions.set, cleared);
+
+  // Without the key the registry names the folder.
+  Symbols.ResetToDefaults();
+  ASSERT_FALSE(Symbols.HasSymbol("OriginalInstallPath"));
+  DetectInstalledProduct(conditions);
+  EXPECT_TRUE(conditions.set["G2Installed"]);
+  EXPECT_FALSE(conditions.set["G2CharInstalled"]);
+}
+
+TEST(ConcatStrings, JoinsAndCutsTo4095Characters) {
+  EXPECT_EQ(ConcatStrings("a\\", "b"), "a\\b");
+  EXPECT_EQ(ConcatStrings(nullptr, ""), "");
+  EXPECT_EQ(ConcatStrings(std::string(4000, 'a').c_str(), std::string(100, 'b').c_str()),
+            std::string(4000, 'a') + std::string(95, 'b'));
+}
+
+}  // namespace
+}  // namespace Corvanta::Installer
