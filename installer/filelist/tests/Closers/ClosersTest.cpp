@@ -8,6 +8,7 @@
 
 #include "Corvanta/Installer/RepackTarget.h"
 #include "Corvanta/SFile.h"
+#include "Corvanta/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Operations/FakeOperation.h"
 #include "VrkPack.h"
@@ -25,35 +26,6 @@ bool IsOpen(ArchiveHandle archive) {
   char name[1024];
   return SFileQueryArchiveName(archive, name, sizeof name);
 }
-
-// Counts its releases and answers the result it was given; deletes itself on release, as the
-// real targets do.
-class FakeRepackTarget final : public RepackTarget {
- public:
-  FakeRepackTarget(int* releases, InstallerStatus answer)
-      : RepackTarget({}, nullptr), releases_(releases), answer_(std::move(answer)) {}
-  bool IsWholeFileTarget() override { return true; }
-  InstallerStatus ConflictCheck(const char*) override { return {}; }
-  InstallerStatus ConflictCheckTarget() override { return {}; }
-  OpenResult Open(const char*, const char*, uint32_t, const char*, uint32_t) override { return {}; }
-  InstallerStatus Write(ArchiveFileHandle*, const void*, uint32_t, int64_t) override { return {}; }
-  InstallerStatus Close(ArchiveFileHandle*) override { return {}; }
-  InstallerStatus Discard(ArchiveFileHandle*) override { return {}; }
-  InstallerStatus Preflight(const char*) override { return {}; }
-  InstallerStatus Postflight(const char*) override { return {}; }
-  InstallerStatus ReleaseTarget() override {
-    ++*releases_;
-    InstallerStatus answer = answer_;
-    delete this;
-    return answer;
-  }
-  float GetDurationFactor() override { return 1.0f; }
-  float GetDiskSpaceFactor() override { return 1.0f; }
-
- private:
-  int* releases_;
-  InstallerStatus answer_;
-};
 
 class ClosersTest : public PhaseTest {
  protected:
@@ -134,7 +106,7 @@ TEST_F(ClosersTest, EachClosesItsScopeInTheirPhasesOnly) {
       state.sourcePath = "\\media\\disc\\";
       state.basePath = "Data\\";
       state.targetPath = "\\opt\\Gravok II\\";
-      state.SetCurrentRepackTarget(new FakeRepackTarget(&releases, InstallerStatus::OK));
+      state.SetCurrentRepackTarget(new Corvanta::Test::RecordingRepackTarget(&releases, InstallerStatus::OK));
       operation->SetWeight(5.0f);
       operation->SetDiskSpace(4096);
 
@@ -228,7 +200,7 @@ TEST_F(ClosersTest, TheBackupNameGoesOnlyWithASuccessfulRelease) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int releases = 0;
-    if (c.target) state.SetCurrentRepackTarget(new FakeRepackTarget(&releases, c.answer));
+    if (c.target) state.SetCurrentRepackTarget(new Corvanta::Test::RecordingRepackTarget(&releases, c.answer));
     state.writeCacheBackupPath = kBackup;
 
     InstallerStatus result = close->Execute();

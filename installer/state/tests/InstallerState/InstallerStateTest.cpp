@@ -9,6 +9,7 @@
 #include "Corvanta/Installer/RepackTarget.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
+#include "Corvanta/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
 #include "VrkPack.h"
 
@@ -236,36 +237,9 @@ TEST_F(InstallerStateTest, ClearingStopsAtTheFirstFailedCloseAndKeepsTheEntriesB
   }
 }
 
-class RecordingTarget final : public RepackTarget {
- public:
-  RecordingTarget(int* releases, InstallerStatus answer)
-      : RepackTarget({}, nullptr), releases_(releases), answer_(std::move(answer)) {}
-  bool IsWholeFileTarget() override { return true; }
-  InstallerStatus ConflictCheck(const char*) override { return {}; }
-  InstallerStatus ConflictCheckTarget() override { return {}; }
-  OpenResult Open(const char*, const char*, uint32_t, const char*, uint32_t) override { return {}; }
-  InstallerStatus Write(ArchiveFileHandle*, const void*, uint32_t, int64_t) override { return {}; }
-  InstallerStatus Close(ArchiveFileHandle*) override { return {}; }
-  InstallerStatus Discard(ArchiveFileHandle*) override { return {}; }
-  InstallerStatus Preflight(const char*) override { return {}; }
-  InstallerStatus Postflight(const char*) override { return {}; }
-  InstallerStatus ReleaseTarget() override {
-    ++*releases_;
-    InstallerStatus answer = answer_;
-    delete this;
-    return answer;
-  }
-  float GetDurationFactor() override { return 1.0f; }
-  float GetDiskSpaceFactor() override { return 1.0f; }
-
- private:
-  int* releases_;
-  InstallerStatus answer_;
-};
-
 TEST_F(InstallerStateTest, ReleasingTheTargetForgetsItAndPassesItsStatusOn) {
   int releases = 0;
-  state.SetCurrentRepackTarget(new RecordingTarget(&releases, InstallerStatus::MakeError("flush failed")));
+  state.SetCurrentRepackTarget(new Corvanta::Test::RecordingRepackTarget(&releases, InstallerStatus::MakeError("flush failed")));
   InstallerStatus released = state.ReleaseRepackTarget();
   EXPECT_EQ(released.message, "flush failed");
   EXPECT_EQ(state.GetCurrentRepackTarget(), nullptr);
@@ -280,7 +254,7 @@ TEST_F(InstallerStateTest, CloseAllScopesEndsThePhaseAndKeepsWhatOutlivesIt) {
   state.nextArchivePriority = 6005;
   state.PushArchive(6, pushed);
   state.AddReuseArchive(reused);
-  state.SetCurrentRepackTarget(new RecordingTarget(&releases, InstallerStatus::OK));
+  state.SetCurrentRepackTarget(new Corvanta::Test::RecordingRepackTarget(&releases, InstallerStatus::OK));
   state.SetCurrentDisc({"Gravok II Disc 2", "Disc 2", "Disc2.id"});
   state.sourcePath = "\\media\\disc\\";
   state.basePath = "Data\\";
