@@ -26,8 +26,14 @@ class ConflictCommit : public CommitFixture {
 
 TEST_F(ConflictCommit, AnInstallReplacesAndDeletesAndLeavesEverythingElse) {
   Register();
+  mode_t mask = umask(022);
   Outcome outcome = Install();
+  umask(mask);
   ASSERT_TRUE(outcome.committed);
+  // A new folder is made like every folder, its grant flag set or not: nobody else may write in it.
+  struct stat st;
+  ASSERT_EQ(stat(temp.Join("install/newdir").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_FALSE(AnyAtLeast(outcome.results, InstallerStatus::kWarning)) << outcome.results.front().message;
   // No temporary and no trash name is left, the user's x.temp and x.Trash included.
   EXPECT_EQ(Differences(Take(), NewState()), "");
