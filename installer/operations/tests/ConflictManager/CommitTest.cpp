@@ -162,6 +162,22 @@ TEST_F(ConflictCommit, ARollbackLeavesWhatTheInstallDidNotMake) {
   EXPECT_EQ(Differences(swept, expected), "");
 }
 
+// A journal that is there belongs to a commit that still has to be recovered: nothing moves,
+// and a journal that cannot be read stops the recovery with an error and stays.
+TEST_F(ConflictCommit, AJournalThatIsThereStopsTheCommitAndADamagedOneTheRecovery) {
+  temp.WriteFile(".install.CommitJournal", "not a journal");
+  Register();
+  Outcome outcome = Install();
+  EXPECT_FALSE(outcome.committed);
+  ASSERT_FALSE(outcome.results.empty());
+  EXPECT_NE(outcome.results.front().message.find("(ConflictManager::ResolveConflicts/journal)"), std::string::npos);
+  Snapshot expected = OldState();
+  expected[".install.CommitJournal"] = Take()[".install.CommitJournal"];
+  EXPECT_EQ(Differences(Take(), expected), "");
+  EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kError);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(JournalPath()), "not a journal");
+}
+
 TEST_F(ConflictCommit, NoRecordsMakeNothingAndNoJournal) {
   std::vector<InstallerStatus> results;
   EXPECT_TRUE(ConflictManager::Get().CreateAllObjects(results));
