@@ -35,7 +35,13 @@ const ConflictManager::PathSet& ConflictManager::CaseDuplicatesOf(const std::str
 }
 
 InstallerStatus ConflictManager::CheckCasePair(const std::string& key) {
-  if (!caseAmbiguous_.count(key)) return InstallerStatus::OK;
+  auto found = objects_.find(key);
+  if (found == objects_.end() || !found->second.parent) return InstallerStatus::OK;
+  // Only folders that existed can hold twins; each is listed once, when the install first changes
+  // something in it.
+  if (found->second.parent->passes[0].state != ObjectState::ExistingFolder) return InstallerStatus::OK;
+  if (!CaseDuplicatesOf(PathTrimTrailingSeparators(PathToWindows(FolderPart(key)))).count(LastComponent(key)))
+    return InstallerStatus::OK;
   return ErrorResult(FormatLocalizedString(
       "The folder \"%s\" holds more than one object named \"%s\" in different letter case, and the install cannot "
       "tell which one it means. Rename or remove the others. (ConflictManager::CheckCasePair)",

@@ -80,7 +80,6 @@ bool ConflictManager::MakesObject(State state) {
 void ConflictManager::Reset() {
   Lock::ScopedLock lock(mutex_);
   temporaryNames_.clear();
-  caseAmbiguous_.clear();
   caseDuplicates_.clear();
   links_.clear();
   objects_.clear();

@@ -16,11 +16,9 @@ ConflictManager::MapEntry& ConflictManager::FindOrCreateObject(uint32_t pass, co
     found = objects_.emplace(key, Object{}).first;
     Object& object = found->second;
     std::string name = key;
-    std::string parentKey;
     if (key.size() > File::GetRootLength(key.c_str())) {
       name = LastComponent(key);
-      parentKey = PathTrimTrailingSeparators(PathToWindows(FolderPart(key)));
-      object.parent = &FindOrCreateObject(0, parentKey).second;
+      object.parent = &FindOrCreateObject(0, PathTrimTrailingSeparators(PathToWindows(FolderPart(key)))).second;
     }
     bool isLink = false;
     const Type type = GetObjectTypeOnDisk(key.empty() ? std::string("\\") : key, &isLink);
@@ -32,9 +30,6 @@ ConflictManager::MapEntry& ConflictManager::FindOrCreateObject(uint32_t pass, co
       object.locked = !isLink && File::IsLocked(key.c_str());
     }
     object.passes.push_back(PassEntry{state, &UninstallInfo::kNormal, false, false, name});
-    if (object.parent && object.parent->passes[0].state == State::ExistingFolder &&
-        CaseDuplicatesOf(parentKey).count(name))
-      caseAmbiguous_.insert(key);
     if (object.parent) MoveTemporaryNameAside(object.parent, name, &object);
   }
   ExtendToPass(pass, found->second);

@@ -180,8 +180,8 @@ class ConflictManager {
   // An ERROR when the folder holding the key had, on disk, another name that differs from the
   // key's last component only in letter case.
   InstallerStatus CheckCasePair(const std::string& key);
-  // The names of the folder (a key whose record existed as a folder) that occur on disk in more
-  // than one letter case, listed once per folder.
+  // The names of the folder (the key of an existing folder) that occur on disk in more than one
+  // letter case, listed once per folder.
   const PathSet& CaseDuplicatesOf(const std::string& folderKey);
   bool IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder, const std::string& candidate);
   std::string RandomTemporaryName(const MapEntry& entry, const std::string& folder, const char* suffix);
@@ -198,7 +198,6 @@ class ConflictManager {
   // Every temporary name given, with the record that holds it.
   std::map<NameInFolder, MapEntry*, NameInFolderLess> temporaryNames_;  // GUARDED_BY(mutex_)
   std::map<std::string, PathSet, KeyLess> caseDuplicates_;               // GUARDED_BY(mutex_)
-  PathSet caseAmbiguous_;  // GUARDED_BY(mutex_): keys whose name has a case twin on disk
   PathSet links_;          // GUARDED_BY(mutex_): keys that were symbolic links at their first touch
   // While a folder registration runs: the contents it marked as deleted, to be unmarked when it fails.
   struct MarkedEntry {
