@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/CommitPlan.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
@@ -83,6 +85,9 @@ void ConflictManager::Reset() {
   caseDuplicates_.clear();
   links_.clear();
   objects_.clear();
+  // A new install starts before its point of no return.
+  Commit::SetCommitted(false);
+  Commit::Uncommitted().clear();
 }
 
 uint32_t ConflictManager::GetLastPass() {

@@ -64,7 +64,8 @@ TEST_P(ConflictCommitFaults, EveryFailureLeavesTheOldTreeOrTheNewOne) {
       }
       // A fault that only delays a step costs the install nothing.
       if (!persistent) {
-        EXPECT_TRUE(outcome.committed || fault == FileFault::kCreate || fault == FileFault::kWrite);
+        EXPECT_TRUE(outcome.committed || fault == FileFault::kCreate || fault == FileFault::kWrite ||
+                    fault == FileFault::kFlush || fault == FileFault::kClose);
       }
     }
   }
@@ -73,7 +74,8 @@ TEST_P(ConflictCommitFaults, EveryFailureLeavesTheOldTreeOrTheNewOne) {
 INSTANTIATE_TEST_SUITE_P(, ConflictCommitFaults,
                          ::testing::Values(FaultKind{"Move", FileFault::kRename}, FaultKind{"Delete", FileFault::kDelete},
                                            FaultKind{"RemoveDirectory", FileFault::kRemoveDirectory},
-                                           FaultKind{"Create", FileFault::kCreate}, FaultKind{"Write", FileFault::kWrite}),
+                                           FaultKind{"Create", FileFault::kCreate}, FaultKind{"Write", FileFault::kWrite},
+                                           FaultKind{"Flush", FileFault::kFlush}, FaultKind{"Close", FileFault::kClose}),
                          [](const ::testing::TestParamInfo<FaultKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

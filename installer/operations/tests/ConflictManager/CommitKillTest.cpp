@@ -59,7 +59,7 @@ class ConflictCommitKill : public CommitFixture {
 TEST_F(ConflictCommitKill, RecoveryAfterAKillAtAnyStepLeavesTheOldTreeOrTheNewOne) {
   const Snapshot oldState = OldState(), newState = NewState();
   bool killed = true;
-  uint32_t step = 1;
+  uint32_t step = 1, early = 0, late = 0;
   for (; killed && step < 500; ++step) {
     SCOPED_TRACE(testing::Message() << "killed before step " << step);
     Restart();
@@ -73,9 +73,11 @@ TEST_F(ConflictCommitKill, RecoveryAfterAKillAtAnyStepLeavesTheOldTreeOrTheNewOn
     EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
     Snapshot recovered = Take();
     if (complete || !killed) {
+      late += killed;
       EXPECT_EQ(Differences(recovered, newState), "");
       continue;
     }
+    ++early;
     // Killed before the journal was complete: nothing was moved. Only the run's temporaries,
     // which a journal cut short may not list, can be left beside the old tree.
     for (auto it = recovered.begin(); it != recovered.end();)
@@ -83,7 +85,9 @@ TEST_F(ConflictCommitKill, RecoveryAfterAKillAtAnyStepLeavesTheOldTreeOrTheNewOn
     EXPECT_EQ(Differences(recovered, oldState), "");
   }
   EXPECT_FALSE(killed) << "the commit did not end within 500 steps";
-  EXPECT_GT(step, 20u);  // the journal, every move and every deletion were steps
+  // Kills while the journal was written and kills after it, during the moves and deletions.
+  EXPECT_GE(early, 2u);
+  EXPECT_GT(late, 20u);
 }
 
 }  // namespace

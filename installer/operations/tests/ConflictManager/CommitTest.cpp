@@ -26,8 +26,14 @@ class ConflictCommit : public CommitFixture {
 
 TEST_F(ConflictCommit, AnInstallReplacesAndDeletesAndLeavesEverythingElse) {
   Register();
+  mode_t mask = umask(022);
   Outcome outcome = Install();
+  umask(mask);
   ASSERT_TRUE(outcome.committed);
+  // A new folder is made like every folder, its grant flag set or not: nobody else may write in it.
+  struct stat st;
+  ASSERT_EQ(stat(temp.Join("install/newdir").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_FALSE(AnyAtLeast(outcome.results, InstallerStatus::kWarning)) << outcome.results.front().message;
   // No temporary and no trash name is left, the user's x.temp and x.Trash included.
   EXPECT_EQ(Differences(Take(), NewState()), "");
@@ -154,6 +160,22 @@ TEST_F(ConflictCommit, ARollbackLeavesWhatTheInstallDidNotMake) {
   expected[folder] = "folder";
   expected[folder + "/user.txt"] = swept[folder + "/user.txt"];
   EXPECT_EQ(Differences(swept, expected), "");
+}
+
+// A journal that is there belongs to a commit that still has to be recovered: nothing moves,
+// and a journal that cannot be read stops the recovery with an error and stays.
+TEST_F(ConflictCommit, AJournalThatIsThereStopsTheCommitAndADamagedOneTheRecovery) {
+  temp.WriteFile(".install.CommitJournal", "not a journal");
+  Register();
+  Outcome outcome = Install();
+  EXPECT_FALSE(outcome.committed);
+  ASSERT_FALSE(outcome.results.empty());
+  EXPECT_NE(outcome.results.front().message.find("(ConflictManager::ResolveConflicts/journal)"), std::string::npos);
+  Snapshot expected = OldState();
+  expected[".install.CommitJournal"] = Take()[".install.CommitJournal"];
+  EXPECT_EQ(Differences(Take(), expected), "");
+  EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kError);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(JournalPath()), "not a journal");
 }
 
 TEST_F(ConflictCommit, NoRecordsMakeNothingAndNoJournal) {
