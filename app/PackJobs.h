@@ -88,8 +88,9 @@ class CheckJob : public Corvanta::Installer::InstallerJob {
 };
 
 // Packs the files (relative to source) into the target's archive and reads every one back; 0 on
-// success. The archive is written under a temporary name and named only when complete; a failure
-// or a stop request (InstallerEngine::Stop) while packing removes it. Runs on the thread that
+// success. The conflict manager stages the archive: it is written and read back under a temporary
+// name and committed over an earlier one only when complete; a failure or a stop request
+// (InstallerEngine::Stop) rolls it back and leaves the earlier one. Runs on the thread that
 // schedules the installer's jobs.
 Corvanta::Installer::InstallerStatus Pack(const std::string& source, const std::string& target,
                                          const std::vector<std::string>& files);

@@ -1,7 +1,6 @@
 // The demo's pack and read-back steps, scheduled on the installer's job controller and waited for
 // through the install engine, as the install schedules its operations.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -12,6 +11,7 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/Time.h"
 #include "PackJobs.h"
+#include "StagedPayload.h"
 #include "WholeFile.h"
 
 namespace Demo {
@@ -92,7 +92,12 @@ InstallerStatus Pack(const std::string& source, const std::string& target, const
   Corvanta::Installer::ShowInstallProgressPage("Installing the demo");
 
   const std::string final = target + "/" + kArchiveName;
-  const std::string staged = final + ".temp-" + std::to_string(getpid());
+  StagedPayload payload(final);
+  if (InstallerStatus begun = payload.Begin(); Corvanta::Installer::IsError(begun)) {
+    std::fprintf(stderr, "demo: %s\n", begun.message.c_str());
+    return begun;
+  }
+  const std::string& staged = payload.GetStagedPath();
   Shared shared;
   std::string error;
   if (!DemoTools::VrkPack::CreateArchive(staged, shared.settings, &shared.archive, &error)) {
@@ -107,25 +112,22 @@ InstallerStatus Pack(const std::string& source, const std::string& target, const
                                    });
   if (Corvanta::Installer::IsError(status)) {
     SFileAbortArchive(shared.archive);
-    std::string left = DiscardStaged(staged);
-    if (!left.empty()) std::fprintf(stderr, "demo: %s\n", left.substr(2).c_str());
     return status;
   }
   const uint64_t in = shared.in, out = shared.out;
   // The close writes the archive's tables and header.
-  if (!DemoTools::VrkPack::CloseArchive(shared.archive, staged, &error) || !Corvanta::File::Move(staged.c_str(), final.c_str())) {
-    if (error.empty()) error = "cannot name the archive " + final;
-    std::fprintf(stderr, "demo: %s%s\n", error.c_str(), DiscardStaged(staged).c_str());
+  if (!DemoTools::VrkPack::CloseArchive(shared.archive, staged, &error)) {
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
     return InstallerStatus::MakeError(error);
   }
   PrintLine("packed   %zu files, %llu -> %llu bytes (%.1f%%), archive %s of %llu bytes, in %llu ms", files.size(),
             (unsigned long long)in, (unsigned long long)out, in ? 100.0 * double(out) / double(in) : 0.0, kArchiveName,
-            (unsigned long long)SizeOf(final), (unsigned long long)(Corvanta::Time::GetElapsedMs() - start));
-  Corvanta::Log::Printf(0, kLog, "packed %zu files into %s, %llu -> %llu bytes\n", files.size(), final.c_str(),
+            (unsigned long long)SizeOf(staged), (unsigned long long)(Corvanta::Time::GetElapsedMs() - start));
+  Corvanta::Log::Printf(0, kLog, "packed %zu files into %s, %llu -> %llu bytes\n", files.size(), staged.c_str(),
                         (unsigned long long)in, (unsigned long long)out);
 
   start = Corvanta::Time::GetElapsedMs();
-  if (!DemoTools::VrkPack::OpenArchive(final, &shared.archive, &error)) {
+  if (!DemoTools::VrkPack::OpenArchive(staged, &shared.archive, &error)) {
     std::fprintf(stderr, "demo: %s\n", error.c_str());
     return InstallerStatus::MakeError(error);
   }
@@ -139,6 +141,13 @@ InstallerStatus Pack(const std::string& source, const std::string& target, const
             files.size(), kArchiveName, (unsigned long long)(Corvanta::Time::GetElapsedMs() - start),
             controller.GetPool(controller.GetProcessingPool())->GetThreadCount());
   Corvanta::Log::Printf(0, kLog, "read %zu files back, every MD5 matches\n", files.size());
+  // Only a complete, checked archive takes the place of an earlier one.
+  if (InstallerStatus committed = payload.Commit(); Corvanta::Installer::IsError(committed)) {
+    std::fprintf(stderr, "demo: %s\n", committed.message.c_str());
+    return committed;
+  }
+  PrintLine("commit   %s is in place", kArchiveName);
+  Corvanta::Log::Printf(0, kLog, "committed %s\n", final.c_str());
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,30 @@ TEST_F(PackPipeline, AFileThatCannotBeReadFailsThePackAndLeavesNoArchive) {
   EXPECT_NE(status.message.find("Missing/None.txt"), std::string::npos) << status.message;
   EXPECT_NE(err.find("Missing/None.txt"), std::string::npos) << err;
   EXPECT_TRUE(TargetEntries().empty());
+}
+
+TEST_F(PackPipeline, AnEarlierArchiveStaysUntilANewOneIsCompleteAndChecked) {
+  const std::string earlier = target() + "/" + Demo::kArchiveName;
+  std::ofstream(earlier) << "the archive of an earlier install";
+  auto bytes = [&] {
+    std::ifstream in(earlier, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::vector<std::string> files = FilesOf(CORVANTA_DEMO_PAYLOAD);
+  files.push_back("Missing/None.txt");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Demo::Pack(CORVANTA_DEMO_PAYLOAD, target(), files).level, InstallerStatus::kError);
+  (void)testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bytes(), "the archive of an earlier install");
+  EXPECT_EQ(TargetEntries(), std::vector<std::string>{Demo::kArchiveName}) << "no temporary or trash name is left";
+
+  files.pop_back();
+  testing::internal::CaptureStdout();
+  InstallerStatus status = Demo::Pack(CORVANTA_DEMO_PAYLOAD, target(), files);
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status.level, InstallerStatus::kSuccess) << status.message;
+  EXPECT_NE(bytes(), "the archive of an earlier install");
+  EXPECT_EQ(TargetEntries(), std::vector<std::string>{Demo::kArchiveName});
 }
 
 TEST_F(PackPipeline, AStopWhilePackingCancelsAndRemovesThePartialArchive) {

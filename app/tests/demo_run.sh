@@ -43,10 +43,12 @@ log="$target/Gravok II Demo Install Log.html"
 for line in 'Welcome to the installer of Gravok II Demo.' 'The system conditions are computed.' \
   "packed $(find "$payload" -type f | wc -l) files into Payload.vrk, every file checked" \
   'updated Data/Levels.txt with its patch' 'the game is version 2.1.0.17' \
-  'Gravok II Demo is installed: have fun!'; do
+  "Installed the file $(readlink -f "$target")/Payload.vrk" 'Gravok II Demo is installed: have fun!'; do
   grep -qF "$line"$'\r' "$log" || fail "the log lacks \"$line\""
 done
-ls "$target" | grep -q 'partial\|temp-' && fail "a partial file was left in the target"
+ls -a "$target" | grep -q 'partial\|temp\|Trash' && fail "a partial file was left in the target"
+ls -a "$(dirname "$target")" | grep -q 'CommitJournal' && fail "the commit left its journal"
+grep -q '^commit   Payload.vrk is in place$' "$out" || fail "the archive was not committed"
 
 # The preference file lies below the target; the user's folders stay empty.
 prefs=$(find "$target/Home" -name 'com.corvanta.*.prefs' | head -1)

@@ -80,6 +80,7 @@ constexpr uint32_t kModeExclusive = 0x0800;        // fail when the file exists
 constexpr uint32_t kModeExisting = 0x1000;         // never create
 constexpr uint32_t kModePreallocateFast = 0x2000;
 constexpr uint32_t kModePreallocateSlow = 0x4000;
+constexpr uint32_t kModeOwnerOnly = 0x8000;        // a file this open creates gets 0600, not 0666 (umask applies)
 // The modes the system uses.
 constexpr uint32_t kModeReadExisting = 0x1001;
 constexpr uint32_t kModeReadWriteExisting = 0x100F;

@@ -32,14 +32,14 @@ int OpenFlags(uint32_t mode) {
   return flags;
 }
 
-int OpenDescriptor(const char* path, int flags) {
+int OpenDescriptor(const char* path, int flags, mode_t permissions) {
   int fd;
-  do fd = ::open(path, flags, 0666);
+  do fd = ::open(path, flags, permissions);
   while (fd < 0 && errno == EINTR);
   // A lease held by another program answers a non-blocking open with EWOULDBLOCK. Only regular
   // files carry leases, so this open may wait for the holder to let go, as any open would.
   if (fd < 0 && errno == EWOULDBLOCK) {
-    do fd = ::open(path, flags & ~O_NONBLOCK, 0666);
+    do fd = ::open(path, flags & ~O_NONBLOCK, permissions);
     while (fd < 0 && errno == EINTR);
   }
   return fd;
@@ -137,7 +137,7 @@ uint8_t Open(Layer*, Request* request) {
     reuse->infoValid = 0;
   }
 
-  int fd = OpenDescriptor(path.c_str(), OpenFlags(mode));
+  int fd = OpenDescriptor(path.c_str(), OpenFlags(mode), (mode & kModeOwnerOnly) ? 0600 : 0666);
   if (fd < 0) {
     int e = errno;
     Error::SetSystemError(e);

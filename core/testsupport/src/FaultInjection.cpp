@@ -10,7 +10,8 @@
 namespace Corvanta::Test {
 namespace {
 constexpr uint32_t kKinds = uint32_t(FileFault::kCount);
-constexpr const char* kNames[kKinds] = {"read", "write", "flush", "rename", "create", "close", "handle information"};
+constexpr const char* kNames[kKinds] = {"read", "write", "flush", "rename", "create", "close", "handle information",
+                                         "delete", "remove directory"};
 
 struct Plan {
   std::atomic<uint32_t> calls{0};
@@ -27,6 +28,8 @@ struct State {
   std::atomic<bool> diskFull{false};
   std::atomic<int64_t> freeSpace{-1};
   std::atomic<bool> active{false};
+  std::atomic<FaultInjection::Hook> hook{nullptr};
+  std::atomic<void*> hookContext{nullptr};
 } state;
 
 bool Creates(const File::Request* request) {
@@ -49,6 +52,10 @@ int KindOf(const File::Request* request) {
       return int(FileFault::kRename);
     case File::kOpClose:
       return int(FileFault::kClose);
+    case File::kOpDelete:
+      return int(FileFault::kDelete);
+    case File::kOpRemoveDirectory:
+      return int(FileFault::kRemoveDirectory);
     case File::kOpInfo:
       return request->path ? -1 : int(FileFault::kHandleInfo);
     case File::kOpSetEndOfFile:
@@ -70,6 +77,7 @@ uint8_t Intercept(File::Layer* self, File::Request* request) {
   }
   int kind = KindOf(request);
   if (kind >= 0) {
+    if (FaultInjection::Hook hook = state.hook.load()) hook(FileFault(kind), request, state.hookContext.load());
     Plan& plan = state.plans[kind];
     uint32_t number = plan.calls.fetch_add(1) + 1;
     uint32_t target = plan.target.load();
@@ -145,7 +153,14 @@ void FaultInjection::FailFrom(FileFault fault, uint32_t n, int errnoValue) {
 void FaultInjection::SetDiskFull(bool on) { state.diskFull.store(on); }
 void FaultInjection::SetFreeSpace(int64_t bytes) { state.freeSpace.store(bytes); }
 
+void FaultInjection::SetHook(Hook hook, void* context) {
+  state.hookContext.store(context);
+  state.hook.store(hook);
+}
+
 void FaultInjection::Reset() {
+  state.hook.store(nullptr);
+  state.hookContext.store(nullptr);
   for (Plan& plan : state.plans) {
     plan.target.store(0);
     plan.from.store(false);

@@ -18,6 +18,8 @@ enum class FileFault : uint32_t {
   kCreate,  // an open that may create the file, and create directory
   kClose,   // the file is closed all the same (its handle is gone), then the close reports failure
   kHandleInfo,  // information about an open file (its size, its path), answered with a plain 0
+  kDelete,      // deleting a file
+  kRemoveDirectory,
   kCount,
 };
 
@@ -38,7 +40,12 @@ class FaultInjection {
   // Free-space requests answer this many bytes while it is not negative (-1, the default, asks
   // the disk), so that messages about missing space can be checked on any machine.
   void SetFreeSpace(int64_t bytes);
-  // Forgets the planned failures and sets every count to 0.
+  // Called with every request of a kind that can fail here, before the layer counts it or lets
+  // it fail, on the requesting thread; null removes it. A test that kills its process at a chosen
+  // step of an operation puts the kill here.
+  using Hook = void (*)(FileFault fault, const File::Request* request, void* context);
+  void SetHook(Hook hook, void* context);
+  // Forgets the planned failures and the hook and sets every count to 0.
   void Reset();
 
   uint32_t Calls(FileFault fault) const;   // calls of the kind seen

@@ -2,7 +2,7 @@
 // the product is installed already, the mount path of a disc volume, the judgement of a folder
 // chosen as the install folder, and the hooks other platforms run at fixed points.
 //
-// Detection and validation run on the main thread; FindVolumeByName may be called from any thread.
+// Detection and validation run on the main thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,18 +31,8 @@ void DetectInstalledProduct(ConditionsT& conditions) {
 // a and b joined, cut to 4095 characters.
 std::string ConcatStrings(const char* a, const char* b);
 
-// The context of one volume search.
-struct VolumeSearch {
-  std::string wantedName;  // "" matches any volume
-  std::string markerFile;  // relative to the volume's root; "" tests no file
-  std::string foundPath;   // "" until a volume matches
-};
-// The enumeration callback: true (and foundPath set) when the volume matches the search. A marker
-// that is absolute or climbs out with ".." matches no volume.
-bool MatchVolumeByName(int32_t volume, const char* name, VolumeSearch* search);
-// The mount path ('\' form, trailing '\') of the first disc volume named like volumeName ignoring
-// case ("" matches any) that holds markerFile as a regular file ("" is not tested); "" for none.
-std::string FindVolumeByName(const char* volumeName, const char* markerFile);
+// The disc volume search is the foundation's FindVolumeByName (Services.h), which the start-up may
+// replace.
 
 // The rule a folder check applies (the engine derives it from the product data).
 constexpr int32_t kFolderMustExist = 1;

@@ -1,0 +1,214 @@
+// ConflictManager: the process-wide record of every path the file list touches, pass by pass.
+//
+// The conflict-checking phase registers what each path becomes in each pass; the record gives new
+// objects temporary names, finds conflicts, drives the pre-creation, the commit and the rollback,
+// and answers where a path lies on disk at a pass. Paths come in either separator form; keys and
+// returned paths are in the installer's '\' form and compare without regard to letter case.
+//
+// One instance (Get). Records are owned by the map and never removed one by one (Reset erases all),
+// so Object pointers and map entries stay valid until Reset. Every public operation takes the
+// manager's recursive lock, so queries that insert records may come from any thread; a caller that
+// walks the map itself (GetObjects) holds the lock through GetLock for as long as it walks.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Lock.h"
+#include "Corvanta/Using.h"
+
+namespace Corvanta::Installer {
+
+class ConflictManager {
+ public:
+  // What happens to a path in one pass.
+  enum class ObjectState : int32_t {
+    Absent = 0,          // nothing there, nothing made
+    DeletedFile = 1,     // an existing file is deleted
+    NewFile = 2,         // a file is made where nothing was
+    ReplacedFile = 3,    // a new file replaces an existing one (or one deleted earlier in the pass)
+    FolderOverFile = 4,  // a folder is made where a file was deleted earlier in the pass
+    ExistingFile = 5,    // a file is there and stays
+    DeletedFolder = 6,   // an existing folder is deleted
+    NewFolder = 7,       // a folder is made where nothing was
+    FileOverFolder = 8,  // a file is made where a folder was deleted earlier in the pass
+    ExistingFolder = 9,  // a folder is there and stays
+  };
+  enum class ObjectType : uint32_t { None = 0, File = 1, Folder = 2 };
+
+  struct PassEntry {
+    ObjectState state = ObjectState::Absent;
+    const UninstallInfo* uninstall = &UninstallInfo::kNormal;  // not owned
+    bool created = false;  // the new object of this pass exists under its temporary name
+    bool removed = false;  // the commit deleted the old object this pass replaces or deletes
+    std::string name;      // the last path component on disk during this pass
+  };
+
+  struct Object {
+    Object* parent = nullptr;  // the holding folder's record; null for a root record
+    bool locked = false;       // an existing file that could not be opened for writing at first touch
+    bool optional = true;      // cleared by a registration that is not optional, with its ancestors
+    bool grantEveryone = true; // the last folder registration's flag; never makes anything writable by others
+    std::vector<PassEntry> passes;  // index = pass number; entry 0 is the disk before the install
+  };
+
+  // Byte order with A-Z folded to lower case.
+  struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using ObjectMap = std::map<std::string, Object, KeyLess>;
+  using MapEntry = ObjectMap::value_type;
+  // The result containers of CollectResults: final paths in key order with their rules.
+  using PathRuleMap = std::map<std::string, const UninstallInfo*, KeyLess>;
+  using PathSet = std::set<std::string, KeyLess>;
+
+  // The type each state leaves before and after its pass, and the state the next pass starts from.
+  static ObjectType TypeBefore(ObjectState state);
+  static ObjectType TypeAfter(ObjectState state);
+  static ObjectState CarriedState(ObjectState state);
+  // States that make an object in their pass (and so carry a temporary name).
+  static bool MakesObject(ObjectState state);
+
+  static ConflictManager& Get();
+
+  ConflictManager() = default;
+  ConflictManager(const ConflictManager&) = delete;
+  ConflictManager& operator=(const ConflictManager&) = delete;
+
+  // ---- The record ------------------------------------------------------------------------------
+
+  // The entry for the key (taken unchanged), recorded with its ancestors on first touch from what
+  // lies on disk (a symbolic link is recorded as a file: it is the link that is replaced or
+  // deleted, never its target), and extended to the pass.
+  MapEntry& FindOrCreateObject(uint32_t pass, const std::string& key);
+  // Appends carried entries until the object has one for the pass.
+  void ExtendToPass(uint32_t pass, Object& object);
+  // Gives the entry's last pass entry a name free on disk and among every record of the folder:
+  // entry-0 name + suffix, else "<name>.%08x<suffix>" with Random32.
+  void AssignTemporaryName(MapEntry& entry, const char* suffix);
+  // The on-disk path ('\' form) of the object at the pass, built from the names at that pass.
+  std::string BuildPathAtPass(uint32_t pass, const Object& object);
+
+  // The queries: either separator, trailing separators removed; each records a path it has not seen.
+  std::string GetPathAtPass(uint32_t pass, const char* path);
+  // Pass 0: the argument unchanged.
+  std::string GetPathBeforePass(uint32_t pass, const char* path);
+  ObjectType GetObjectTypeAfterPass(uint32_t pass, const char* path);
+  ObjectType GetObjectTypeBeforePass(uint32_t pass, const char* path);
+  bool IsChangedInLaterPass(uint32_t pass, const char* path);
+  bool IsCreatedFile(uint32_t pass, const char* path);
+
+  // Erases every record.
+  void Reset();
+
+  // The largest number of entries any record has, less one; 0 without records.
+  uint32_t GetLastPass();
+  // True when the key's object was a symbolic link at its first touch: it is replaced or deleted as
+  // the link itself, and nothing below it is scanned or deleted.
+  bool IsLink(const std::string& key);
+  // For the commit, rollback and results, which walk the map in (reverse) key order.
+  ObjectMap& GetObjects() { return objects_; }
+  Lock::Mutex& GetLock() { return mutex_; }
+
+  // ---- Registering changes (conflict-checking phase) -----------------------------------------
+  // Each returns the merged result of its checks. An ERROR or CANCEL leaves the record as it was
+  // before the call for the object itself (state, rule, temporary name).
+
+  InstallerStatus AddFile(uint32_t pass, const char* path, const UninstallInfo* rule,
+                          const ConflictResolution& resolution, bool optional);
+  // For an optional file an ERROR or CANCEL becomes a WARNING without action.
+  InstallerStatus AddFileOrWarn(uint32_t pass, const char* path, const UninstallInfo* rule,
+                                const ConflictResolution& resolution, bool optional);
+  InstallerStatus AddFolder(uint32_t pass, const char* path, const UninstallInfo* rule,
+                            const ConflictResolution& resolution, bool optional, bool grantEveryone);
+  InstallerStatus AddFolderOrWarn(uint32_t pass, const char* path, const UninstallInfo* rule,
+                                  const ConflictResolution& resolution, bool optional, bool grantEveryone);
+  // Registers the folder and every missing ancestor; *folder (when given) is the folder's entry.
+  InstallerStatus CreateFoldersForPath(uint32_t pass, const std::string& folderPath, const UninstallInfo* rule,
+                                       MapEntry** folder);
+  InstallerStatus DeleteFile(uint32_t pass, const char* path);
+  InstallerStatus DeleteFolder(uint32_t pass, const char* path);
+  // *empty: nothing will lie in the folder after the pass. Registers no deletion.
+  InstallerStatus IsFolderEmptyAtPass(uint32_t pass, const char* path, bool* empty);
+  // Applies a folder's strategy to what is already in it (folderPath in '\' form).
+  InstallerStatus ResolveConflictsAgainstFolderContents(uint32_t pass, const std::string& folderPath,
+                                                        const ConflictResolution& resolution, bool warnAboutFolder);
+  // Records everything on disk inside the folder, down to depth - 1 levels of folders.
+  InstallerStatus FindObjectsRecursive(uint32_t pass, const std::string& folderPath, int32_t depth);
+
+  // ---- Pre-creation, commit and rollback -----------------------------------------------------
+
+  // Makes, pass by pass, every new object under its temporary name. False when it stopped at an
+  // error; the errors are among collected.
+  [[nodiscard]] bool CreateAllObjects(std::vector<InstallerStatus>& collected);
+  [[nodiscard]] bool CreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
+  // Moves every made object into place and deletes the old ones. True when every object that is
+  // not optional was committed; a false commit has been undone as far as it could be.
+  [[nodiscard]] bool ResolveConflicts(std::vector<InstallerStatus>& collected);
+  void RemoveObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
+  // Deletes everything the pre-creation made that is still marked as made, newest pass first.
+  void UncreateAllObjects(std::vector<InstallerStatus>& collected);
+  void UncreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
+  [[nodiscard]] bool MoveWithRetry(const std::string& from, const std::string& to);
+  [[nodiscard]] bool DeleteWithRetry(const std::string& path);
+
+  // ---- Results ---------------------------------------------------------------------------------
+
+  // The net plan of the record, path by path. Reads only; the same container may be passed twice.
+  void CollectResults(PathRuleMap& installedFiles, PathRuleMap& replacedFiles, PathSet& deletedFiles,
+                      PathRuleMap& installedFolders, PathRuleMap& replacedFolders, PathSet& deletedFolders);
+  // Appends the install report to the install log.
+  void WriteReport();
+
+ private:
+  // A name in one folder, compared without regard to letter case.
+  struct NameInFolder {
+    const Object* folder;
+    std::string name;
+  };
+  struct NameInFolderLess {
+    bool operator()(const NameInFolder& a, const NameInFolder& b) const;
+  };
+
+  // Sets the optional flag false on the object and every ancestor.
+  static void ClearOptional(Object& object);
+  // An ERROR when the folder holding the key had, on disk, another name that differs from the
+  // key's last component only in letter case.
+  InstallerStatus CheckCasePair(const std::string& key);
+  // The names of the folder (the key of an existing folder) that occur on disk in more than one
+  // letter case, listed once per folder.
+  const PathSet& CaseDuplicatesOf(const std::string& folderKey);
+  bool IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder, const std::string& candidate);
+  std::string RandomTemporaryName(const MapEntry& entry, const std::string& folder, const char* suffix);
+  // The entry of the pass back to what it was before a failed registration, with the temporary
+  // name that registration gave released.
+  void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before);
+  // A record is born under a name that another record holds as its temporary name: that one
+  // gets a fresh name, as long as nothing was made under the old one.
+  void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
+
+  Using::GlobalUse use_{"Corvanta::Using::GlobalUse"};  // dropped after the records are freed
+  Lock::Mutex mutex_;
+  ObjectMap objects_;  // GUARDED_BY(mutex_)
+  // Every temporary name given, with the record that holds it.
+  std::map<NameInFolder, MapEntry*, NameInFolderLess> temporaryNames_;  // GUARDED_BY(mutex_)
+  std::map<std::string, PathSet, KeyLess> caseDuplicates_;               // GUARDED_BY(mutex_)
+  PathSet links_;          // GUARDED_BY(mutex_): keys that were symbolic links at their first touch
+  // While a folder registration runs: the contents it marked as deleted, to be unmarked when it fails.
+  struct MarkedEntry {
+    Object* object;
+    uint32_t pass;
+    ObjectState state;
+  };
+  std::vector<MarkedEntry>* markedContents_ = nullptr;  // GUARDED_BY(mutex_)
+};
+
+// OK for an absolute path, else an ERROR naming it.
+InstallerStatus IsAbsolutePath(const char* path);
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,81 @@
+// Registering a file that a pass writes.
+#include "ConflictManager/ConflictManagerInternal.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+using namespace ConflictManagerInternal;
+using State = ConflictManager::ObjectState;
+
+InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const UninstallInfo* rule,
+                                         const ConflictResolution& resolution, bool optional) {
+  Lock::ScopedLock lock(mutex_);
+  if (pass == 0) return ErrorResult("File operations must be wrapped inside a <pass> block. (ConflictManager::AddFile)");
+  if (!rule) rule = &UninstallInfo::kNormal;
+  const std::string file = PathToWindows(path ? path : "");  // trailing separators stay
+  InstallerStatus result = IsAbsolutePath(file.c_str());
+  if (result.level >= InstallerStatus::kError) return result;
+  result.Merge(CreateFoldersForPath(pass, FolderPart(file), rule, nullptr));
+  if (result.level >= InstallerStatus::kError) return result;
+
+  MapEntry& entry = FindOrCreateObject(pass, file);
+  result.Merge(CheckCasePair(entry.first));
+  if (result.level >= InstallerStatus::kError) return result;
+  Object& object = entry.second;
+  // A refused file leaves its entry as it found it: nothing of it is made, committed or deleted.
+  const PassEntry before = object.passes[pass];
+  if (!optional) ClearOptional(object);
+  AssignTemporaryName(entry, ".temp");
+  if (BuildPathAtPass(pass, object).size() > kMaxPathLength) {
+    RestoreEntry(entry, pass, before);
+    return ErrorResult(FormatLocalizedString("{PathTooLong}"));
+  }
+
+  PassEntry& current = object.passes[pass];
+  const std::string shown = PathToPosix(file);
+  switch (current.state) {
+    case State::Absent:
+      current.state = State::NewFile;
+      current.uninstall = rule;
+      break;
+    case State::DeletedFile:
+      current.state = State::ReplacedFile;
+      current.uninstall = rule;
+      break;
+    case State::ExistingFile:
+      current.state = State::ReplacedFile;
+      current.uninstall = rule;
+      result.Merge(ConflictResolution::ReplaceFile(resolution, file, object.locked));
+      break;
+    case State::DeletedFolder:
+      current.state = State::FileOverFolder;
+      current.uninstall = rule;
+      break;
+    case State::NewFile:
+    case State::ReplacedFile:
+    case State::FileOverFolder:
+      break;  // registered before in this pass: the first rule stays
+    case State::FolderOverFile:
+    case State::NewFolder:
+    case State::ExistingFolder:
+      result.Merge(ErrorResult(FormatLocalizedString("{CouldntCreateFile%s} ", shown.c_str()) +
+                               FormatLocalizedString("{Folder%sAlreadyExists} (ConflictManager::AddFile)",
+                                                     LastComponent(shown).c_str())));
+      break;
+  }
+  if (result.level >= InstallerStatus::kError) RestoreEntry(entry, pass, before);
+  return result;
+}
+
+InstallerStatus ConflictManager::AddFileOrWarn(uint32_t pass, const char* path, const UninstallInfo* rule,
+                                               const ConflictResolution& resolution, bool optional) {
+  InstallerStatus result = AddFile(pass, path, rule, resolution, optional);
+  if (optional && result.level >= InstallerStatus::kError) {
+    result.level = InstallerStatus::kWarning;
+    result.action = InstallerStatus::NoAction;
+  }
+  return result;
+}
+
+}  // namespace Corvanta::Installer

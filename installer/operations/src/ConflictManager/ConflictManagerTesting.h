@@ -1,0 +1,14 @@
+// Test hooks of the commit's retry operations.
+#pragma once
+#include "ConflictManager/CommitInternal.h"
+
+namespace Corvanta::Installer::Testing {
+
+// Null puts the real sleep back.
+void SetRetrySleep(Commit::SleepFunction sleep);
+// The two time limits are computed again at the next call of each retry operation.
+void ResetRetryLimits();
+// The limits as the retry operations compute them from a consumed-space count.
+uint32_t RetryLimitMs(uint64_t consumedBytes);
+
+}  // namespace Corvanta::Installer::Testing

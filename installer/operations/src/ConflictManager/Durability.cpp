@@ -1,0 +1,146 @@
+// Flushing what the commit depends on: the data of the new files before they take their final
+// names, and the folders whose entries the renames and deletions changed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "ConflictManager/CommitInternal.h"
+#include "Corvanta/Error.h"
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/Strings.h"
+
+namespace Corvanta::Installer::Commit {
+namespace {
+
+int OpenForSync(const std::string& posix, int flags) {
+  int fd;
+  do fd = ::open(posix.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// fdatasync of one file; a folder or a link holds no data of its own to flush.
+bool SyncFileData(const std::string& posix) {
+  struct stat st;
+  if (::lstat(posix.c_str(), &st) != 0)
+    return Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
+  if (!S_ISREG(st.st_mode)) return true;
+  int fd = OpenForSync(posix, 0);
+  if (fd < 0) return Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
+  int result = ::fdatasync(fd);
+  int e = errno;
+  ::close(fd);
+  if (result != 0) return Error::FailErrno(e, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
+  return true;
+}
+
+}  // namespace
+
+uint32_t TypeNoFollow(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::lstat(PathToPosix(path).c_str(), &st) != 0) return File::kTypeNone;
+  return S_ISDIR(st.st_mode) ? File::kTypeDirectory : File::kTypeFile;
+}
+
+bool GetIdentity(const std::string& path, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  *device = *inode = 0;
+  if (path.empty() || ::lstat(PathToPosix(path).c_str(), &st) != 0) return false;
+  *device = uint64_t(st.st_dev);
+  *inode = uint64_t(st.st_ino);
+  return true;
+}
+
+bool Holds(const std::string& path, uint64_t device, uint64_t inode) {
+  uint64_t d, i;
+  return inode != 0 && GetIdentity(path, &d, &i) && d == device && i == inode;
+}
+
+bool IsEmptyFolder(const std::string& path) {
+  if (TypeNoFollow(path) != File::kTypeDirectory) return false;
+  DIR* folder = ::opendir(PathToPosix(path).c_str());
+  if (!folder) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return empty;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+bool FlushData(const std::vector<std::string>& files) {
+  // The files by volume, each volume with a folder to name it to syncfs.
+  std::map<dev_t, std::vector<std::string>> volumes;
+  for (const std::string& file : files) {
+    std::string posix = PathToPosix(file);
+    struct stat st;
+    // An object that is not there has no data to flush; its move will fail on its own.
+    if (::lstat(posix.c_str(), &st) == 0) volumes[st.st_dev].push_back(posix);
+  }
+  bool ok = true;
+  for (const auto& [device, paths] : volumes) {
+    std::string folder = ParentOf(paths.front());
+    int fd = OpenForSync(folder.empty() ? "/" : folder, O_DIRECTORY);
+    if (fd >= 0) {
+      int result = ::syncfs(fd);
+      ::close(fd);
+      if (result == 0) continue;
+    }
+    for (const std::string& path : paths) ok = SyncFileData(path) && ok;
+  }
+  return ok;
+}
+
+std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string, std::string>>& moves) {
+  std::vector<std::pair<std::string, std::string>> posix;
+  for (const auto& [from, to] : moves) posix.emplace_back(PathToPosix(from), PathToPosix(to));
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < posix.size(); ++i) {
+    for (std::string folder : {ParentOf(posix[i].first), ParentOf(posix[i].second)}) {
+      for (size_t j = i + 1; j < posix.size(); ++j) {
+        const std::string& from = posix[j].first;
+        if (folder == from || (folder.size() > from.size() && folder.compare(0, from.size(), from) == 0 &&
+                               folder[from.size()] == '/'))
+          folder = posix[j].second + folder.substr(from.size());
+      }
+      folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+bool FlushFolders(const std::vector<std::string>& folders) {
+  std::set<std::string> done;
+  bool ok = true;
+  for (const std::string& folder : folders) {
+    std::string posix = PathToPosix(folder.empty() ? std::string("/") : folder);
+    if (!done.insert(posix).second) continue;
+    int fd = OpenForSync(posix, O_DIRECTORY);
+    if (fd < 0) {
+      ok = Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush folder %s", posix.c_str()) && ok;
+      continue;
+    }
+    int result = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    if (result != 0)
+      ok = Error::FailErrno(e, Error::kCategoryFile, "ConflictManager - cannot flush folder %s", posix.c_str()) && ok;
+  }
+  return ok;
+}
+
+}  // namespace Corvanta::Installer::Commit

@@ -1,0 +1,191 @@
+// The commit: every made object moves from its temporary name to its final name, an object in
+// the way first moved aside under a trash name; then the old objects are deleted. The journal
+// written before the first rename lets a later run finish or undo a commit that did not end.
+#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/CommitPlan.h"
+#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+using Commit::Placement;
+
+struct Rename {
+  std::string from, to;
+  const Placement* placement;
+  bool aside;  // the old object to its trash name
+};
+
+InstallerStatus RenameError(const char* format, const std::string& from, const std::string& to) {
+  return InstallerStatus::MakeError(
+      FormatLocalizedString(format, PathToPosix(from).c_str(), PathToPosix(to).c_str()));
+}
+
+std::vector<std::string> ChangedFolders(const std::vector<Rename>& renames) {
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const Rename& rename : renames) moves.emplace_back(rename.from, rename.to);
+  return Commit::ChangedFolders(moves);
+}
+
+}  // namespace
+
+bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) {
+  Lock::ScopedLock lock(mutex_);
+  InstallerState& state = GetInstallerState();
+  InstallerStatus running;
+  running.Merge(state.ClearReuseArchives());
+  if (running.level >= InstallerStatus::kError) {
+    collected.push_back(running);
+    return false;
+  }
+  running.Merge(state.ClearPatchArchives());
+  if (running.level >= InstallerStatus::kError) {
+    collected.push_back(running);
+    return false;
+  }
+
+  Commit::Uncommitted().clear();
+  std::vector<Placement> placements = Commit::PlanPlacements(*this);
+  std::vector<Commit::Deletion> deletions = Commit::PlanAllDeletions(*this, placements);
+  std::string journal;
+  if (!placements.empty() || !deletions.empty()) {
+    // The new data must be on the disk before a name points at it: a power failure after the
+    // renames would otherwise leave empty or partial files under the final names.
+    std::vector<std::string> temporaries;
+    for (const Placement& placement : placements) temporaries.push_back(placement.temporary);
+    if (!Commit::FlushData(temporaries)) {
+      collected.push_back(InstallerStatus::MakeError(
+          FormatLocalizedString("{CouldntWriteFile%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/flush)",
+                                PathToPosix(Commit::ParentOf(temporaries.front())).c_str())));
+      return false;
+    }
+    journal = Commit::JournalPath(placements, deletions);
+    if (journal.empty() || !CommitJournal::Write(journal, Commit::JournalSteps(placements, deletions))) {
+      collected.push_back(InstallerStatus::MakeError(FormatLocalizedString(
+          "{CouldntCreateFile%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/journal)", journal.c_str())));
+      return false;
+    }
+  }
+
+  std::vector<Rename> renames;
+  std::vector<const Placement*> fixUps;
+  for (const Placement& placement : placements) {
+    if (running.level >= InstallerStatus::kError) break;
+    if (!placement.trash.empty()) {
+      if (!MoveWithRetry(placement.final, placement.trash)) {
+        if (placement.optional) {
+          Commit::Uncommitted().insert(placement.object);
+          continue;
+        }
+        running.Merge(RenameError("{CouldntRename%sTo%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/3)",
+                                  placement.final, placement.trash));
+        break;
+      }
+      renames.push_back({placement.final, placement.trash, &placement, true});
+      // The sweep after the install deletes only what the install meant to delete.
+      if (placement.trashDeleted) RecordTemporaryName(placement.trash.c_str());
+    }
+    if (MoveWithRetry(placement.temporary, placement.final)) {
+      renames.push_back({placement.temporary, placement.final, &placement, false});
+      ForgetTemporaryName(placement.temporary.c_str());
+      fixUps.push_back(&placement);
+      continue;
+    }
+    if (!placement.optional) {
+      running.Merge(RenameError(placement.trash.empty()
+                                    ? "{CouldntRename%sTo%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/1)"
+                                    : "{CouldntRename%sTo%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/2)",
+                                placement.temporary, placement.final));
+      break;
+    }
+    // An optional object that cannot take its place leaves the old one where it was.
+    Commit::Uncommitted().insert(placement.object);
+    if (placement.trash.empty()) continue;
+    ForgetTemporaryName(placement.trash.c_str());
+    if (MoveWithRetry(placement.trash, placement.final)) {
+      renames.pop_back();
+    } else {
+      collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
+          "{CouldntRename%sTo%s} (ConflictManager::ResolveConflicts/rollback)", PathToPosix(placement.trash).c_str(),
+          PathToPosix(placement.final).c_str())));
+    }
+  }
+
+  if (running.level >= InstallerStatus::kError) {
+    collected.push_back(running);
+    bool undone = true;
+    std::vector<Rename> moves = renames;
+    for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
+      if (!MoveWithRetry(it->to, it->from)) {
+        undone = false;
+        // An old object that stays under its trash name is still the user's: the sweep leaves
+        // it, and the next run's recovery brings it back.
+        if (it->aside) ForgetTemporaryName(it->to.c_str());
+        collected.push_back(InstallerStatus::MakeWarning(
+            FormatLocalizedString("{CouldntRename%sTo%s} (ConflictManager::ResolveConflicts/rollback)",
+                                  PathToPosix(it->to).c_str(), PathToPosix(it->from).c_str())));
+        continue;
+      }
+      moves.push_back({it->to, it->from, it->placement, it->aside});
+      if (it->aside)
+        ForgetTemporaryName(it->to.c_str());
+      else
+        RecordTemporaryName(it->from.c_str());
+    }
+    // A commit that could not be undone keeps its journal: the next run puts back what it can.
+    if (undone && !journal.empty()) {
+      if (!Commit::FlushFolders(ChangedFolders(moves)) || !CommitJournal::Remove(journal))
+        GetInstallLog().AppendLogLine(FormatString("Could not remove the commit journal %s", journal.c_str()));
+    }
+    Commit::Uncommitted().clear();
+    return false;
+  }
+
+  // Past the point of no return: from here on nothing is undone.
+  Commit::SetCommitted(true);
+  std::vector<Placement> placed;
+  for (const Placement* placement : fixUps) placed.push_back(*placement);
+  Commit::FixUpNames(placed);
+  if (!journal.empty() && !Commit::FlushFolders(ChangedFolders(renames))) {
+    // The renames may not survive a power failure, so the old objects stay until the next run
+    // finds the journal and finishes the commit; the sweep leaves them.
+    for (const Rename& rename : renames)
+      if (rename.aside) ForgetTemporaryName(rename.to.c_str());
+    collected.push_back(InstallerStatus::MakeError(FormatLocalizedString(
+        "{CouldntWriteFile%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/flush)", journal.c_str())));
+    return true;
+  }
+  uint32_t last = GetLastPass();
+  size_t before = collected.size();
+  for (uint32_t pass = 0; pass <= last; ++pass) RemoveObjects(pass, collected);
+  // An old object that could not be deleted keeps the journal, so that the next run deletes it.
+  bool removedAll = true;
+  for (size_t i = before; i < collected.size(); ++i) removedAll = removedAll && collected[i].level < InstallerStatus::kError;
+  if (!journal.empty() && removedAll && !CommitJournal::Remove(journal))
+    collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
+        "{ErrorDeletingFile%s} (ConflictManager::ResolveConflicts/journal)", journal.c_str())));
+  return true;
+}
+
+void ConflictManager::RemoveObjects(uint32_t pass, std::vector<InstallerStatus>& collected) {
+  Lock::ScopedLock lock(mutex_);
+  for (const Commit::Deletion& deletion : Commit::PlanDeletions(*this, pass, Commit::Uncommitted())) {
+    if (DeleteWithRetry(deletion.path)) {
+      deletion.object->passes[pass].removed = true;
+      ForgetTemporaryName(deletion.path.c_str());
+      continue;
+    }
+    collected.push_back(InstallerStatus::MakeError(
+        FormatLocalizedString(deletion.folder ? "{ErrorDeletingFolder%s} (ConflictManager::RemoveObjects)"
+                                              : "{ErrorDeletingFile%s} (ConflictManager::RemoveObjects)",
+                              PathToPosix(deletion.path).c_str())));
+  }
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ConflictManager/CommitFixture.h"
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Test/FaultInjection.h"
+
+namespace Corvanta::Installer::Test {
+namespace {
+
+using Corvanta::Test::FaultInjection;
+using Corvanta::Test::FileFault;
+
+class ConflictCommit : public CommitFixture {
+ protected:
+  static bool AnyAtLeast(const std::vector<InstallerStatus>& results, int32_t level) {
+    for (const InstallerStatus& result : results)
+      if (result.level >= level) return true;
+    return false;
+  }
+};
+
+TEST_F(ConflictCommit, AnInstallReplacesAndDeletesAndLeavesEverythingElse) {
+  Register();
+  mode_t mask = umask(022);
+  Outcome outcome = Install();
+  umask(mask);
+  ASSERT_TRUE(outcome.committed);
+  // A new folder is made like every folder, its grant flag set or not: nobody else may write in it.
+  struct stat st;
+  ASSERT_EQ(stat(temp.Join("install/newdir").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_FALSE(AnyAtLeast(outcome.results, InstallerStatus::kWarning)) << outcome.results.front().message;
+  // No temporary and no trash name is left, the user's x.temp and x.Trash included.
+  EXPECT_EQ(Differences(Take(), NewState()), "");
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
+  // Past the point of no return a failure is only reported: the rollback leaves the new objects.
+  ConflictManager::Get().UncreateAllObjects(outcome.results);
+  Sweep();
+  EXPECT_EQ(Differences(Take(), NewState()), "");
+}
+
+TEST_F(ConflictCommit, ARollbackBeforeTheCommitLeavesTheTreeAsItWas) {
+  Register();
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  EXPECT_NE(Differences(Take(), OldState()), "");  // the temporaries are there
+  ConflictManager::Get().UncreateAllObjects(results);
+  EXPECT_FALSE(AnyAtLeast(results, InstallerStatus::kWarning));
+  EXPECT_EQ(Differences(Take(), OldState()), "");
+  // Nothing is marked as made any more: a second rollback finds nothing to do.
+  ConflictManager::Get().UncreateAllObjects(results);
+  EXPECT_TRUE(results.empty());
+}
+
+// A file that another program holds for a moment is deleted at the next attempt.
+TEST_F(ConflictCommit, RollbackDeletionsRetry) {
+  Register();
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  {
+    FaultInjection faults;
+    faults.FailNth(FileFault::kDelete, 1);
+    faults.FailNth(FileFault::kRemoveDirectory, 1);
+    ConflictManager::Get().UncreateAllObjects(results);
+    EXPECT_EQ(faults.Injected(), 2u);
+  }
+  EXPECT_FALSE(AnyAtLeast(results, InstallerStatus::kWarning)) << results.front().message;
+  EXPECT_EQ(Differences(Take(), OldState()), "");
+}
+
+// The old version of an optional file was moved aside and the new one cannot take its place:
+// the old one goes back, and neither the deletion step nor the sweep touches it.
+TEST_F(ConflictCommit, AnOptionalFileThatCannotTakeItsPlaceLeavesTheOldOne) {
+  ConflictManager& manager = ConflictManager::Get();
+  ASSERT_LT(manager.AddFile(1, Key("install/a.txt").c_str(), &UninstallInfo::kNormal, ConflictResolution::kReplace, true).level,
+            InstallerStatus::kError);
+  ASSERT_LT(manager.AddFile(1, Key("install/new.txt").c_str(), &UninstallInfo::kNormal, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  // The temporary is lost before the commit (a full disk, another program).
+  ASSERT_TRUE(File::Delete(PathToPosix(manager.GetPathAtPass(1, Key("install/a.txt").c_str())).c_str()));
+
+  EXPECT_TRUE(manager.ResolveConflicts(results));
+  EXPECT_FALSE(AnyAtLeast(results, InstallerStatus::kError)) << results.front().message;
+  Sweep();
+  Snapshot expected = OldState();
+  expected["install/new.txt"] = Take()["install/new.txt"];  // committed, empty
+  EXPECT_EQ(Differences(Take(), expected), "");
+}
+
+// A deletion that fails keeps the journal: the sweep removes the trash names the install made,
+// never the user's x.temp and x.Trash, and the next run deletes the rest of the old objects.
+TEST_F(ConflictCommit, OldObjectsThatCouldNotBeDeletedAreLeftToTheSweepAndTheNextRun) {
+  Register();
+  Outcome outcome;
+  {
+    FaultInjection faults;
+    faults.FailFrom(FileFault::kDelete, 1);
+    faults.FailFrom(FileFault::kRemoveDirectory, 1);
+    outcome = Install();
+  }
+  EXPECT_TRUE(outcome.committed);
+  EXPECT_TRUE(AnyAtLeast(outcome.results, InstallerStatus::kError));
+  EXPECT_TRUE(Corvanta::Test::TempDir::Exists(JournalPath()));
+  Sweep();
+  Snapshot swept = Take();
+  EXPECT_EQ(swept["install/x.temp"], OldState()["install/x.temp"]);
+  EXPECT_EQ(swept["install/x.Trash"], OldState()["install/x.Trash"]);
+  EXPECT_EQ(swept.count("install/a.txt.Trash"), 0u);  // the old a.txt, recorded under its trash name
+
+  EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(Differences(Take(), NewState()), "");
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
+}
+
+// An object that appeared at a new object's final name after the conflict check is the user's:
+// it is moved aside, and the sweep keeps it.
+TEST_F(ConflictCommit, WhatAppearedAtAFinalNameIsMovedAsideAndKept) {
+  ConflictManager& manager = ConflictManager::Get();
+  ASSERT_LT(manager.AddFile(1, Key("install/new.txt").c_str(), &UninstallInfo::kNormal, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  temp.WriteFile("install/new.txt", "appeared");
+  EXPECT_TRUE(manager.ResolveConflicts(results));
+  Sweep();
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/new.txt.Trash")), "appeared");
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/new.txt")), "");
+}
+
+// The rollback deletes only what the install made: a folder it made that holds something else
+// stays with a WARNING, and so does what is in it, the sweep after the install included. The
+// write-cache backup of an archive target still open goes without a word.
+TEST_F(ConflictCommit, ARollbackLeavesWhatTheInstallDidNotMake) {
+  Register();
+  ConflictManager& manager = ConflictManager::Get();
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  const std::string folder =
+      PathToPosix(manager.GetPathAtPass(1, Key("install/newdir").c_str())).substr(temp.Path().size() + 1);
+  ASSERT_TRUE(Corvanta::Test::TempDir::Exists(temp.Join(folder)));
+  temp.WriteFile(folder + "/user.txt", "the user's");
+  GetInstallerState().writeCacheBackupPath = temp.WriteFile("install/archive.writeCacheBackup", "backup");
+
+  manager.UncreateAllObjects(results);
+  GetInstallerState().writeCacheBackupPath.clear();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].level, InstallerStatus::kWarning);
+  EXPECT_NE(results[0].message.find("(ConflictManager::UncreateObjects)"), std::string::npos);
+  Sweep();
+  Snapshot swept = Take();
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join(folder + "/user.txt")), "the user's");
+  Snapshot expected = OldState();
+  expected[folder] = "folder";
+  expected[folder + "/user.txt"] = swept[folder + "/user.txt"];
+  EXPECT_EQ(Differences(swept, expected), "");
+}
+
+// A journal that is there belongs to a commit that still has to be recovered: nothing moves,
+// and a journal that cannot be read stops the recovery with an error and stays.
+TEST_F(ConflictCommit, AJournalThatIsThereStopsTheCommitAndADamagedOneTheRecovery) {
+  temp.WriteFile(".install.CommitJournal", "not a journal");
+  Register();
+  Outcome outcome = Install();
+  EXPECT_FALSE(outcome.committed);
+  ASSERT_FALSE(outcome.results.empty());
+  EXPECT_NE(outcome.results.front().message.find("(ConflictManager::ResolveConflicts/journal)"), std::string::npos);
+  Snapshot expected = OldState();
+  expected[".install.CommitJournal"] = Take()[".install.CommitJournal"];
+  EXPECT_EQ(Differences(Take(), expected), "");
+  EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kError);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(JournalPath()), "not a journal");
+}
+
+TEST_F(ConflictCommit, NoRecordsMakeNothingAndNoJournal) {
+  std::vector<InstallerStatus> results;
+  EXPECT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  EXPECT_TRUE(ConflictManager::Get().ResolveConflicts(results));
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(Differences(Take(), OldState()), "");
+}
+
+}  // namespace
+}  // namespace Corvanta::Installer::Test
