@@ -1,4 +1,4 @@
-// Finding a mounted disc volume by its name and a file on it.
+// Matching a mounted disc volume by its name and a file on it.
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/InstalledProduct.h"
 #include "Corvanta/Installer/Strings.h"
@@ -19,10 +19,6 @@ bool StaysOnVolume(const std::string& marker) {
   return true;
 }
 
-bool MatchCallback(int32_t volume, const char* name, void* context) {
-  return MatchVolumeByName(volume, name, static_cast<VolumeSearch*>(context));
-}
-
 }  // namespace
 
 bool MatchVolumeByName(int32_t volume, const char* name, VolumeSearch* search) {
@@ -36,12 +32,6 @@ bool MatchVolumeByName(int32_t volume, const char* name, VolumeSearch* search) {
   }
   search->foundPath = root;
   return true;
-}
-
-std::string FindVolumeByName(const char* volumeName, const char* markerFile) {
-  VolumeSearch search{volumeName ? volumeName : "", markerFile ? markerFile : "", ""};
-  EnumerateDiscVolumes(MatchCallback, &search);
-  return PathToWindows(search.foundPath);
 }
 
 }  // namespace Corvanta::Installer

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/Volumes.h"

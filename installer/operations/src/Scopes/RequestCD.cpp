@@ -59,9 +59,7 @@ bool IsBesideInstaller(const std::string& bootstrap, const std::string& checkFil
 // Runs once the jobs are done (default flags), so nothing still reads the previous disc.
 InstallerStatus RequestCD::Execute() {
   InstallerState& state = GetInstallerState();
-  // Through the start-up service by name: the file list's library defines a second free
-  // FindVolumeByName, and a call of the free one would link whichever comes first.
-  std::string source = GetStartupService().FindVolumeByName(title_.c_str(), checkFile_.c_str());
+  std::string source = FindVolumeByName(title_.c_str(), checkFile_.c_str());
   if (source.empty()) {
     const std::string bootstrap = GetBootstrapPath();
     if (IsBesideInstaller(bootstrap, checkFile_)) source = bootstrap;

@@ -1,8 +1,9 @@
 // The installer's platform-facing checks around the install folder and the product's discs: where
-// the product is installed already, the mount path of a disc volume, the judgement of a folder
-// chosen as the install folder, and the hooks other platforms run at fixed points.
+// the product is installed already, the match of a disc volume (the search itself is
+// FindVolumeByName of Services.h), the judgement of a folder chosen as the install folder, and the
+// hooks other platforms run at fixed points.
 //
-// Detection and validation run on the main thread; FindVolumeByName may be called from any thread.
+// Detection and validation run on the main thread; MatchVolumeByName may be called from any thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -40,9 +41,6 @@ struct VolumeSearch {
 // The enumeration callback: true (and foundPath set) when the volume matches the search. A marker
 // that is absolute or climbs out with ".." matches no volume.
 bool MatchVolumeByName(int32_t volume, const char* name, VolumeSearch* search);
-// The mount path ('\' form, trailing '\') of the first disc volume named like volumeName ignoring
-// case ("" matches any) that holds markerFile as a regular file ("" is not tested); "" for none.
-std::string FindVolumeByName(const char* volumeName, const char* markerFile);
 
 // The rule a folder check applies (the engine derives it from the product data).
 constexpr int32_t kFolderMustExist = 1;
