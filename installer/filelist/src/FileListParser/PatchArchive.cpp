@@ -47,7 +47,13 @@ InstallerStatus FileListParser::PatchArchive(const char* const* attributes) {
 
   ArchiveFileHandle* file = nullptr;
   constexpr uint32_t kReadExisting = File::kModeExisting | File::kModeReadNoLock | File::kModeRead;
-  if (!System_Varko::OpenKeyedFileIO(posix.c_str(), kReadExisting, nullptr, 0, &file)) return OpenFailed(posix);
+  if (!System_Varko::OpenKeyedFileIO(posix.c_str(), kReadExisting, nullptr, 0, &file)) {
+    // The file layer does not set the archive library's error number.
+    if (!File::IsFile(posix.c_str()))
+      return InstallerStatus::MakeError(FormatLocalizedString(
+          "{File%sNotFound} {ContactTechSupport} (FileListParser::PatchArchive)", posix.c_str()));
+    return OpenFailed(posix);
+  }
   ArchiveHandle archive = 0;
   const bool opened = SFileOpenArchive(file, posix.c_str(), TakeArchivePriority(999), kArchiveDiskRefresh, &archive);
   InstallerStatus failed = opened ? InstallerStatus::OK : OpenFailed(posix);

@@ -31,6 +31,7 @@ class ArchiveListElementsTest : public PhaseTest {
     PhaseTest::SetUp();
     InstallerLocalization.Set("ContactTechSupport", "Call support.");
     InstallerLocalization.Set("Error%dOpening%s", "Error %d opening %s.");
+    InstallerLocalization.Set("File%sNotFound", "File %s not found.");
     bootstrap.folder = PathToWindows(temp.MakeFolder("installer") + "/");
     SetStartupService(&bootstrap);
   }
@@ -180,7 +181,7 @@ TEST_F(ArchiveListElementsTest, PatchArchiveMustOpen) {
   } cases[] = {
       {"WithItsList", "<patch_archive path='Patch.vrk'/>", true, InstallerStatus::kSuccess, nullptr},
       // These were skipped without a word, and the install went on without its patch.
-      {"MissingFile", "<patch_archive path='Gone.vrk'/>", false, InstallerStatus::kError, "Error 2 opening "},
+      {"MissingFile", "<patch_archive path='Gone.vrk'/>", false, InstallerStatus::kError, "File "},
       {"NotAnArchive", "<patch_archive path='NotAnArchive.vrk'/>", false, InstallerStatus::kError, "Error "},
       // The archive is still used; what it patches is only recorded by its list.
       {"WithoutItsList", "<patch_archive path='NoList.vrk'/>", true, InstallerStatus::kWarning,
