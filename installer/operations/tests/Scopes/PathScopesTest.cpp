@@ -59,14 +59,13 @@ TEST_F(ScopesTest, PassesAreNumberedAlikeInEveryPhase) {
 
 // The base path exists only while the list executes; an empty one empties it.
 TEST_F(ScopesTest, BasePathOnlyWhileExecuting) {
-  Symbols.SetDefault("DataFolder", "Data");
-  ASSERT_EQ(Load("<multipass_install><base path='{DataFolder}\\Sub\\'><log/><base path=''><log/></base></base><log/>"
-                 "</multipass_install>").level,
+  ASSERT_EQ(Load("<multipass_install><replace symbol='DataFolder' with='Data'/>"
+                 "<base path='{DataFolder}\\Sub\\'><log/><base path=''><log/></base></base><log/></multipass_install>")
+                .level,
             InstallerStatus::kSuccess);
   ASSERT_TRUE(RunPhases());
   EXPECT_EQ(SeenIn("Execute"), (Lines{"0 ||Data/Sub/", "0 ||", "0 ||"}));
   EXPECT_EQ(SeenIn("Preflight"), (Lines{"0 ||", "0 ||", "0 ||"}));
-  Symbols.ResetToDefaults();
 }
 
 // The folder is looked up each time: an install folder chosen after validation is the one used.
