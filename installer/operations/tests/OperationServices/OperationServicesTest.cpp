@@ -8,6 +8,8 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 
@@ -38,6 +40,12 @@ TEST_F(OperationServicesTest, TheFileListsRegistrationReachesTheConflictManagerA
 
   GetInstallerEngine().Reset();
   EXPECT_TRUE(manager.GetObjects().empty());
+}
+
+// With the pass in, <install> parses.
+TEST_F(OperationServicesTest, TheParserMakesThisLibrarysClasses) {
+  EXPECT_EQ(GetOperationFactory(OperationClass::OpenPass), &OpenPass::Create);
+  EXPECT_EQ(GetOperationFactory(OperationClass::RequestCD), &RequestCD::Create);
 }
 
 }  // namespace
