@@ -1,8 +1,13 @@
+#include "Corvanta/Installer/Folders.h"
+#include "Corvanta/Installer/OperationRegistry.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {
 
-// None of this facility's classes is built yet.
-void RegisterFolderOperations() {}
+void RegisterFolderOperations() {
+  using C = OperationClass;
+  RegisterOperationFactory(C::CreateFolder, &CreateFolder::Create);
+  RegisterOperationFactory(C::DeleteFile, &DeleteFile::Create);
+}
 
 }  // namespace Corvanta::Installer
