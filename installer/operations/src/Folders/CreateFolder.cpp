@@ -51,7 +51,11 @@ InstallerStatus CreateFolder::Validate() { return uninstall_.ValidateForFolder()
 InstallerStatus CreateFolder::ConflictCheck() {
   InstallerState& state = GetInstallerState();
   std::string fullPath;
-  InstallerStatus result = JoinScopedPath(state.targetPath, path_, "CreateFolder::ConflictCheck", &fullPath);
+  // Replacing a folder deletes everything in it: the scope folder itself (the user's desktop or
+  // home, say) is not the file list's to empty.
+  InstallerStatus result =
+      JoinScopedPath(state.targetPath, path_, "CreateFolder::ConflictCheck", &fullPath,
+                     conflict_.strategy == ConflictResolution::replace ? ScopeRoot::kRefused : ScopeRoot::kAllowed);
   if (result.level >= InstallerStatus::kError) return result;
   // The folder and its ancestors count as required in the record whatever the element says, so
   // the element's own optional flag only softens the answer here.

@@ -133,5 +133,28 @@ TEST_F(CreateFolderTest, APathThatLeavesTheScopeIsRefusedAndNothingRegistered) {
   EXPECT_EQ(optional->ConflictCheck().level, InstallerStatus::kError);
 }
 
+// Replacing the scope folder would register everything in it as deleted.
+TEST_F(CreateFolderTest, TheScopeFolderIsNeverReplaced) {
+  temp.MakeFolder("Desktop");
+  temp.WriteFile("Desktop/note.txt", "mine");
+  state.targetPath = Folder("Desktop");
+  for (const char* path : {"", ".", "Sub\\.."}) {
+    SCOPED_TRACE(path);
+    manager.Reset();
+    InstallerStatus result = Make<CreateFolder>({"path", path, "conflict", "replace"})->ConflictCheck();
+    EXPECT_EQ(result.level, InstallerStatus::kError) << result.message;
+    EXPECT_EQ(After("Desktop/note.txt"), Type::File);
+  }
+  // Overlaying it leaves its contents alone, as replacing a folder below it is the list's own choice.
+  manager.Reset();
+  EXPECT_EQ(Make<CreateFolder>({"path", "", "conflict", "overlay_folders"})->ConflictCheck().level,
+            InstallerStatus::kSuccess);
+  EXPECT_EQ(After("Desktop/note.txt"), Type::File);
+  temp.MakeFolder("Desktop/Old");
+  temp.WriteFile("Desktop/Old/x", "1");
+  EXPECT_NE(Make<CreateFolder>({"path", "Old", "conflict", "replace"})->ConflictCheck().level, InstallerStatus::kError);
+  EXPECT_EQ(After("Desktop/Old/x"), Type::None);
+}
+
 }  // namespace
 }  // namespace Corvanta::Installer::Test
