@@ -50,7 +50,8 @@ InstallerStatus DeleteFile::SetUseSourcePath(const char* value) {
 
 InstallerStatus DeleteFile::Validate() {
   if (path_.empty() && type_ == kFile)
-    return InstallerStatus::MakeError(FormatLocalizedString("Path not specified. {ContactTechSupport} (DeleteFile::Validate)"));
+    return InstallerStatus::MakeError(
+        FormatLocalizedString("Path not specified. {ContactTechSupport} (DeleteFile::Validate)"));
   return InstallerStatus::OK;
 }
 

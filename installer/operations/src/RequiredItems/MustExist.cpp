@@ -46,9 +46,11 @@ InstallerStatus MustExist::SetError(const char* value) {
 
 InstallerStatus MustExist::Validate() {
   if (path_.empty())
-    return InstallerStatus::MakeError(FormatLocalizedString("Path not specified. {ContactTechSupport} (MustExist::Validate)"));
+    return InstallerStatus::MakeError(
+        FormatLocalizedString("Path not specified. {ContactTechSupport} (MustExist::Validate)"));
   if (type_ == kNotGiven)
-    return InstallerStatus::MakeError(FormatLocalizedString("Type not specified. {ContactTechSupport} (MustExist::Validate)"));
+    return InstallerStatus::MakeError(
+        FormatLocalizedString("Type not specified. {ContactTechSupport} (MustExist::Validate)"));
   if (missingResult_.level < InstallerStatus::kWarning)
     missingResult_.Assign(InstallerStatus::MakeErrorWithAction(
         FormatLocalizedString(type_ == kFile ? "{RequiredFile%sMissing}" : "{RequiredFolder%sMissing}",
