@@ -42,11 +42,15 @@ TEST_F(FolderFileListTest, ElementsRunThroughThePhases) {
                          "<delete path='old.txt'/>"
                          "<delete type='recursive_folder' path='Old'/>"
                          "<launch_on_shutdown path='Game.app'/>"
+                         "<must_exist type='folder' path='Data' warning='Data is made by this install'/>"
                          "</target>"))
                 .level,
             InstallerStatus::kSuccess);
   ASSERT_TRUE(RunPhases());
-  EXPECT_TRUE(collected.empty());
+  // What the list itself makes is no required item: the check looks at the disk before the install.
+  ASSERT_EQ(collected.size(), 1u);
+  EXPECT_EQ(collected[0].level, InstallerStatus::kWarning);
+  EXPECT_EQ(collected[0].message, "Data is made by this install");
   EXPECT_EQ(After("game/Data/Maps"), ConflictManager::ObjectType::Folder);
   EXPECT_EQ(After("game/old.txt"), ConflictManager::ObjectType::None);
   EXPECT_EQ(After("game/Old"), ConflictManager::ObjectType::None);
