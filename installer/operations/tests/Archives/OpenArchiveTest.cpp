@@ -180,6 +180,21 @@ TEST_F(ArchiveScopeTest, ArchivesGetRisingStampsAndAViewReplacesItsArchive) {
   EXPECT_EQ(state.GetTopArchiveChannel(), 1);
 }
 
+// An archive that pass 1 writes lies under its temporary name until the commit; pass 2 reads it there.
+TEST_F(ArchiveScopeTest, ALaterPassReadsAnArchiveOfAnEarlierPassUnderItsTemporaryName) {
+  ConflictManager& manager = ConflictManager::Get();
+  const std::string final = target + "made.vrk";
+  ASSERT_EQ(manager.AddFile(1, final.c_str(), &UninstallInfo::kNormal, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kSuccess);
+  const std::string temporary = PathToPosix(manager.GetPathAtPass(1, final.c_str()));
+  ASSERT_NE(temporary, PathToPosix(final));
+  WriteArchive(temporary, {{"which.txt", "pass 1"}});
+  GetInstallerState().passNumber = 2;
+  InstallerStatus result = Make({"origin", "target", "path", "made.vrk"})->Execute();
+  EXPECT_EQ(result.level, InstallerStatus::kSuccess) << result.message;
+  EXPECT_EQ(Stack(0), Strings{"pass 1"});
+}
+
 // Every way that opens nothing leaves a placeholder on the channel; only an optional archive that
 // is missing or no archive passes silently.
 TEST_F(ArchiveScopeTest, ArchivesThatDoNotOpenLeaveAPlaceholder) {
