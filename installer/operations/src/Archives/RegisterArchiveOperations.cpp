@@ -1,8 +1,12 @@
+#include "Corvanta/Installer/Archives.h"
+#include "Corvanta/Installer/OperationRegistry.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {
 
-// None of this facility's classes is built yet.
-void RegisterArchiveOperations() {}
+void RegisterArchiveOperations() {
+  RegisterOperationFactory(OperationClass::OpenArchive, &OpenArchive::Create);
+  RegisterOperationFactory(OperationClass::OpenRepackTarget, &OpenRepackTarget::Create);
+}
 
 }  // namespace Corvanta::Installer

@@ -32,6 +32,10 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   // A document held in memory (the data need not be terminated).
   static InstallerStatus LoadFromMemory(const char* bytes, size_t length, FileOperationList& list);
 
+  // For a factory that records where its element stood: the line of the tag whose operation is
+  // being made on this thread; 0 when no load is making one.
+  static unsigned GetLineOfCurrentTag();
+
  protected:
   explicit FileListParser(FileOperationList& list) : list_(list) {}
 
