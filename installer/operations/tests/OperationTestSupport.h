@@ -3,12 +3,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Corvanta/Installer/FileOperation.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Test/TempDir.h"
+#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::OperationTests {
 
@@ -50,6 +55,41 @@ class OperationTest : public ::testing::Test {
     InstallerLocalization.ResetToDefaults();
     InstallerProductData.ResetToDefaults();
   }
+};
+
+// Points the registry emulation at a private home and shared folder for its lifetime.
+class PrivateRegistry {
+ public:
+  PrivateRegistry() {
+    ::setenv("CORVANTA_HOME", temp.Join("home").c_str(), 1);
+    ::setenv("CORVANTA_SHARED_DIR", temp.Join("shared").c_str(), 1);
+    Registry::Testing::ForgetFolders();
+    Registry::Testing::DiscardTables();
+  }
+  ~PrivateRegistry() {
+    Registry::Testing::DiscardTables();
+    Registry::Testing::ForgetFolders();
+    ::unsetenv("CORVANTA_HOME");
+    ::unsetenv("CORVANTA_SHARED_DIR");
+  }
+  PrivateRegistry(const PrivateRegistry&) = delete;
+  PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+
+  // What the preference files hold: the table forgets everything first, so the answer comes
+  // from the disk alone, as a later run would read it.
+  static std::string StoredString(const char* key, const char* name, int root) {
+    Registry::Testing::DiscardTables();
+    char buffer[4096] = "";
+    return SRegReadString(key, name, root, buffer, sizeof buffer) ? buffer : "<missing>";
+  }
+  static constexpr int kMissingNumber = -12345;
+  static int StoredNumber(const char* key, const char* name, int root) {
+    Registry::Testing::DiscardTables();
+    int number = kMissingNumber;
+    return SRegReadNumber(key, name, root, &number) ? number : kMissingNumber;
+  }
+
+  Corvanta::Test::TempDir temp;
 };
 
 }  // namespace Corvanta::Installer::OperationTests

@@ -2,14 +2,9 @@
 // queues, and the values they leave in the preference files once "postflighting" has run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/RegistryEntries.h"
-#include "Corvanta/Test/TempDir.h"
 #include "OperationTestSupport.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::OperationTests {
 namespace {
@@ -18,35 +13,15 @@ using Strings = std::vector<std::string>;
 
 class RegistryEntries : public OperationTest {
  protected:
-  void SetUp() override {
-    OperationTest::SetUp();
-    ::setenv("CORVANTA_HOME", temp.Join("home").c_str(), 1);
-    ::setenv("CORVANTA_SHARED_DIR", temp.Join("shared").c_str(), 1);
-    Registry::Testing::ForgetFolders();
-    Registry::Testing::DiscardTables();
-  }
-  void TearDown() override {
-    Registry::Testing::DiscardTables();
-    Registry::Testing::ForgetFolders();
-    ::unsetenv("CORVANTA_HOME");
-    ::unsetenv("CORVANTA_SHARED_DIR");
-    OperationTest::TearDown();
-  }
-
-  // What the preference files hold: the table forgets everything first, so the answer comes
-  // from the disk alone.
   static std::string StoredString(const char* key, const char* name, int root) {
-    Registry::Testing::DiscardTables();
-    char buffer[4096] = "";
-    return SRegReadString(key, name, root, buffer, sizeof buffer) ? buffer : "<missing>";
+    return PrivateRegistry::StoredString(key, name, root);
   }
   static int StoredNumber(const char* key, const char* name, int root) {
-    Registry::Testing::DiscardTables();
-    int number = -12345;
-    return SRegReadNumber(key, name, root, &number) ? number : -12345;
+    return PrivateRegistry::StoredNumber(key, name, root);
   }
 
-  Corvanta::Test::TempDir temp;
+  PrivateRegistry registry;
+  const Corvanta::Test::TempDir& temp = registry.temp;
 };
 
 struct CheckCase {
@@ -160,7 +135,7 @@ TEST_F(RegistryEntries, PostflightLeavesTheValuesInThePreferenceFilesWithoutWait
   Made remove = MakeOperation(RemoveRegistryKey::Create, {"key", "Software\\Game", "value", "Build", "flags", "4"});
   ASSERT_EQ(remove.operation->Validate().level, InstallerStatus::kSuccess);
   EXPECT_EQ(remove.operation->Postflight().level, InstallerStatus::kSuccess);
-  EXPECT_EQ(StoredNumber("Software\\Game", "Build", kRegistryRootLocalMachine), -12345);
+  EXPECT_EQ(StoredNumber("Software\\Game", "Build", kRegistryRootLocalMachine), PrivateRegistry::kMissingNumber);
   EXPECT_EQ(StoredString("Software\\Game", "Name", kRegistryRootCurrentUser), "Quest & Co");
 }
 
