@@ -84,8 +84,9 @@ InstallerStatus InstallDirectX::Validate() {
 
 InstallerStatus InstallDirectX::CheckVersion() {
   bool restartNeeded = false;
-  InstallerStatus result = InstallerCheckDirectXVersion(static_cast<int>(minimumFirst_), static_cast<int>(minimumSecond_),
-                                                        versionString_.c_str(), &restartNeeded);
+  InstallerStatus result = InstallerCheckDirectXVersion(static_cast<int>(minimumFirst_),
+                                                        static_cast<int>(minimumSecond_), versionString_.c_str(),
+                                                        &restartNeeded);
   if (restartNeeded) {
     TheConditions.SetCondition("PromptForRestart", true);
     TheConditions.SetCondition("RestartRequired", true);

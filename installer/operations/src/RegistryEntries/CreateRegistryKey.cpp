@@ -72,14 +72,14 @@ InstallerStatus CreateRegistryKey::SetTargetAlias(const char* value) {
 
 InstallerStatus CreateRegistryKey::Validate() {
   if (area_ == 0)
-    return InstallerStatus::MakeError(
-        FormatLocalizedString("Registry key flags left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
+    return InstallerStatus::MakeError(FormatLocalizedString(
+        "Registry key flags left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
   if (valueKind_ == kUnset)
-    return InstallerStatus::MakeError(
-        FormatLocalizedString("Registry key type left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
+    return InstallerStatus::MakeError(FormatLocalizedString(
+        "Registry key type left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
   if (keyName_.empty())
-    return InstallerStatus::MakeError(
-        FormatLocalizedString("Registry key name left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
+    return InstallerStatus::MakeError(FormatLocalizedString(
+        "Registry key name left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));
   if (valueName_.empty())
     return InstallerStatus::MakeError(FormatLocalizedString(
         "Registry value name left unspecified. {ContactTechSupport} (CreateRegistryKey::Validate)"));

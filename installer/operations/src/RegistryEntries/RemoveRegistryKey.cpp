@@ -37,11 +37,11 @@ InstallerStatus RemoveRegistryKey::SetOptional(const char* value) {
 
 InstallerStatus RemoveRegistryKey::Validate() {
   if (flags_ == 0)
-    return InstallerStatus::MakeError(
-        FormatLocalizedString("Registry key flags left unspecified. {ContactTechSupport} (RemoveRegistryKey::Validate)"));
+    return InstallerStatus::MakeError(FormatLocalizedString(
+        "Registry key flags left unspecified. {ContactTechSupport} (RemoveRegistryKey::Validate)"));
   if (key_.empty())
-    return InstallerStatus::MakeError(
-        FormatLocalizedString("Registry key name left unspecified. {ContactTechSupport} (RemoveRegistryKey::Validate)"));
+    return InstallerStatus::MakeError(FormatLocalizedString(
+        "Registry key name left unspecified. {ContactTechSupport} (RemoveRegistryKey::Validate)"));
   if (value_.empty())
     return InstallerStatus::MakeError(FormatLocalizedString(
         "Registry value name left unspecified. {ContactTechSupport} (RemoveRegistryKey::Validate)"));

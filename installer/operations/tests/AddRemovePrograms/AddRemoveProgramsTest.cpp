@@ -13,19 +13,21 @@ using AddRemovePrograms = OperationTest;
 
 TEST_F(AddRemovePrograms, TheFirstMissingTextDecidesAndAValidEntryQueuesItsEscapedProduct) {
   struct Case {
+    const char* name;
     std::vector<const char*> attributes;
     const char* message;
   } cases[] = {
-      {{"icon_path", "i", "uninstaller_path", "u"},
+      {"no product", {"icon_path", "i", "uninstaller_path", "u"},
        "Product name left unspecified. Call support. (CreateAddRemoveProgramsEntry::Validate)"},
       // The icon is reported even when the uninstaller is missing too.
-      {{"product", "P"}, "Path to icon file left unspecified. Call support. (CreateAddRemoveProgramsEntry::Validate)"},
-      {{"product", "P", "icon_path", "i"},
+      {"no icon", {"product", "P"}, "Path to icon file left unspecified. Call support. (CreateAddRemoveProgramsEntry::Validate)"},
+      {"no uninstaller", {"product", "P", "icon_path", "i"},
        "Path to uninstaller left unspecified. Call support. (CreateAddRemoveProgramsEntry::Validate)"},
-      {{"product", "{Brand} & \"Friends\"", "icon_path", "Game.icns", "uninstaller_path", "Uninstall"}, ""},
+      {"complete", {"product", "{Brand} & \"Friends\"", "icon_path", "Game.icns", "uninstaller_path", "Uninstall"}, ""},
   };
   Symbols.Set("Brand", "Quest");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto operation = MakeOk<CreateAddRemoveProgramsEntry>(c.attributes);
     InstallerStatus result = operation->Validate();
     EXPECT_EQ(result.message, c.message);

@@ -73,9 +73,10 @@ TEST_F(InstallDirectXTest, TheVersionIsTwoHexadecimalNumbersAndAnUnknownAttribut
     uint32_t first, second;
   } cases[] = {{"9", 9, 0}, {"a,1f", 10, 31}, {"x,5", 0, 0}, {"", 0, 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     auto operation = MakeOk<InstallDirectX>({"minimum_version", c.text});
-    EXPECT_EQ(operation->GetMinimumVersionFirst(), c.first) << c.text;
-    EXPECT_EQ(operation->GetMinimumVersionSecond(), c.second) << c.text;
+    EXPECT_EQ(operation->GetMinimumVersionFirst(), c.first);
+    EXPECT_EQ(operation->GetMinimumVersionSecond(), c.second);
   }
   Made made = MakeOperation(InstallDirectX::Create, {"cd_name", "Disc 1", "speed", "fast"});
   EXPECT_EQ(made.result.message, "Unrecognized attribute \"speed\". (AttributeParser::Parse)");
@@ -161,7 +162,7 @@ TEST_F(InstallDirectXTest, WithAMessageLogTheWarningIsLoggedAndTheInstallGoesOn)
   ASSERT_TRUE(InstallerSetOption(log.c_str(), kOptionErrors));
   auto operation = MakeOk<InstallDirectX>({"minimum_version", "9"});
   InstallerStatus validated = operation->Validate();
-  (void)InstallerSetOption("", kOptionErrors);
+  (void)InstallerSetOption("", kOptionErrors);  // clearing an option cannot fail
   EXPECT_EQ(validated.level, kOk);
   EXPECT_TRUE(bridge.Calls("ShowErrorSheet").empty());
   EXPECT_NE(Corvanta::Test::TempDir::ReadFile(log).find("The DirectX folder was not found."), std::string::npos);

@@ -74,18 +74,20 @@ TEST_F(RegistryEntries, AnUnknownDestinationIsNamedAndKeepsTheEarlierArea) {
 
 TEST_F(RegistryEntries, TheLastValueAttributeDecidesTheKindAndNumbersReadTheirLeadingDigits) {
   struct Case {
+    const char* name;
     std::vector<const char*> attributes;
     int32_t kind;
     int32_t number;
     const char* text;
   } cases[] = {
-      {{"string", "s", "dword", "12abc"}, CreateRegistryKey::kNumber, 12, "s"},
-      {{"dword", "7", "string", "s"}, CreateRegistryKey::kString, 7, "s"},
-      {{"dword", "abc"}, CreateRegistryKey::kNumber, 0, ""},
-      {{"dword", " -3", "target_path", "{Game}.exe"}, CreateRegistryKey::kTargetPath, -3, "Game.exe"},
+      {"number last", {"string", "s", "dword", "12abc"}, CreateRegistryKey::kNumber, 12, "s"},
+      {"string last", {"dword", "7", "string", "s"}, CreateRegistryKey::kString, 7, "s"},
+      {"no digits", {"dword", "abc"}, CreateRegistryKey::kNumber, 0, ""},
+      {"path last", {"dword", " -3", "target_path", "{Game}.exe"}, CreateRegistryKey::kTargetPath, -3, "Game.exe"},
   };
   Symbols.Set("Game", "Game");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto operation = MakeOk<CreateRegistryKey>(c.attributes);
     EXPECT_EQ(operation->GetValueKind(), c.kind);
     EXPECT_EQ(operation->GetValueNumber(), c.number);
@@ -173,16 +175,18 @@ TEST_F(RegistryEntries, FailuresOfTheEmulationAreWarningsAndAnOptionalRemovalNev
 
 TEST_F(RegistryEntries, ARemovalNeedsFlagsKeyAndValueInThatOrder) {
   struct Case {
+    const char* name;
     std::vector<const char*> attributes;
     const char* message;
   } cases[] = {
-      {{"key", "K", "value", "V", "flags", "abc"},
+      {"no flags", {"key", "K", "value", "V", "flags", "abc"},
        "Registry key flags left unspecified. Call support. (RemoveRegistryKey::Validate)"},
-      {{"flags", "1"}, "Registry key name left unspecified. Call support. (RemoveRegistryKey::Validate)"},
-      {{"flags", "2", "key", "K"}, "Registry value name left unspecified. Call support. (RemoveRegistryKey::Validate)"},
-      {{"flags", "4", "key", "K", "value", "V"}, ""},
+      {"no key", {"flags", "1"}, "Registry key name left unspecified. Call support. (RemoveRegistryKey::Validate)"},
+      {"no value", {"flags", "2", "key", "K"}, "Registry value name left unspecified. Call support. (RemoveRegistryKey::Validate)"},
+      {"complete", {"flags", "4", "key", "K", "value", "V"}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto operation = MakeOk<RemoveRegistryKey>(c.attributes);
     EXPECT_EQ(operation->Validate().message, c.message);
   }

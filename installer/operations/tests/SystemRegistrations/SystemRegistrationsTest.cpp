@@ -45,8 +45,10 @@ TEST_F(SystemRegistrations, AllUsersIsADecimalNumberAndTrueWhenAbsent) {
     bool allUsers;
   } cases[] = {{nullptr, true}, {"0", false}, {"yes", false}, {"2", true}, {"-1", true}};
   for (const Case& c : cases) {
-    auto task = c.value ? MakeOk<GamesExplorerSupportTask>({"all_users", c.value}) : MakeOk<GamesExplorerSupportTask>({});
-    EXPECT_EQ(task->IsForAllUsers(), c.allUsers) << (c.value ? c.value : "(absent)");
+    SCOPED_TRACE(c.value ? c.value : "(absent)");
+    auto task = c.value ? MakeOk<GamesExplorerSupportTask>({"all_users", c.value})
+                        : MakeOk<GamesExplorerSupportTask>({});
+    EXPECT_EQ(task->IsForAllUsers(), c.allUsers);
   }
 }
 
@@ -66,9 +68,10 @@ TEST_F(SystemRegistrations, TaskNamesFallBackFromSymbolsToProductDataToPageTexts
       {"{Title} {Product}", "Symbol Title {Product}"},  // changed by Symbols: taken as it is
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
     auto task = MakeOk<GamesExplorerPlayTask>({"name", c.raw, "file", c.raw, "args", "{Product}", "working_dir", "w"});
-    EXPECT_EQ(task->GetName(), c.name) << c.raw;
-    EXPECT_EQ(task->GetFile(), c.name) << c.raw;
+    EXPECT_EQ(task->GetName(), c.name);
+    EXPECT_EQ(task->GetFile(), c.name);
     EXPECT_EQ(task->GetArguments(), "{Product}");  // Symbols only
     EXPECT_EQ(task->GetWorkingFolder(), "w");
     EXPECT_EQ(task->RegisterTask().level, InstallerStatus::kSuccess);
@@ -77,15 +80,17 @@ TEST_F(SystemRegistrations, TaskNamesFallBackFromSymbolsToProductDataToPageTexts
 
 TEST_F(SystemRegistrations, TheFirewallEntryNeedsAnExecutableThenADisplayName) {
   struct Case {
+    const char* name;
     std::vector<const char*> attributes;
     const char* message;
   } cases[] = {
-      {{}, "Executable left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
-      {{"display_name", "Quest"}, "Executable left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
-      {{"executable", "{Exe}"}, "Display name left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
-      {{"executable", "quest", "display_name", "Quest"}, ""},
+      {"neither", {}, "Executable left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
+      {"no executable", {"display_name", "Quest"}, "Executable left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
+      {"no display name", {"executable", "{Exe}"}, "Display name left unspecified. Call support. (WindowsFirewallAddApp::Validate)"},
+      {"both", {"executable", "quest", "display_name", "Quest"}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto entry = MakeOk<WindowsFirewallAddApp>(c.attributes);
     InstallerStatus result = entry->Validate();
     EXPECT_EQ(result.message, c.message);
