@@ -1,8 +1,12 @@
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/UninstallData.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {
 
-// None of this facility's classes is built yet.
-void RegisterUninstallOperations() {}
+void RegisterUninstallOperations() {
+  RegisterOperationFactory(OperationClass::CreateUninstallData, &CreateUninstallData::Create);
+  RegisterOperationFactory(OperationClass::UpdateUninstallData, &UpdateUninstallData::Create);
+}
 
 }  // namespace Corvanta::Installer

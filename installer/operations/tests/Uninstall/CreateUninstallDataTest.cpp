@@ -3,8 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileOperationList.h"
 #include "Corvanta/Installer/UninstallData.h"
+#include "OperationsRegistration.h"
 #include "UninstallDataFixture.h"
 
 namespace Corvanta::Installer::Test {
@@ -112,6 +116,26 @@ TEST_F(CreateUninstallDataTest, RefusedPathsAndFailures) {
   EXPECT_EQ(calculated.level, InstallerStatus::kSuccess);
   EXPECT_EQ(create->GetDiskSpace(), 65536);
   EXPECT_EQ(create->GetWeight(), 262144.0f);
+}
+
+TEST_F(CreateUninstallDataTest, BothElementsParseIntoTheirOperations) {
+  RegisterUninstallOperations();
+  const std::string document =
+      "<multipass_install><create_uninstall_data path=\"Uninstall.xml\"/>"
+      "<update_uninstall_data path=\"Old.xml\"/><create_uninstall_data bogus=\"1\"/></multipass_install>";
+  FileOperationList list;
+  InstallerStatus loaded = FileListParser::LoadFromMemory(document.data(), document.size(), list);
+  // The unknown attribute is an error; its operation is made all the same.
+  EXPECT_EQ(loaded.level, InstallerStatus::kError);
+  EXPECT_NE(loaded.message.find("\"bogus\""), std::string::npos) << loaded.message;
+  std::vector<std::string> paths;
+  for (size_t index = 0; index < list.GetCount(); ++index) {
+    if (auto* create = dynamic_cast<CreateUninstallData*>(list.GetOperation(index)))
+      paths.push_back("create " + create->GetPath());
+    if (auto* update = dynamic_cast<UpdateUninstallData*>(list.GetOperation(index)))
+      paths.push_back("update " + update->GetPath());
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"create Uninstall.xml", "update Old.xml", "create "}));
 }
 
 }  // namespace
