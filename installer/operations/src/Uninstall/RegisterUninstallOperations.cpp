@@ -1,3 +1,4 @@
+#include "Corvanta/Installer/CreateShortcut.h"
 #include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/UninstallData.h"
 #include "OperationsRegistration.h"
@@ -7,6 +8,7 @@ namespace Corvanta::Installer {
 void RegisterUninstallOperations() {
   RegisterOperationFactory(OperationClass::CreateUninstallData, &CreateUninstallData::Create);
   RegisterOperationFactory(OperationClass::UpdateUninstallData, &UpdateUninstallData::Create);
+  RegisterOperationFactory(OperationClass::CreateShortcut, &CreateShortcut::Create);
 }
 
 }  // namespace Corvanta::Installer
