@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Test/FaultInjection.h"
 #include "UninstallDataFixture.h"
 
 namespace Corvanta::Installer::Test {
@@ -102,6 +104,27 @@ TEST_F(UpdateUninstallDataTest, AMalformedOldFileSurvivesTheCommitUnchanged) {
   EXPECT_EQ(result.level, InstallerStatus::kWarning);
   EXPECT_EQ(result.action.kind, InstallerStatus::kActionNone);
   EXPECT_NE(result.message.find("Expat: "), std::string::npos) << result.message;
+  EXPECT_EQ(Read(), old);
+}
+
+TEST_F(UpdateUninstallDataTest, AFailedWriteOfTheRewriteKeepsTheOldData) {
+  const std::string old = "<uninstall product=\"Old\"><uninstall_file path=\"/a\"  /></uninstall>";
+  temp.WriteFile("Uninstall.xml", old);
+  AddNewFile("new.txt");
+  auto update = Make(&UpdateUninstallData::Create, "Uninstall.xml");
+  ASSERT_EQ(update->ConflictCheck().level, InstallerStatus::kSuccess);
+  std::vector<InstallerStatus> collected;
+  ASSERT_TRUE(manager.CreateAllObjects(collected));
+  InstallerStatus result;
+  {
+    Corvanta::Test::FaultInjection faults;
+    faults.FailNth(Corvanta::Test::FileFault::kWrite, 1);  // the rewrite's one write
+    result = update->Execute();
+    EXPECT_EQ(faults.Injected(), 1u);
+  }
+  EXPECT_EQ(result.level, InstallerStatus::kWarning) << result.message;
+  EXPECT_EQ(result.action.kind, InstallerStatus::kActionNone);
+  ASSERT_TRUE(manager.ResolveConflicts(collected));
   EXPECT_EQ(Read(), old);
 }
 
