@@ -65,7 +65,7 @@ class UpdateUninstallData : public FileOperation {
 // paths this install deletes and appending, before the root's end tag, the files and folders it
 // adds that the old file does not list and the registry-emulation lines it has not got yet.
 // Everything stays in the writer's buffer until a file is given to it (the writer has none at
-// first), so the old file may be the one the result is written over.
+// first), so nothing reaches the disk before the old file has been read whole.
 class UninstallXMLUpdater : public XMLParser, public LineWriter {
  public:
   // Collects the conflict manager's results.
