@@ -4,7 +4,7 @@
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/FileListServices.h"
+#include "Corvanta/Installer/OperationServices.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/System.h"
 
@@ -22,7 +22,7 @@ void StartUp() {
   Corvanta::Installer::SetStartupService(&Corvanta::Installer::GetBootstrapValues());
   static Corvanta::Installer::InstallerEngineService engineService;
   Corvanta::Installer::SetEngineService(&engineService);
-  Corvanta::Installer::InstallFileListServices();
+  Corvanta::Installer::InstallOperationServices();
 }
 
 }  // namespace Demo

@@ -10,6 +10,7 @@
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/InstallProgress.h"
 #include "StartUp.h"
 
@@ -20,6 +21,7 @@ struct Restore {
     Corvanta::Installer::SetStartupService(nullptr);
     Corvanta::Installer::SetEngineService(nullptr);
     Corvanta::Installer::SetEngineHooks(nullptr);
+    Corvanta::Installer::SetConflictRegistration(nullptr);
     Corvanta::Installer::SetOneTimeConditionSetter(nullptr);
     Corvanta::Installer::ResetBootstrapValues();
     Corvanta::Installer::GetInstallerEngine().SetErrorSheetOpen(false);

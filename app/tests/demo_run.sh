@@ -21,7 +21,7 @@ run first --target "$target" -- --locale enUS || { cat "$work/first.out" "$work/
 out=$work/first.out
 grep -q 'options  14="enUS"' "$out" || fail "the installer option is not reported"
 grep -q '^welcome  Welcome to the installer of Gravok II Demo\.$' "$out" || fail "no expanded welcome text"
-grep -q '^filelist 7 operations from InstallerFileList\.xml, validated and measured: 1 warning$' "$out" ||
+grep -q '^filelist 13 operations from InstallerFileList\.xml, validated and measured: 1 warning$' "$out" ||
   fail "the install script was not loaded and checked"
 grep -q '^texts    Gravok II Demo, extracted to ' "$out" || fail "the texts were not extracted"
 grep -q '^target   the install folder .* is accepted: .* free, .* needed$' "$out" || fail "no target check"
@@ -48,6 +48,7 @@ for line in 'Welcome to the installer of Gravok II Demo.' 'The system conditions
 done
 ls -a "$target" | grep -q 'partial\|temp\|Trash' && fail "a partial file was left in the target"
 ls -a "$(dirname "$target")" | grep -q 'CommitJournal' && fail "the commit left its journal"
+[ -e "$target/Saves" ] && fail "checking the install script made one of its folders"
 grep -q '^commit   Payload.vrk is in place$' "$out" || fail "the archive was not committed"
 
 # The preference file lies below the target; the user's folders stay empty.

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Corvanta/Error.h"
 
@@ -360,4 +361,10 @@ namespace Corvanta::Varko {
 [[nodiscard]] bool SetArchiveVerificationKey(const uint8_t* modulus, uint32_t modulusLength, const uint8_t* exponent,
                                              uint32_t exponentLength);
 void ResetArchiveVerificationKey();
+
+namespace WriteCache {
+// The name of the backup kept beside an archive file while its changes are written back:
+// "<archive file name>.writeCacheBackup" (null reads as "").
+void BackupFileName(std::string* out, const char* archiveFileName);
+}  // namespace WriteCache
 }  // namespace Corvanta::Varko

@@ -32,8 +32,6 @@ namespace WriteCache {
 // Deletes the backup of that archive file name; no backup is not an error.
 void Delete(const char* archiveFileName);
 
-void BackupFileName(std::string* out, const char* archiveFileName);
-
 // One side of a copy: an IO handle cell (positions as the cell counts them) or a core file (file
 // offsets).
 struct CopyEnd {

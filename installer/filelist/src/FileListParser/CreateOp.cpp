@@ -4,6 +4,11 @@
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {
+namespace {
+thread_local unsigned t_tagLine = 0;
+}  // namespace
+
+unsigned FileListParser::GetLineOfCurrentTag() { return t_tagLine; }
 
 InstallerStatus FileListParser::CreateOp(OperationClass operationClass, const char* const* attributes) {
   if (ComparisonParser::IsSkipping() || DatasetParser::IsSkipping()) return InstallerStatus::OK;
@@ -11,7 +16,10 @@ InstallerStatus FileListParser::CreateOp(OperationClass operationClass, const ch
   // Unregistered between the tag's check and now.
   if (!factory) return UnrecognizedAttribute(element_);
   FileOperation* made = nullptr;
+  const unsigned outerLine = t_tagLine;
+  t_tagLine = CurrentLine();
   InstallerStatus result = factory(&made, attributes ? attributes : kNoAttributes);
+  t_tagLine = outerLine;
   // A class that takes attributes hands out its operation also with a failed attribute; the list
   // owns it from here.
   if (made) {

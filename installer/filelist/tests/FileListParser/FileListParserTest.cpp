@@ -148,9 +148,9 @@ const GoldenCase kGoldenCases[] = {
     {"InstallWithoutPassesMakesNoBeginInstall", "<install></install>", false, false, {}, {C::OpenPass},
      {"FinishInstall()"}, {"FinishInstall"}, InstallerStatus::kError,
      "Unrecognized attribute \"install\". (AttributeParser::Parse)"},
-    {"UnbuiltHandlerReportsAlsoWhenSkipped", "<if true_condition=\"Never\"><replace key=\"a\" value=\"b\"/></if>",
+    {"UnbuiltHandlerReportsAlsoWhenSkipped", "<if true_condition=\"Never\"><move from=\"a\" to=\"b\"/></if>",
      false, false, {}, {}, {}, {}, InstallerStatus::kError,
-     "Unrecognized attribute \"replace\". (AttributeParser::Parse)"},
+     "Unrecognized attribute \"move\". (AttributeParser::Parse)"},
     {"PreallocateDoesNothing", "<preallocate size=\"9\"/>", false, false, {}, {}, {}, {}, InstallerStatus::kSuccess,
      ""},
 };

@@ -43,4 +43,12 @@ std::string XMLEscape(std::string text) {
   return text;
 }
 
+std::string XMLLineText(std::string text) {
+  size_t kept = 0;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 32 || c == '\t') text[kept++] = c;
+  text.resize(kept);
+  return text;
+}
+
 }  // namespace Corvanta::Installer

@@ -9,10 +9,11 @@ InstallerStatus SymbolTable::Dump(LineWriter& writer) const {
   for (const auto& [key, value] : current_) {
     // The shape ReadTable reads: the key padded to 49 characters, one blank, the value. Built
     // without a formatting buffer, so a long value is written whole rather than cut.
-    std::string line = XMLEscape(key.c_str());
+    // Control characters are dropped, so the file stays well-formed XML whatever a value holds.
+    std::string line = XMLEscape(XMLLineText(key.c_str()));
     if (line.size() < 49) line.append(49 - line.size(), ' ');
     line += ' ';
-    line += XMLEscape(value);
+    line += XMLEscape(XMLLineText(value));
     status.Merge(writer.WriteLine(line));
   }
   return status;

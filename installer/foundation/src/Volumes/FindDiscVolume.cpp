@@ -32,7 +32,8 @@ std::string FindDiscVolume(const char* volumeName, const char* relativePath) {
     if (*name && !String::EqualNoCase(volume.name.c_str(), name)) continue;
     std::string root = volume.mountPath == "/" ? "/" : volume.mountPath + "/";
     struct stat info;
-    if (!relative.empty() && stat((root + relative).c_str(), &info) != 0) continue;
+    // The check file must be a file: a folder of that name is not the disc's marker.
+    if (!relative.empty() && (stat((root + relative).c_str(), &info) != 0 || !S_ISREG(info.st_mode))) continue;
     return PathToWindows(root);
   }
   return "";

@@ -62,6 +62,22 @@ TEST(SymbolTableDump, WritesLinesThatReadBackIntoTheSameTable) {
   EXPECT_EQ(readBack.Expand("{Missing}"), "<Missing>");
 }
 
+TEST(SymbolTableDump, ControlCharactersAreDroppedSoTheFileStillParses) {
+  Corvanta::Test::TempDir temp;
+  class Installer::InstallerLocalization table;
+  table.SetDefault("Controls", "a\x01" "b\x1f\tc\r\nd\x7f");
+  table.SetDefault("After", "next line");
+  std::string path = temp.Join("uninstall.xml");
+  ASSERT_EQ(DumpToFile(table, path).level, InstallerStatus::kSuccess);
+
+  class Installer::InstallerLocalization readBack;
+  Installer::SymbolTableParser parser(readBack, "localization", true);
+  InstallerStatus read = parser.LoadFromFile(path.c_str());
+  ASSERT_EQ(read.level, InstallerStatus::kSuccess) << read.message;
+  EXPECT_EQ(readBack.Expand("{Controls}"), "ab\tcd\x7f");
+  EXPECT_EQ(readBack.Expand("{After}"), "next line");
+}
+
 TEST(SymbolTableDump, AFailedWriteIsReportedAndTheOtherLinesAreStillWritten) {
   Corvanta::Test::TempDir temp;
   class Installer::Symbols table;

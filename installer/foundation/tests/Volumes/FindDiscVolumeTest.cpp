@@ -46,6 +46,7 @@ TEST_F(FindDisc, TheFirstDiscOfTheNameThatHoldsTheFileAndNothingOutsideIt) {
       {"with its file", "Gravok II Disc 2", "Data\\Install.vrk", disc2},
       {"file in slash form", "Gravok II Disc 2", "Data/Install.vrk", disc2},
       {"without the file", "Gravok II Disc 1", "Data\\Install.vrk", ""},
+      {"a folder is no check file", "Gravok II Disc 2", "Data", ""},
       {"any disc with the file", "", "Data\\Install.vrk", disc2},
       {"any disc", "", "", disc1},
       {"no such disc", "Gravok II Disc 3", "", ""},

@@ -2,11 +2,23 @@
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
 
 using namespace ConflictManagerInternal;
 using State = ConflictManager::ObjectState;
+
+namespace {
+
+// Nothing is recorded below the key.
+bool HasNoRecordBelow(ConflictManager::ObjectMap& objects, const std::string& key) {
+  const std::string prefix = key + "\\";
+  auto below = objects.lower_bound(prefix);
+  return below == objects.end() || !String::PrefixEqualNoCase(below->first.c_str(), prefix.c_str(), prefix.size());
+}
+
+}  // namespace
 
 InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const UninstallInfo* rule,
                                          const ConflictResolution& resolution, bool optional) {
@@ -56,9 +68,19 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
     case State::ReplacedFile:
     case State::FileOverFolder:
       break;  // registered before in this pass: the first rule stays
+    case State::ExistingFolder:
+      // A symbolic link to a folder stands for the folder so that paths through it work; a file
+      // written at the link's own name (a shortcut installed again) replaces the link, never the
+      // folder it leads to, as long as nothing was registered through it.
+      if (links_.count(entry.first) && HasNoRecordBelow(objects_, entry.first)) {
+        current.state = State::ReplacedFile;
+        current.uninstall = rule;
+        result.Merge(ConflictResolution::ReplaceFile(resolution, file, object.locked));
+        break;
+      }
+      [[fallthrough]];
     case State::FolderOverFile:
     case State::NewFolder:
-    case State::ExistingFolder:
       result.Merge(ErrorResult(FormatLocalizedString("{CouldntCreateFile%s} ", shown.c_str()) +
                                FormatLocalizedString("{Folder%sAlreadyExists} (ConflictManager::AddFile)",
                                                      LastComponent(shown).c_str())));

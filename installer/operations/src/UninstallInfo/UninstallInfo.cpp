@@ -59,7 +59,8 @@ std::string UninstallInfo::WriteAttributes() const {
       return "type=\"defer\"";
     case recursive:
       if (option_message.empty()) return "type=\"recursive\"";
-      return FormatString("type=\"recursive\" option_message=\"%s\"", XMLEscape(option_message).c_str());
+      // Joined without a formatting buffer: a cut message could end inside an entity.
+      return "type=\"recursive\" option_message=\"" + XMLEscape(option_message) + "\"";
     case force_recursive:
       return "type=\"force_recursive\"";
     default:

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ConflictManager/CommitFixture.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FaultInjection.h"
@@ -184,6 +186,37 @@ TEST_F(ConflictCommit, NoRecordsMakeNothingAndNoJournal) {
   EXPECT_TRUE(ConflictManager::Get().ResolveConflicts(results));
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(Differences(Take(), OldState()), "");
+}
+
+// A shortcut installed again: the file written at a link to a folder replaces the link itself,
+// and the folder it led to keeps what it holds.
+TEST_F(ConflictCommit, AFileOverALinkToAFolderReplacesTheLinkAndLeavesTheFolder) {
+  temp.MakeFolder("Game.app");
+  temp.WriteFile("Game.app/run", "the game");
+  ASSERT_EQ(symlink("Game.app", temp.Join("Game").c_str()), 0);
+  ConflictManager& manager = ConflictManager::Get();
+  InstallerStatus added = manager.AddFile(1, Key("Game").c_str(), nullptr, ConflictResolution::kReplace, false);
+  ASSERT_LT(added.level, InstallerStatus::kError) << added.message;
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  const std::string staged = PathToPosix(manager.GetPathAtPass(1, Key("Game").c_str()));
+  ASSERT_NE(staged, temp.Join("Game"));
+  temp.WriteFile(staged.substr(temp.Path().size() + 1), "the new shortcut");
+  ASSERT_TRUE(manager.ResolveConflicts(results));
+  struct stat st;
+  ASSERT_EQ(lstat(temp.Join("Game").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(temp.ReadFile(temp.Join("Game")), "the new shortcut");
+  EXPECT_EQ(temp.ReadFile(temp.Join("Game.app/run")), "the game");
+
+  // Once something was registered through the link, the link stands for its folder.
+  Restart();
+  temp.MakeFolder("Game.app");
+  ASSERT_EQ(symlink("Game.app", temp.Join("Game").c_str()), 0);
+  ASSERT_LT(manager.AddFile(1, Key("Game\\save.dat").c_str(), nullptr, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  EXPECT_EQ(manager.AddFile(1, Key("Game").c_str(), nullptr, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
 }
 
 }  // namespace

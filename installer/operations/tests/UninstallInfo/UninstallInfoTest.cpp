@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Corvanta/Installer/UninstallInfo.h"
 
 namespace Corvanta::Installer {
@@ -91,6 +93,15 @@ TEST(UninstallInfo, WriteAttributesAndIsRecorded) {
     EXPECT_EQ(rule.WriteAttributes(), c.attributes);
     EXPECT_EQ(rule.IsRecorded(), c.recorded);
   }
+}
+
+TEST(UninstallInfo, ALongMessageIsWrittenWholeAndNeverCutInsideAnEntity) {
+  UninstallInfo rule;
+  rule.type = UninstallInfo::recursive;
+  rule.option_message = std::string(1000, '&') + "end";
+  std::string entities;
+  for (int i = 0; i < 1000; ++i) entities += "&amp;";
+  EXPECT_EQ(rule.WriteAttributes(), "type=\"recursive\" option_message=\"" + entities + "end\"");
 }
 
 }  // namespace

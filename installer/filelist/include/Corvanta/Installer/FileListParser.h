@@ -32,6 +32,10 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   // A document held in memory (the data need not be terminated).
   static InstallerStatus LoadFromMemory(const char* bytes, size_t length, FileOperationList& list);
 
+  // For a factory that records where its element stood: the line of the tag whose operation is
+  // being made on this thread; 0 when no load is making one.
+  static unsigned GetLineOfCurrentTag();
+
  protected:
   explicit FileListParser(FileOperationList& list) : list_(list) {}
 
@@ -62,6 +66,17 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   // FinishInstall.
   InstallerStatus CloseInstall(const char* const* attributes);
   InstallerStatus Ignore(const char* const* attributes);
+  // <replace symbol="key" with="value">: sets the key's value in Symbols until the next load; the
+  // value is expanded once, now.
+  InstallerStatus CreateSymbol(const char* const* attributes);
+  // <reuse_archive path="...">: opens an archive of the earlier installation (a path below
+  // {OriginalInstallPath}; "archive#folder" a view of an open archive) as a reuse archive. One that
+  // does not open is left out without a word.
+  InstallerStatus ReuseArchive(const char* const* attributes);
+  // <patch_archive path="...">: opens an archive in the bootstrap folder as a patch archive and
+  // reads its patch list. A patch archive that does not open is an ERROR: without it the install
+  // would lack its patch; an unreadable patch list is a WARNING.
+  InstallerStatus PatchArchive(const char* const* attributes);
   // The elements whose handling is not built yet: reported as an unknown element.
   InstallerStatus NotBuilt(const char* const* attributes);
 

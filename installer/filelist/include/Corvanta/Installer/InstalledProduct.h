@@ -1,6 +1,6 @@
-// The installer's platform-facing checks around the install folder and the product's discs: where
-// the product is installed already, the mount path of a disc volume, the judgement of a folder
-// chosen as the install folder, and the hooks other platforms run at fixed points.
+// The installer's platform-facing checks around the install folder: where the product is installed
+// already, the judgement of a folder chosen as the install folder, and the hooks other platforms
+// run at fixed points.
 //
 // Detection and validation run on the main thread.
 #pragma once

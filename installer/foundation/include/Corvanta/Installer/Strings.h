@@ -42,6 +42,9 @@ std::string StringToHex(std::string bytes);
 std::string URLEscape(std::string text);
 // '"', '&', '<' and '>' as entities; safe in double-quoted attribute values and element text.
 std::string XMLEscape(std::string text);
+// The text without its bytes below 32 other than the tab, for a line of an XML file: XML 1.0
+// cannot carry most of them even as references, and a line break would split the line.
+std::string XMLLineText(std::string text);
 // One wide character per UTF-8 character, so that text cut to a width in wide characters never
 // splits a character; a byte that starts no valid UTF-8 sequence becomes one wide character of
 // its own (the byte widened as a signed char). WideToString is the inverse: a string taken

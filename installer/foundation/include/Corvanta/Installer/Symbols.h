@@ -52,8 +52,9 @@ class SymbolTable : public Using::ScopedUse {
   // The current values become the defaults again: every Set since is dropped.
   void ResetToDefaults();
 
-  // Writes every current entry as one line "<key padded to 49> <value>", XML-escaped, in no
-  // particular order; every line is tried, the writes' results merged.
+  // Writes every current entry as one line "<key padded to 49> <value>", without control
+  // characters (XMLLineText) and XML-escaped, in no particular order; every line is tried, the
+  // writes' results merged.
   InstallerStatus Dump(LineWriter& writer) const;
   // Reads lines of a key, blanks and a value; blank lines and lines whose key starts with '#' are
   // skipped. A key the table holds already keeps its value and gives a WARNING.

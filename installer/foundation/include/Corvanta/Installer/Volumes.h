@@ -46,7 +46,7 @@ void EnumerateDiscVolumes(DiscVolumeCallback callback, void* context);
 
 // The mount path (backslash form, trailing backslash) of the first disc volume whose name equals
 // volumeName ignoring case ("" matches any) and on which relativePath (either form; "" is not
-// tested) names an existing object; "" when there is none. A relative path that is absolute or
+// tested) names a regular file; "" when there is none. A relative path that is absolute or
 // climbs out with ".." matches nothing.
 std::string FindDiscVolume(const char* volumeName, const char* relativePath);
 

@@ -1,0 +1,18 @@
+#include "FileListParser/ArchiveListInternal.h"
+
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/NameTable.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus ParseArchivePath(const char* const* attributes, ArchivePathAttribute* attribute) {
+  static const AttributeParser<ArchivePathAttribute> parser{{"path", &ArchivePathAttribute::SetPath}};
+  return parser.Parse(*attribute, attributes);
+}
+
+uint32_t TakeArchivePriority(int32_t offset) {
+  InstallerState& state = GetInstallerState();
+  return uint32_t(state.nextArchivePriority++ - offset);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,16 @@
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/Scopes.h"
+#include "OperationsRegistration.h"
+
+namespace Corvanta::Installer {
+
+void RegisterScopeOperations() {
+  using C = OperationClass;
+  RegisterOperationFactory(C::OpenPass, &OpenPass::Create);
+  RegisterOperationFactory(C::OpenBasePath, &OpenBasePath::Create);
+  RegisterOperationFactory(C::OpenSourcePath, &OpenSourcePath::Create);
+  RegisterOperationFactory(C::OpenTargetPath, &OpenTargetPath::Create);
+  RegisterOperationFactory(C::RequestCD, &RequestCD::Create);
+}
+
+}  // namespace Corvanta::Installer

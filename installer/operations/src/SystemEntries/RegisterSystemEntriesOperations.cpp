@@ -1,0 +1,27 @@
+#include "Corvanta/Installer/AddRemovePrograms.h"
+#include "Corvanta/Installer/InstallDirectX.h"
+#include "Corvanta/Installer/InstallSize.h"
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/RegistryEntries.h"
+#include "Corvanta/Installer/SystemRegistrations.h"
+#include "OperationsRegistration.h"
+
+namespace Corvanta::Installer {
+
+void RegisterSystemEntriesOperations() {
+  using C = OperationClass;
+  (void)RegisterOperationFactory(C::CreateRegistryKey, CreateRegistryKey::Create);
+  (void)RegisterOperationFactory(C::RemoveRegistryKey, RemoveRegistryKey::Create);
+  (void)RegisterOperationFactory(C::CreateAddRemoveProgramsEntry, CreateAddRemoveProgramsEntry::Create);
+  (void)RegisterOperationFactory(C::UpdateAddRemoveProgramsVersion, UpdateAddRemoveProgramsVersion::Create);
+  (void)RegisterOperationFactory(C::InstallDirectX, InstallDirectX::Create);
+  (void)RegisterOperationFactory(C::PadInstallSize, PadInstallSize::Create);
+  (void)RegisterOperationFactory(C::ProgressMessage, ProgressMessage::Create);
+  (void)RegisterOperationFactory(C::RegisterInGamesExplorer, RegisterInGamesExplorer::Create);
+  (void)RegisterOperationFactory(C::GamesExplorerPlayTask, GamesExplorerPlayTask::Create);
+  (void)RegisterOperationFactory(C::GamesExplorerSupportTask, GamesExplorerSupportTask::Create);
+  (void)RegisterOperationFactory(C::WindowsFirewallAddApp, WindowsFirewallAddApp::Create);
+  (void)RegisterOperationFactory(C::RegisterFileAssociation, RegisterFileAssociation::Create);
+}
+
+}  // namespace Corvanta::Installer

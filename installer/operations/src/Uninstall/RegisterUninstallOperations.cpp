@@ -1,0 +1,14 @@
+#include "Corvanta/Installer/CreateShortcut.h"
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/UninstallData.h"
+#include "OperationsRegistration.h"
+
+namespace Corvanta::Installer {
+
+void RegisterUninstallOperations() {
+  RegisterOperationFactory(OperationClass::CreateUninstallData, &CreateUninstallData::Create);
+  RegisterOperationFactory(OperationClass::UpdateUninstallData, &UpdateUninstallData::Create);
+  RegisterOperationFactory(OperationClass::CreateShortcut, &CreateShortcut::Create);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,11 @@
+#include "Corvanta/Installer/InstallerState.h"
+#include "Paths/ScopedPath.h"
+#include "Uninstall/UninstallDataInternal.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus UninstallDataPath(const std::string& path, const char* operation, std::string* fullPath) {
+  return JoinScopedPath(GetInstallerState().targetPath, path, operation, fullPath);
+}
+
+}  // namespace Corvanta::Installer
