@@ -63,11 +63,20 @@ struct RepackParams {
   };
 };
 
-// Where an input lies: in an archive, or as a loose file on disk below the source path.
+// Where an input lies: a name in an archive, or a loose file on disk below the source path.
 struct ResolvedInput {
-  ArchiveHandle archive = 0;  // 0: not in an archive
-  std::string diskPath;       // the loose file's path when archive is 0
+  ArchiveHandle archive = 0;  // 0: the input is the disk file `name`
+  // The name that matched: the base path followed by the input's name in the archive, or the
+  // disk file's full path. Empty: not resolved.
+  std::string name;
 };
+
+// Opens a resolved input for reading (*out is the caller's to close with SFileCloseFile): the
+// name in its archive, or the disk file alone, never the other open archives. A lookup hint of
+// kNoLookupHint gives the archive library none.
+[[nodiscard]] InstallerStatus OpenResolvedInput(const ResolvedInput& input, const uint8_t* md5, uint32_t flags,
+                                                ArchiveFileHandle** out, int64_t requiredSize = -1,
+                                                uint32_t lookupHint = kNoLookupHint);
 
 // A job-graph builder: given the archive in which input 0 was found (0 when it lies on disk),
 // the write flags, the installer state and the three parts of the parameters.
@@ -77,10 +86,11 @@ using JobGraphBuilder = InstallerStatus (*)(ArchiveHandle archive, uint32_t writ
 
 class Converter {
  public:
-  // Finds the input of this name and digest for its channel: in the channel's archives newest
-  // first, then (with a digest only) in the patch and the reuse archives, then as a loose file at
-  // the source path followed by the base path. An input found nowhere is an ERROR naming it, and
-  // *found is then empty; a found input always names its archive or its file.
+  // Finds the input of this name and digest for its channel (0 to 7): in the channel's archives
+  // newest first, then, with a digest only, in the patch and then the reuse archives, each newest
+  // first; the name looked for is the base path followed directly by the input's name. Failing
+  // that, a loose file of that name below the source path, which the name may not climb out of.
+  // An input found nowhere is an ERROR naming it, with *found empty.
   [[nodiscard]] static InstallerStatus ResolveInput(InstallerState& state, const std::string& name,
                                                     const Md5Digest& digest, int32_t channel, ResolvedInput* found);
 };
