@@ -29,6 +29,9 @@ struct RetryCase {
   size_t discRequests;
 };
 
+// Failure output names the case instead of dumping its bytes.
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadRetryTest : public testing::TestWithParam<RetryCase> {
  protected:
   ReadRetryTest() { SetBridge(&bridge); }
