@@ -1,6 +1,7 @@
 #include "DataJobs/JobFailure.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/RepackTarget.h"

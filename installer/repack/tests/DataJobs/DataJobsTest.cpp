@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Corvanta/Installer/DataJobs.h"
 #include "Corvanta/Installer/Engine.h"
@@ -199,6 +200,19 @@ TEST_F(DataJobsTest, ReadJobRetriesThenReportsTheArchiveFolder) {
       EXPECT_EQ(CountOf(InstallLogText(dir), "Error encountered. Retrying: "), 1u);
     }
   }
+}
+
+// A source cut short under an open archive: the missing bytes are a read failure, never a file
+// handed on short.
+TEST_F(DataJobsTest, ShortReadIsAnError) {
+  SourceArchive source(dir, {{"Data\\cut.bin", Pattern(40000, 5), false}});
+  FileEntry entry{};
+  ASSERT_TRUE(SFileGetFileEntry(source.handle, "Data\\cut.bin", nullptr, 0, nullptr, nullptr, &entry));
+  RefPtr<ReadJob> job(new ReadJob(4));
+  ASSERT_TRUE(job->SetInput(0, source.Open("Data\\cut.bin", kOpenRaw).get()));
+  ASSERT_EQ(truncate(source.path.c_str(), off_t(entry.position + entry.storedSize / 2)), 0);
+  EXPECT_FALSE(job->Execute());
+  EXPECT_EQ(Queued().level, InstallerStatus::kError);
 }
 
 // A refused connection is noted and stops the graph with the install-failed ERROR.
