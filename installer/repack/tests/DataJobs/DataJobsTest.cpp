@@ -166,18 +166,25 @@ TEST_F(DataJobsTest, WriteJobReportsRefusals) {
 }
 
 // A read that fails once is read again; one that keeps failing gives up after three attempts with
-// an ERROR naming the archive's folder.
-TEST_F(DataJobsTest, ReadJobRetriesThenReportsTheArchiveFolder) {
+// an ERROR naming the archive's folder, or for a non-fatal target with one warning line.
+TEST_F(DataJobsTest, ReadJobRetriesThenGivesUp) {
   SourceArchive source(dir, {{"Data\\r.bin", Pattern(5000, 3), false}});
-  for (bool always : {false, true}) {
-    SCOPED_TRACE(always ? "always failing" : "failing once");
+  const struct {
+    const char* name;
+    bool always;
+    bool nonfatal;
+  } cases[] = {{"failing once", false, false}, {"always failing", true, false}, {"non-fatal target", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     GetInstallLog().ClearInstallLog();
+    target.nonfatal = c.nonfatal;
+    GetInstallerState().SetCurrentRepackTarget(&target);
     RefPtr<ReadJob> job(new ReadJob(4));
     ASSERT_TRUE(job->SetInput(0, source.Open("Data\\r.bin", kOpenRaw).get()));
     bool ok;
     {
       Corvanta::Test::FaultInjection faults;
-      if (always) {
+      if (c.always) {
         faults.FailFrom(Corvanta::Test::FileFault::kRead, 1);
       } else {
         faults.FailNth(Corvanta::Test::FileFault::kRead, 1);
@@ -185,19 +192,26 @@ TEST_F(DataJobsTest, ReadJobRetriesThenReportsTheArchiveFolder) {
       ok = job->Execute();
     }
     InstallerStatus status = Queued();
-    if (!always) {
+    const std::string log = InstallLogText(dir);
+    if (!c.always) {
       ASSERT_TRUE(ok);
       auto* read = static_cast<ManagedBuffer*>(job->GetOutput());
       EXPECT_EQ(std::string(reinterpret_cast<char*>(read->data()), read->GetCapacity()), Pattern(5000, 3));
       EXPECT_EQ(status.level, InstallerStatus::kSuccess);
-      EXPECT_EQ(CountOf(InstallLogText(dir), "Retrying"), 0u);
+      EXPECT_EQ(CountOf(log, "Retrying"), 0u);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(CountOf(log, "Error encountered. Retrying: "), 1u);
+    if (c.nonfatal) {
+      EXPECT_EQ(status.level, InstallerStatus::kSuccess);
+      EXPECT_EQ(CountOf(log, "WARNING: error "), 1u);
+      EXPECT_EQ(CountOf(log, "reading Data/r.bin from disk"), 1u);
     } else {
-      EXPECT_FALSE(ok);
       EXPECT_EQ(status.level, InstallerStatus::kError);
       EXPECT_EQ(status.action.kind, InstallerStatus::kActionOpen);
       EXPECT_NE(status.message.find(dir.Path()), std::string::npos) << status.message;
       EXPECT_NE(status.message.find("(ReadJob::Execute)"), std::string::npos);
-      EXPECT_EQ(CountOf(InstallLogText(dir), "Error encountered. Retrying: "), 1u);
     }
   }
 }
