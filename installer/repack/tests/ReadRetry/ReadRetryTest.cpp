@@ -7,6 +7,7 @@
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/RecordingBridge.h"
 #include "RepackTestSupport.h"
+#include "Time/TimeTesting.h"
 
 namespace RepackTests {
 namespace {
@@ -34,14 +35,25 @@ void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadRetryTest : public testing::TestWithParam<RetryCase> {
  protected:
-  ReadRetryTest() { SetBridge(&bridge); }
+  ReadRetryTest() : clock(SharedClock()) {
+    clock.SetTimestamp(0);  // installs it
+    SetBridge(&bridge);
+  }
   ~ReadRetryTest() override {
+    // Threads of the process (the log's flusher) may be reading the clock: it is uninstalled, and
+    // lives on, so that none of them reads a clock that is gone.
+    Corvanta::Time::Testing::SetClockSource(nullptr);
     SetBridge(nullptr);
     InstallerProductData.ResetToDefaults();
     GetInstallerEngine().Reset();
   }
+  static Corvanta::Test::FakeClock& SharedClock() {
+    static auto* shared = new Corvanta::Test::FakeClock;
+    return *shared;
+  }
+
   Corvanta::Test::RecordingBridge bridge;
-  Corvanta::Test::FakeClock clock;
+  Corvanta::Test::FakeClock& clock;
 };
 
 TEST_P(ReadRetryTest, Decides) {
