@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Error.h"
 #include "Corvanta/Installer/ReadRetry.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Patch.h"
+#include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {
 
@@ -63,7 +64,7 @@ bool CopyPatchJob::Execute() {
   InstallerStatus status;
   bool reopen = false;
   bool firstChunk = true;
-  ReadRetryAnswer answer = kReadAgain;
+  uint32_t answer = kReadAgain;
   for (;;) {
     if (reopen) {
       (void)SFileReopenArchiveFile(SFileGetFileArchive(file));  // a failure shows in the next read
@@ -99,10 +100,13 @@ bool CopyPatchJob::Execute() {
   }
   if (answer != kReadAgain) {
     // Worded before the discard, which may change the thread's last error.
-    RepackTarget* current = GetInstallerState().GetCurrentRepackTarget();
-    bool warnOnly = answer == kReadGiveUp && current && current->IsNonfatal();
-    std::string warning = warnOnly ? MakeReadWarning(file) : std::string();
-    InstallerStatus failure = warnOnly ? InstallerStatus() : MakeMediaError(file, "CopyPatchJob::Execute");
+    bool warnOnly = answer == kReadGiveUp && IsNonfatalTarget();
+    int error = int(Error::GetLastError());
+    std::string name = JobFileName(file);
+    std::string warning = FormatWarning("WARNING: error %d reading %s from disk ", error, name.c_str());
+    InstallerStatus failure =
+        MakeMediaError("{MediaError%dReading%sonDisk%s} {ContactTechSupport} (CopyPatchJob::Execute)", error,
+                       name.c_str(), JobPathParent(JobArchivePath(file)).c_str());
     discard();
     if (warnOnly) {
       SetError(warning.c_str());

@@ -7,24 +7,23 @@
 namespace Corvanta::Installer {
 
 namespace {
-constexpr uint32_t kGiveUpAfterSeconds = 60;
-constexpr uint32_t kAlwaysAskAtAttempt = 49;  // failure number 50 asks for the disc even late
+constexpr uint32_t kRetrySeconds = 60;
+// At this failure the disc is asked for whatever the clock says, so a user who left the machine
+// still gets the request once.
+constexpr uint32_t kForcedMediumCheck = 49;
 }  // namespace
 
-ReadRetryAnswer ReadRetry(ReadRetryState& state, const InstallerStatus& lastStatus, bool requestMedium,
-                          bool& reopen) {
-  uint32_t before = state.attempts++;
-  if (before == 0) return kReadAgain;
-  // A stop ends the retries before anything else: the user must not be asked for a disc after
-  // asking the install to stop.
-  if (GetInstallerEngine().IsStopRequested()) return kReadStop;
-  if (before == 1) {
-    GetInstallLog().AppendLogLine("Error encountered. Retrying: " + lastStatus.message);
-    state.startSeconds = uint32_t(Time::GetElapsedSec());
-    return kReadAgain;
-  }
-  if (before != kAlwaysAskAtAttempt && uint32_t(uint32_t(Time::GetElapsedSec()) - state.startSeconds) > kGiveUpAfterSeconds) {
-    return kReadGiveUp;
+uint32_t ReadRetry(ReadRetryState& state, const InstallerStatus& last, bool requestMedium, bool& reopen) {
+  const uint32_t failures = state.attempts++;
+  if (failures == 0) return kReadAgain;
+  if (failures != kForcedMediumCheck) {
+    if (GetInstallerEngine().IsStopRequested()) return kReadStop;
+    if (failures == 1) {
+      GetInstallLog().AppendLogLine(("Error encountered. Retrying: " + last.message).c_str());
+      state.startSeconds = uint32_t(Time::GetElapsedSec());
+      return kReadAgain;
+    }
+    if (uint32_t(Time::GetElapsedSec()) - state.startSeconds > kRetrySeconds) return kReadGiveUp;
   }
   return RequestInstallerDataMedium(state, requestMedium, reopen) ? kReadAgain : kReadStop;
 }

@@ -12,7 +12,7 @@
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "PatchFixtures.h"
-#include "VrkPack.h"
+#include "RepackTestSupport.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -78,29 +78,17 @@ struct Outcome {
 // Runs a copy-patch job on the bytes, stored unchanged in a new archive and opened from it.
 Outcome RunCopy(const Bytes& bytes, EntryTarget& target, const std::function<void()>& beforeRun = {}) {
   Corvanta::Test::TempDir temp;
-  std::string path = temp.Join("Source.vrk"), error;
-  DemoTools::VrkPack::Settings settings;
-  settings.compression.clear();
-  ArchiveHandle archive = 0;
-  EXPECT_TRUE(DemoTools::VrkPack::CreateArchive(path, settings, &archive, &error)) << error;
-  EXPECT_TRUE(DemoTools::VrkPack::AddBytes(archive, "Data\\Big.bin", bytes.data(), bytes.size(), settings, &error))
-      << error;
-  EXPECT_TRUE(DemoTools::VrkPack::CloseArchive(archive, path, &error)) << error;
-  EXPECT_TRUE(DemoTools::VrkPack::OpenArchive(path, &archive, &error)) << error;
-
+  RepackTests::SourceArchive source(temp, {{"Data\\Big.bin", std::string(bytes.begin(), bytes.end()), false}});
   JobStatusQueue queue;
   Outcome outcome;
   {
-    Lock::RefPtr<HSFileJobData> input(new HSFileJobData);
-    EXPECT_EQ(SFileOpenFileEx(archive, "Data\\Big.bin", nullptr, 0, &input->handle, nullptr, -1), 1u) << "an archived file";
     Lock::RefPtr<CopyPatchJob> job(
         new CopyPatchJob(12, &target, "Game\\Big.bin", "Data\\Big.bin", "type_and_creator/ABCDWXYZ", queue));
-    EXPECT_TRUE(job->SetInput(0, input.get()));
+    EXPECT_TRUE(job->SetInput(0, source.Open("Data\\Big.bin", 0).get()));
     if (beforeRun) beforeRun();
     outcome.ok = job->Execute();
   }
   for (InstallerStatus status; queue.Pop(status); status = {}) outcome.statuses.push_back(status);
-  EXPECT_TRUE(SFileCloseArchive(archive));
   return outcome;
 }
 
@@ -221,6 +209,8 @@ TEST(CopyPatchJob, ANonfatalTargetOnlyLogsReadsThatTimedOut) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(outcome.statuses.empty()) << outcome.statuses[0].message;
   EXPECT_TRUE(target.discarded);
+  Corvanta::Test::TempDir temp;
+  EXPECT_EQ(RepackTests::CountOf(RepackTests::InstallLogText(temp), "reading Data/Big.bin from disk"), 1u);
 }
 
 }  // namespace

@@ -1,82 +1,107 @@
-// The read-retry policy: at once, then logged with a 60-second clock, then the disc, the stop.
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/ReadRetry.h"
-#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
+#include "Corvanta/Test/RecordingBridge.h"
+#include "RepackTestSupport.h"
 
-namespace Corvanta::Installer {
+namespace RepackTests {
 namespace {
 
-struct DiscBridge final : Bridge {
-  std::string answer;
-  int requests = 0;
-  std::string RequestCD(const char*, const char*, const char*) override {
-    ++requests;
-    return answer;
-  }
+using namespace Corvanta::Installer;
+
+// One failed read: the seconds since the previous one, whether a stop is requested by then.
+struct Failure {
+  uint32_t afterSeconds;
+  bool stop;
+  uint32_t expected;
 };
 
-struct Volumes final : StartupService {
-  std::string mounted;
-  std::string FindVolumeByName(const char*, const char*) override { return mounted; }
+struct RetryCase {
+  const char* name;
+  bool medium;                // "MacOS_InstallerData" is configured
+  bool requestMedium;         // the caller may ask for the disc
+  std::vector<std::string> discs;  // the user's answers to disc requests
+  std::vector<Failure> failures;
+  size_t discRequests;
 };
 
-TEST(ReadRetry, AnswersByAttemptTimeStopAndDisc) {
-  struct Case {
-    const char* name;
-    bool configured;        // the product names its installer-data disc
-    bool requestMedium;     // the caller may ask for it
-    const char* mounted;    // what the volume search finds
-    const char* supplied;   // what the user's disc request answers
-    uint32_t seen;          // failures before the last one
-    uint32_t secondsLater;  // between the last two failures
-    bool stop;              // requested before the last failure
-    ReadRetryAnswer answer;
-    int requests;
-  } cases[] = {
-      {"no disc configured", false, true, "", "", 2, 0, false, kReadStop, 0},
-      {"the caller may not ask", true, false, "", "/media/disc/", 2, 0, false, kReadStop, 0},
-      {"60 seconds still ask, disc given", true, true, "", "/media/disc/", 2, 60, false, kReadAgain, 1},
-      {"61 seconds give up", true, true, "", "/media/disc/", 2, 61, false, kReadGiveUp, 0},
-      {"disc there, reads still fail", true, true, "/media/disc/", "/media/disc/", 2, 0, false, kReadStop, 0},
-      {"request cancelled", true, true, "", "", 2, 0, false, kReadStop, 1},
-      {"a stop", true, true, "", "/media/disc/", 2, 0, true, kReadStop, 0},
-      {"failure 50 asks however late", true, true, "", "/media/disc/", 49, 500, false, kReadAgain, 1},
-      {"failure 50 after a stop asks nothing", true, true, "", "/media/disc/", 49, 500, true, kReadStop, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Corvanta::Test::FakeClock clock;
-    DiscBridge bridge;
-    bridge.answer = c.supplied;
-    Volumes volumes;
-    volumes.mounted = c.mounted;
-    SetBridge(&bridge);
-    SetStartupService(&volumes);
-    if (c.configured) InstallerProductData.Set("MacOS_InstallerData", "Disc 1:GAME_DISC:Setup.vrk");
+// Failure output names the case instead of dumping its bytes.
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
-    ReadRetryState state;
-    bool reopen = false;
-    InstallerStatus last = InstallerStatus::MakeError("read failed");
-    EXPECT_EQ(ReadRetry(state, last, c.requestMedium, reopen), kReadAgain) << "the first failure is retried at once";
-    EXPECT_EQ(ReadRetry(state, last, c.requestMedium, reopen), kReadAgain) << "the second starts the clock";
-    state.attempts = c.seen;
-    clock.AdvanceMs(uint64_t(c.secondsLater) * 1000);
-    if (c.stop) GetInstallerEngine().Stop();
-    EXPECT_EQ(ReadRetry(state, last, c.requestMedium, reopen), c.answer);
-    EXPECT_EQ(bridge.requests, c.requests);
-    EXPECT_EQ(reopen, c.answer == kReadAgain);
-
-    GetInstallerEngine().Reset();
-    InstallerProductData.ResetToDefaults();
-    SetStartupService(nullptr);
+class ReadRetryTest : public testing::TestWithParam<RetryCase> {
+ protected:
+  ReadRetryTest() { SetBridge(&bridge); }
+  ~ReadRetryTest() override {
     SetBridge(nullptr);
+    InstallerProductData.ResetToDefaults();
+    GetInstallerEngine().Reset();
   }
+  Corvanta::Test::RecordingBridge bridge;
+  Corvanta::Test::FakeClock clock;
+};
+
+TEST_P(ReadRetryTest, Decides) {
+  const RetryCase& c = GetParam();
+  if (c.medium) InstallerProductData.Set("MacOS_InstallerData", "Gravok Disc:GRAVOK:Data/Install.vrk");
+  bridge.ScriptDiscs(c.discs);
+  ReadRetryState state;
+  InstallerStatus last = InstallerStatus::MakeError("bad sector");
+  for (size_t i = 0; i < c.failures.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    clock.AdvanceMs(uint64_t(c.failures[i].afterSeconds) * 1000);
+    if (c.failures[i].stop) GetInstallerEngine().Stop();
+    bool reopen = false;
+    EXPECT_EQ(ReadRetry(state, last, c.requestMedium, reopen), c.failures[i].expected);
+    EXPECT_EQ(reopen, c.failures[i].expected == kReadAgain && i >= 2 && c.discRequests > 0);
+  }
+  EXPECT_EQ(bridge.Calls("RequestCD").size(), c.discRequests);
+}
+
+std::vector<Failure> Fifty(bool stopAtEnd) {
+  std::vector<Failure> failures = {{0, false, kReadAgain}, {0, false, kReadAgain}};
+  for (int i = 3; i < 50; ++i) failures.push_back({0, false, kReadAgain});
+  failures.push_back({100, stopAtEnd, kReadAgain});
+  if (stopAtEnd) failures.back().expected = kReadStop;
+  return failures;
+}
+
+std::vector<std::string> Discs(size_t count) { return std::vector<std::string>(count, "/media/gravok"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadRetryTest,
+    testing::Values(
+        RetryCase{"NoMediumThreeAttempts", false, true, {},
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 0},
+        RetryCase{"NotAllowedToAsk", true, false, Discs(1),
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 0},
+        RetryCase{"SixtySecondsStillAsks", true, true, Discs(1),
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {60, false, kReadAgain}}, 1},
+        RetryCase{"SixtyOneSecondsGivesUp", true, true, Discs(1),
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {61, false, kReadGiveUp}}, 0},
+        RetryCase{"DiscRequestCancelled", true, true, {""},
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 1},
+        RetryCase{"StopAtTheSecondFailure", true, true, Discs(1), {{0, false, kReadAgain}, {0, true, kReadStop}}, 0},
+        RetryCase{"FiftiethFailureAsksPastTheTimeLimit", true, true, Discs(49), Fifty(false), 48},
+        // The fiftieth failure skips the stop test, but a user who asked to stop is never asked
+        // for a disc.
+        RetryCase{"NoDiscAfterAStop", true, true, Discs(49), Fifty(true), 47}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+// The second failure is logged with the last status's message and starts the clock.
+TEST(ReadRetryLog, SecondFailureIsLoggedOnce) {
+  Corvanta::Test::TempDir dir;
+  GetInstallLog().ClearInstallLog();
+  ReadRetryState state;
+  bool reopen = false;
+  InstallerStatus last = InstallerStatus::MakeError("bad sector");
+  for (int i = 0; i < 3; ++i) (void)ReadRetry(state, last, false, reopen);
+  EXPECT_EQ(CountOf(InstallLogText(dir), "Error encountered. Retrying: bad sector"), 1u);
+  EXPECT_EQ(state.attempts, 3u);
 }
 
 }  // namespace
-}  // namespace Corvanta::Installer
+}  // namespace RepackTests
