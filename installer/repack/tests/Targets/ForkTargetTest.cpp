@@ -1,6 +1,7 @@
 #include "Corvanta/Installer/ForkTarget.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <ostream>
@@ -82,8 +83,15 @@ TEST_F(ForkTargetTest, ASourceNameWithoutAForkPrefixFails) {
 }
 
 TEST_F(ForkTargetTest, ForkPathsStayInsideTheTargetFolder) {
-  RepackTarget::OpenResult opened = target->Open("..\\Game", "DF.Game", 4, "", 0);
-  EXPECT_EQ(opened.status.level, InstallerStatus::kError);
+  ::mkdir(temp.Join("Game.app").c_str(), 0755);
+  GetInstallerState().targetPath = PathToWindows(temp.Join("Game.app")) + "\\";
+  for (const char* source : {"DF.Game", "RF.Game"}) {
+    SCOPED_TRACE(source);
+    RepackTarget::OpenResult opened = target->Open("..\\Game", source, 4, "", 0);
+    EXPECT_EQ(opened.status.level, InstallerStatus::kError);
+    EXPECT_NE(opened.status.message.find("ForkTarget::Open"), std::string::npos) << opened.status.message;
+  }
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(Platform::ResourceForkPath(file)));
   EXPECT_EQ(target->ConflictCheck("..\\Game").level, InstallerStatus::kError);
 }
 
