@@ -5,6 +5,7 @@
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/System.h"
 
@@ -23,6 +24,7 @@ void StartUp() {
   static Corvanta::Installer::InstallerEngineService engineService;
   Corvanta::Installer::SetEngineService(&engineService);
   Corvanta::Installer::InstallOperationServices();
+  Corvanta::Installer::InstallRepackServices();
 }
 
 }  // namespace Demo

@@ -269,6 +269,8 @@ ArchiveHandle SFileGetFileArchive(ArchiveFileHandle* cell);    // the owner arch
                                    ArchiveFileHandle** out);
 [[nodiscard]] bool SFileWriteFile(ArchiveFileHandle* cell, const void* buffer, uint32_t length);
 [[nodiscard]] bool SFileSetFileTime(ArchiveFileHandle* cell, uint64_t time);
+// The entry of an open file (a compressor's describes what it encoded); false for an empty cell.
+[[nodiscard]] bool SFileGetOpenFileEntry(ArchiveFileHandle* cell, FileEntry* out);
 // Copies sizes, flags, time, CRC32 and MD5 of source into the file's entry and its archive's block.
 void SFileSetFileEntry(ArchiveFileHandle* cell, const FileEntry* source);
 // Settles the written file's space in its owner archive.

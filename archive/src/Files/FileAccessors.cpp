@@ -41,3 +41,9 @@ bool SFileSetFileSize(ArchiveFileHandle* cell, uint64_t size) {
   request.offset = size;
   return System_Varko::SendIORequest(cell->io, &request);
 }
+
+bool SFileGetOpenFileEntry(ArchiveFileHandle* cell, FileEntry* out) {
+  if (!cell || !cell->io || !out) return false;
+  *out = cell->io->entry;
+  return true;
+}

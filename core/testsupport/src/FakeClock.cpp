@@ -1,14 +1,35 @@
 #include "Corvanta/Test/FakeClock.h"
 
+#include <mutex>
+#include <vector>
+
 #include "Time/TimeTesting.h"
 
 namespace Corvanta::Test {
 
+// Another thread (the log's flush thread) may have taken the source just before the clock went,
+// so a source outlives its clock: once retired it answers the clock's last readings, and it is
+// kept reachable, never freed.
 struct FakeClock::Source : Time::Testing::ClockSource {
   explicit Source(FakeClock* clock) : clock(clock) {}
-  int64_t Timestamp() override { return clock->Timestamp(); }
-  uint64_t ElapsedNs() override { return clock->ElapsedNs(); }
+  int64_t Timestamp() override {
+    std::lock_guard<std::mutex> hold(mutex);
+    return clock ? clock->Timestamp() : lastTimestamp;
+  }
+  uint64_t ElapsedNs() override {
+    std::lock_guard<std::mutex> hold(mutex);
+    return clock ? clock->ElapsedNs() : lastElapsedNs;
+  }
+  void Retire() {
+    std::lock_guard<std::mutex> hold(mutex);
+    lastTimestamp = clock->Timestamp();
+    lastElapsedNs = clock->ElapsedNs();
+    clock = nullptr;
+  }
+  std::mutex mutex;
   FakeClock* clock;
+  int64_t lastTimestamp = 0;
+  uint64_t lastElapsedNs = 0;
 };
 
 FakeClock::FakeClock(int64_t timestamp, uint64_t elapsedNs)
@@ -16,7 +37,14 @@ FakeClock::FakeClock(int64_t timestamp, uint64_t elapsedNs)
   Time::Testing::SetClockSource(source.get());
 }
 
-FakeClock::~FakeClock() { Time::Testing::SetClockSource(nullptr); }
+FakeClock::~FakeClock() {
+  Time::Testing::SetClockSource(nullptr);
+  source->Retire();
+  static std::mutex retiredMutex;
+  static auto* retired = new std::vector<std::unique_ptr<Source>>;
+  std::lock_guard<std::mutex> hold(retiredMutex);
+  retired->push_back(std::move(source));
+}
 
 void FakeClock::SetTimestamp(int64_t timestamp) {
   SetWallClock(timestamp);

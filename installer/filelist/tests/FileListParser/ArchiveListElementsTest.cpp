@@ -208,11 +208,14 @@ TEST_F(ArchiveListElementsTest, PatchArchiveMustOpen) {
 }
 
 TEST_F(ArchiveListElementsTest, PatchArchiveReadsItsListIntoTheState) {
+  const std::string zeros(30, '0');
   MakeArchive(temp.Join("installer/Patch.vrk"),
-              {{"installerpatch.lst", "0123456789abcdef0123456789ABCDEF;ff;two;;four;five\r\n;;;;\rx\n\n00;ab"}});
+              {{"installerpatch.lst", "0123456789abcdef0123456789ABCDEF;ff" + zeros +
+                                          ";two;;four;five\r\n;;;;\rx\n\n0;ab" + zeros + "\n00;cd" + zeros}});
   ASSERT_EQ(Load("<patch_archive path='Patch.vrk'/>").level, InstallerStatus::kSuccess);
   const InstallerPatchMap& map = GetInstallerState().GetPatchList();
-  ASSERT_EQ(map.size(), 2u);  // "x" is too short; "00;ab" lands on the zero digest, after ";;;;"
+  // "x" is too short, "00;cd..." has a digest cut short; "0;ab..." lands on the zero digest, after ";;;;".
+  ASSERT_EQ(map.size(), 2u);
   const Md5Digest key{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
   ASSERT_EQ(map.count(key), 1u);
   const InstallerPatchRecord& record = map.at(key);

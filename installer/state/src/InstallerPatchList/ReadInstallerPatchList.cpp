@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Installer/InstallerPatchList.h"
@@ -16,13 +17,17 @@ int HexValue(char c) {
   return 0;
 }
 
-// Short fields and missing digits give zero bytes.
-Md5Digest DigestOf(const std::string& field) {
-  Md5Digest digest{};
-  if (field.size() < 2) return digest;
-  for (size_t index = 0; index < digest.size() && 2 * index + 1 < field.size(); ++index)
-    digest[index] = uint8_t(HexValue(field[2 * index]) << 4 | HexValue(field[2 * index + 1]));
-  return digest;
+constexpr size_t kDigestDigits = 32;
+
+// A field of 0 or 1 characters is the zero digest; a field of 32 or more gives its first 32
+// characters, a character that is no digit counting as 0. Any other length is no digest: false.
+bool DigestOf(const std::string& field, Md5Digest* digest) {
+  *digest = Md5Digest{};
+  if (field.size() < 2) return true;
+  if (field.size() < kDigestDigits) return false;
+  for (size_t index = 0; index < digest->size(); ++index)
+    (*digest)[index] = uint8_t(HexValue(field[2 * index]) << 4 | HexValue(field[2 * index + 1]));
+  return true;
 }
 
 // Fields 0 to 4 of the line; missing ones are empty.
@@ -55,8 +60,12 @@ InstallerStatus ReadInstallerPatchList(InstallerPatchMap& map, ArchiveHandle arc
     const std::string line = tokenizer.NextLine();
     if (line.size() < 2) continue;
     const std::vector<std::string> fields = FieldsOf(line);
-    const Md5Digest key = DigestOf(fields[0]);
-    map[key] = InstallerPatchRecord{key, DigestOf(fields[1]), DigestOf(fields[3]), fields[2], fields[4]};
+    InstallerPatchRecord record{{}, {}, {}, fields[2], fields[4]};
+    // A cut digest would name data no patch archive holds: the line is no record.
+    if (!DigestOf(fields[0], &record.digest0) || !DigestOf(fields[1], &record.digest1) ||
+        !DigestOf(fields[3], &record.digest3))
+      continue;
+    map[record.digest0] = std::move(record);
   }
   return result;
 }

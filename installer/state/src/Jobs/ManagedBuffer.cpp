@@ -9,6 +9,11 @@ ManagedBuffer::ManagedBuffer(size_t capacity, ArchiveFileHandle* handle) : Manag
   if (handle) System_Varko::IOHandleCopyRef(&ioHandle_, handle);
 }
 
+void ManagedBuffer::SetIOHandle(ArchiveFileHandle* handle) {
+  (void)System_Varko::ReleaseIOHandle(&ioHandle_);
+  if (handle) System_Varko::IOHandleCopyRef(&ioHandle_, handle);
+}
+
 ManagedBuffer::~ManagedBuffer() {
   // Only a reference: the compressor's owner closes the file and sees its result.
   (void)System_Varko::ReleaseIOHandle(&ioHandle_);

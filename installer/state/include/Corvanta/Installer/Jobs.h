@@ -194,6 +194,9 @@ class ManagedBuffer : public Jobs::JobData, public Util::Buffer {
 
   size_t GetCapacity() const { return size; }
   ArchiveFileHandle* GetIOHandle() const { return ioHandle_; }
+  // Holds a new reference to the handle's IO handle in place of the one held (null: none), so that
+  // the block is written with that handle's file entry.
+  void SetIOHandle(ArchiveFileHandle* handle);
 
  private:
   ArchiveFileHandle* ioHandle_ = nullptr;  // owned cell

@@ -1,0 +1,68 @@
+#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/VRK.h"
+
+namespace Corvanta::Installer {
+
+namespace {
+
+// Adds the job and feeds its slot from the predecessor; on success the index becomes the job's.
+InstallerStatus AddConnected(Jobs::JobGraph* graph, Jobs::Job* job, int32_t slot, int32_t& index) {
+  Lock::RefPtr<Jobs::Job> hold(job);
+  const int32_t added = Jobs::JobGraph::AddJob(graph, job);
+  if (added < 0 || !Jobs::JobGraph::Connect(graph, index, added, slot)) {
+    LogJobGraphFailure("Failed to connect jobs");
+    return InstallerStatus::MakeError(MakeInstallFailedStatus());
+  }
+  index = added;
+  return InstallerStatus::OK;
+}
+
+}  // namespace
+
+InstallerStatus AddReadJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJobData* input, int32_t& index) {
+  Lock::RefPtr<ReadJob> job(new ReadJob(fileListLine));
+  (void)job->SetInput(0, input);
+  index = Jobs::JobGraph::AddJob(graph, job.get());
+  return InstallerStatus::OK;
+}
+
+InstallerStatus AddDecompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, const char* sourceName,
+                                 const uint8_t* md5, ArchiveHandle archive, int32_t slot, int32_t& index) {
+  Lock::RefPtr<HSFileJobData> detached(new HSFileJobData);
+  InstallerStatus status = VRKFile::OpenDetached(sourceName, md5, archive, 0, &detached->handle);
+  if (status.level >= InstallerStatus::kWarning) return status;
+  Lock::RefPtr<DecompressJob> job(new DecompressJob(fileListLine));
+  (void)job->SetInput(0, detached.get());
+  InstallerStatus connected = AddConnected(graph, job.get(), slot, index);
+  return connected.level > InstallerStatus::kSuccess ? connected : status;
+}
+
+InstallerStatus AddCompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, RepackTarget* target, uint32_t size,
+                               uint32_t flags, int32_t slot, int32_t& index) {
+  if (!target->UsesCompressor()) return InstallerStatus::OK;
+  Lock::RefPtr<HSFileJobData> compressor(new HSFileJobData);
+  InstallerStatus status = target->OpenCompressor(size, flags, &compressor->handle);
+  if (status.level >= InstallerStatus::kWarning) return status;
+  Lock::RefPtr<CompressJob> job(new CompressJob(fileListLine));
+  (void)job->SetInput(0, compressor.get());
+  InstallerStatus connected = AddConnected(graph, job.get(), slot, index);
+  return connected.level > InstallerStatus::kSuccess ? connected : status;
+}
+
+InstallerStatus AddWriteJob(Jobs::JobGraph* graph, uint32_t fileListLine, RepackTarget* target,
+                            WriteJobParams params, int32_t slot, int32_t& index) {
+  Lock::RefPtr<WriteJob> job(new WriteJob(std::move(params), fileListLine));
+  Lock::RefPtr<RepackTargetData> data(new RepackTargetData(target));
+  (void)job->SetInput(0, data.get());
+  return AddConnected(graph, job.get(), slot, index);
+}
+
+InstallerStatus AddBlockEntryJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJobData* input, int32_t slot,
+                                 int32_t& index) {
+  Lock::RefPtr<BlockEntryJob> job(new BlockEntryJob(fileListLine));
+  (void)job->SetInput(0, input);
+  return AddConnected(graph, job.get(), slot, index);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,14 @@
+#include <memory>
+
+#include "Corvanta/Installer/HCUpdate.h"
+#include "Corvanta/Patch.h"
+
+namespace Corvanta::Installer::HCUpdate {
+
+bool PatchNeedsSource(const uint8_t* patchData, size_t patchLength) {
+  std::unique_ptr<Patch::Patch> patch(Patch::OpenFromMemory(patchData, patchLength));
+  uint32_t type = patch ? patch->GetTransformType() : Patch::kTransformCopy;
+  return type != Patch::kTransformCpog && type != Patch::kTransformCopy;
+}
+
+}  // namespace Corvanta::Installer::HCUpdate

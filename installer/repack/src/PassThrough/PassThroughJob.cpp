@@ -1,0 +1,78 @@
+#include <memory>
+
+#include "Corvanta/Error.h"
+#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/RepackTarget.h"
+#include "DataJobs/JobFailure.h"
+
+namespace Corvanta::Installer {
+
+void PassThroughJob::ReportProgress() {
+  if (!(weight_ > 0.0f)) return;
+  GetProgressStack().CompleteStep(weight_);
+  if (!outputName_.empty()) InstallProgress::PostStatus(outputName_.c_str(), "{Installing%s}", false);
+}
+
+bool PassThroughJob::Execute() {
+  auto* input = static_cast<HSFileJobData*>(GetInput(0));
+  ArchiveFileHandle* handle = input ? input->handle : nullptr;
+  const uint32_t size = uint32_t(SFileGetFileSize(handle));
+  RepackTarget::OpenResult opened = target_->Open(outputName_.c_str(), nullptr, size, "", 0);
+  if (opened.status.level >= InstallerStatus::kError) {
+    ReportError(opened.status);
+    return false;
+  }
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunkSize]);
+  ReadRetryState retry;
+  InstallerStatus retryStatus;
+  bool reopen = false;
+  bool complete = false;
+  bool writeFailed = false;
+  uint32_t retryResult = kReadAgain;
+  for (;;) {
+    if (reopen) {
+      (void)SFileReopenArchiveFile(SFileGetFileArchive(handle));
+      reopen = false;
+    }
+    uint32_t count = 0;
+    if (handle && SFileReadFile(handle, chunk.get(), kChunkSize, &count)) {
+      if (count == 0) {
+        complete = true;
+        break;
+      }
+      InstallerStatus written = target_->Write(opened.handle, chunk.get(), count, -1);
+      if (written.level >= InstallerStatus::kError) {
+        ReportError(written);
+        writeFailed = true;
+      }
+      continue;
+    }
+    retryResult = ReadRetry(retry, retryStatus, true, reopen);
+    if (retryResult != kReadAgain) break;
+  }
+  const uint32_t readError = Error::GetLastError();
+  ReportProgress();
+  // The entry is complete only once closed; a refused close is a failure like a refused write.
+  InstallerStatus closed = target_->Close(opened.handle);
+  bool closeFailed = false;
+  if (closed.level >= InstallerStatus::kWarning && !writeFailed) {
+    if (closed.level < InstallerStatus::kError) closed.level = InstallerStatus::kError;
+    ReportError(closed);
+    closeFailed = true;
+  }
+  if (!complete && !writeFailed) {
+    const std::string name = JobFileName(handle);
+    if (retryResult == kReadGiveUp && IsNonfatalTarget()) {
+      SetError(FormatWarning("WARNING: error %d reading %s from disk ", int(readError), name.c_str()).c_str());
+    } else {
+      ReportError(MakeMediaError("{MediaError%dReading%sonDisk%s} {ContactTechSupport} (PassThroughJob::Execute)",
+                                 int(readError), name.c_str(), JobPathParent(JobArchivePath(handle)).c_str()));
+    }
+  }
+  return complete && !closeFailed;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,27 @@
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+bool RequestInstallerDataMedium(ReadRetryState& state, bool requestMedium, bool& reopen) {
+  (void)state;
+  if (!requestMedium) return false;
+  // A user who asked to stop is not asked for a disc; the read gives up instead.
+  if (GetInstallerEngine().IsStopRequested()) return false;
+  if (!InstallerProductData.HasSymbol("MacOS_InstallerData")) return false;
+  const std::string medium = InstallerProductData.Expand("{MacOS_InstallerData}");
+  const std::string displayName = StringGetField(medium.c_str(), ':', 0);
+  const std::string volumeName = StringGetField(medium.c_str(), ':', 1);
+  const std::string markerFile = StringGetField(medium.c_str(), ':', 2);
+  // The disc is there and reads still fail: asking for it would not help.
+  if (!FindVolumeByName(volumeName.c_str(), markerFile.c_str()).empty()) return false;
+  if (InstallerRequestCD(volumeName.c_str(), markerFile.c_str(), displayName.c_str()).empty()) return false;
+  reopen = true;
+  return true;
+}
+
+}  // namespace Corvanta::Installer

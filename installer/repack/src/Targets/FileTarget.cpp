@@ -1,0 +1,135 @@
+#include "Corvanta/Installer/FileTarget.h"
+
+#include <sys/time.h>
+
+#include <atomic>
+
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/String.h"
+#include "Corvanta/System.h"
+#include "Corvanta/Thread.h"
+#include "Targets/TargetFiles.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+bool SystemIsRunning(const char* posixPath) { return System::FindRunningProcess(posixPath, 0, 0); }
+void SystemSleep(uint32_t ms) { Thread::SleepMs(ms); }
+
+constexpr RunningProgramProbe kSystemProbe = {SystemIsRunning, SystemSleep};
+std::atomic<const RunningProgramProbe*> g_probe{&kSystemProbe};
+
+size_t FileNameStart(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+uint32_t FourCharCode(const std::string& text) {
+  uint32_t code = 0;
+  for (char c : text) code = (code << 8) | uint8_t(c);  // bytes as they stand, first one highest
+  return code;
+}
+
+}  // namespace
+
+FileTarget* FileTarget::Create(const ConflictResolution& resolution, UninstallInfo* uninstall, const char*) {
+  return new FileTarget(resolution, uninstall);
+}
+
+void FileTarget::SetRunningProgramProbe(const RunningProgramProbe* probe) {
+  g_probe.store(probe ? probe : &kSystemProbe, std::memory_order_release);
+}
+
+InstallerStatus FileTarget::ConflictCheck(const char* entryName) {
+  return RegisterTargetFile(*this, entryName, "FileTarget::ConflictCheck");
+}
+
+RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, uint32_t, const char* options,
+                                          uint32_t) {
+  OpenResult result;
+  std::string path;
+  result.status = TargetFilePath(entryName, "FileTarget::Open", &path);
+  if (result.status.level >= InstallerStatus::kError) return result;
+  result.status = file_.Open(TargetFileOnDisk(path).c_str());
+  if (result.status.level > InstallerStatus::kMessage) return result;
+  for (const RepackOption& option : ParseRepackOptions(options)) {
+    if (option.key != "type_and_creator" || option.value.size() != 8) continue;
+    result.status.Merge(file_.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
+                                                 FourCharCode(option.value.substr(4, 4))}));
+  }
+  result.handle = file_.GetHandle();
+  bytesWritten_ = 0;
+  return result;
+}
+
+InstallerStatus FileTarget::Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t) {
+  bytesWritten_ += length;
+  return InstallerFile::OverwriteHandle(handle, length, data);
+}
+
+InstallerStatus FileTarget::Close(ArchiveFileHandle*) {
+  CountConsumedFileSpace(bytesWritten_);
+  return file_.Close();
+}
+
+InstallerStatus FileTarget::Discard(ArchiveFileHandle*) {
+  InstallerStatus status = file_.Resize(0);
+  status.Merge(file_.Close());
+  return status;
+}
+
+InstallerStatus FileTarget::Preflight(const char* entryName) {
+  std::string path;
+  InstallerStatus status = TargetFilePath(entryName, "FileTarget::Preflight", &path);
+  if (status.level >= InstallerStatus::kError) return status;
+  if (ConflictManager::Get().GetObjectTypeBeforePass(0, path.c_str()) == ConflictManager::ObjectType::None)
+    return InstallerStatus::OK;
+  const RunningProgramProbe& probe = *g_probe.load(std::memory_order_acquire);
+  const std::string posix = PathToPosix(path);
+  if (!probe.isRunning(posix.c_str())) return InstallerStatus::OK;
+  const std::string waiting = InstallerLocalization.Expand("{WaitingForFileClose}");
+  for (uint32_t second = 0; second < kProgramWaitSeconds; ++second) {
+    // The text blinks once a second while the program is tested.
+    InstallProgress::PostStatus(waiting.c_str(), "", true);
+    probe.sleepMs(500);
+    InstallProgress::PostStatus("", "", true);
+    probe.sleepMs(500);
+    if (GetInstallerEngine().IsStopRequested())
+      return InstallerStatus(InstallerStatus::kCancel, InstallerLocalization.Expand("{FilesMustBeClosed}"),
+                             InstallerStatus::NoAction);
+    if (!probe.isRunning(posix.c_str())) {
+      InstallProgress::PostStatus(InstallerLocalization.Expand("{PreparingToInstall}").c_str(), "", true);
+      return InstallerStatus::OK;
+    }
+  }
+  return InstallerStatus::MakeError(FormatLocalizedString(
+      "The program using \"%s\" did not quit within %u seconds. {FilesMustBeClosed} (FileTarget::Preflight)",
+      posix.c_str(), kProgramWaitSeconds));
+}
+
+InstallerStatus FileTarget::Postflight(const char* entryName) {
+  const std::string name = entryName ? entryName : "";
+  if (!String::EqualNoCase(name.c_str() + FileNameStart(name), "Info.plist")) return InstallerStatus::OK;
+  std::string path;
+  if (TargetFilePath(entryName, "FileTarget::Postflight", &path).level >= InstallerStatus::kError)
+    return InstallerStatus::OK;  // the conflict check has reported it
+  std::string folder = path.substr(0, FileNameStart(path));
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  folder.resize(FileNameStart(folder));
+  // The bundle's times tell the system to read its Info.plist again; failure changes nothing.
+  (void)::utimes(PathToPosix(folder).c_str(), nullptr);
+  return InstallerStatus::OK;
+}
+
+InstallerStatus FileTarget::ReleaseTarget() {
+  if (GetInstallerEngine().IsStopRequested()) file_.CloseHandle();
+  delete this;
+  return InstallerStatus::OK;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,35 @@
+#include "Corvanta/Installer/RepackServices.h"
+
+#include "Corvanta/Installer/Archives.h"
+#include "Corvanta/Installer/FileTarget.h"
+#include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/VRKTarget.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+class Factory final : public RepackTargetFactory {
+ public:
+  RepackTarget* CreateVRKTarget(const char* archivePath, int32_t version,
+                                const RepackTarget::ConflictResolution& conflict, UninstallInfo* uninstall,
+                                const char* options) override {
+    return VRKTarget::Create(archivePath, version, conflict, uninstall, options);
+  }
+  RepackTarget* CreateFileTarget(const RepackTarget::ConflictResolution& conflict, UninstallInfo* uninstall,
+                                 const char* options) override {
+    return FileTarget::Create(conflict, uninstall, options);
+  }
+  RepackTarget* CreateForkTarget(const RepackTarget::ConflictResolution& conflict, UninstallInfo* uninstall,
+                                 const char* options) override {
+    return ForkTarget::Create(conflict, uninstall, options);
+  }
+};
+
+}  // namespace
+
+void InstallRepackServices() {
+  static Factory factory;  // lives to the end of the process, as the installer state does
+  SetRepackTargetFactory(&factory);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,39 @@
+#include "Targets/TargetFiles.h"
+
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Paths/ScopedPath.h"
+
+namespace Corvanta::Installer {
+
+InstallerStatus TargetFilePath(const char* entryName, const char* operation, std::string* path) {
+  return JoinScopedPath(GetInstallerState().targetPath, entryName ? entryName : "", operation, path);
+}
+
+std::string TargetFileOnDisk(const std::string& path) {
+  return ConflictManager::Get().GetPathAtPass(uint32_t(GetInstallerState().passNumber), path.c_str());
+}
+
+InstallerStatus RegisterTargetFile(const RepackTarget& target, const char* entryName, const char* operation) {
+  std::string path;
+  InstallerStatus status = TargetFilePath(entryName, operation, &path);
+  if (status.level >= InstallerStatus::kError) return status;
+  return RegisterTargetPath(target, path);
+}
+
+InstallerStatus RegisterTargetPath(const RepackTarget& target, const std::string& path) {
+  ConflictResolution resolution;
+  resolution.strategy = target.GetConflictResolution().strategy;
+  resolution.message = target.GetConflictResolution().message;
+  return ConflictManager::Get().AddFileOrWarn(uint32_t(GetInstallerState().passNumber), path.c_str(),
+                                              target.GetUninstallInfo(), resolution, false);
+}
+
+void CountConsumedFileSpace(uint32_t bytes) {
+  // In 32 bits, as the counter has always been fed.
+  const uint32_t blocks = (bytes + 4095u) & ~4095u;
+  GetInstallerState().AddConsumedDiskSpace(blocks);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,38 @@
+// A fresh installer state, conflict record and engine around each target test, with the target
+// path set to a private folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Test/TempDir.h"
+
+namespace Corvanta::Installer {
+
+class TargetTest : public Test::TempDirTest {
+ protected:
+  void SetUp() override {
+    Clean();
+    GetInstallerState().targetPath = PathToWindows(temp.Path()) + "\\";
+  }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    GetInstallerEngine().Reset();
+    ConflictManager::Get().Reset();
+    GetInstallerState().Reset();
+    GetInstallerState().targetPath.clear();
+    InstallerLocalization.ResetToDefaults();
+  }
+  static uint64_t Consumed() { return GetInstallerState().GetConsumedDiskSpace(); }
+
+  RepackTarget::ConflictResolution resolution{2, ""};
+  UninstallInfo uninstall;
+};
+
+}  // namespace Corvanta::Installer
