@@ -1,5 +1,5 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Lock.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Test/TempDir.h"
 #include "VrkPack.h"
 

@@ -78,21 +78,4 @@ struct ResolvedInput {
                                                 ArchiveFileHandle** out, int64_t requiredSize = -1,
                                                 uint32_t lookupHint = kNoLookupHint);
 
-// A job-graph builder: given the archive in which input 0 was found (0 when it lies on disk),
-// the write flags, the installer state and the three parts of the parameters.
-using JobGraphBuilder = InstallerStatus (*)(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
-                                            const RepackParams::Inputs& inputs, const RepackParams::Output& output,
-                                            const RepackParams::Job& job);
-
-class Converter {
- public:
-  // Finds the input of this name and digest for its channel (0 to 7): in the channel's archives
-  // newest first, then, with a digest only, in the patch and then the reuse archives, each newest
-  // first; the name looked for is the base path followed directly by the input's name. Failing
-  // that, a loose file of that name below the source path, which the name may not climb out of.
-  // An input found nowhere is an ERROR naming it, with *found empty.
-  [[nodiscard]] static InstallerStatus ResolveInput(InstallerState& state, const std::string& name,
-                                                    const Md5Digest& digest, int32_t channel, ResolvedInput* found);
-};
-
 }  // namespace Corvanta::Installer
