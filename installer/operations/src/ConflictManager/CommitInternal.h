@@ -34,6 +34,11 @@ std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string,
 // folder is tried; false (with an error record) when one could not be flushed.
 [[nodiscard]] bool FlushFolders(const std::vector<std::string>& folders);
 
+// Before a move is done again or undone: a move cut short, or one whose object could not follow
+// its sidecars, may have left sidecars at `to` while the object stays at `from`; they go back to
+// it. False when such a sidecar could not be moved.
+[[nodiscard]] bool SettleSidecars(const std::string& from, const std::string& to);
+
 // The retry operations' pause; the tests replace it so that a retry loop costs no real time.
 using SleepFunction = void (*)(uint32_t ms);
 SleepFunction GetRetrySleep();

@@ -23,6 +23,8 @@ class Recovery {
 
   InstallerStatus Run(bool complete) {
     Log(FormatString("Found the journal of an unfinished commit: %s", journal_.c_str()));
+    // Before anything moves, so that no move finds a sidecar of another object at its name.
+    SettleSidecars();
     if (complete) FindDone();
     if (complete && CanFinish() && Finish()) {
       Log(FormatString("Finished the commit: %d move(s) and %d deletion(s) made", moves_, deletions_));
@@ -49,6 +51,13 @@ class Recovery {
         path = step.to + path.substr(step.from.size());
     }
     return path;
+  }
+
+  // A sidecar that a move cut short left at its destination goes back to its object.
+  void SettleSidecars() {
+    for (size_t i = 0; i < steps_.size(); ++i)
+      if (IsMove(i) && !Commit::SettleSidecars(Current(i, steps_[i].from), Current(i, steps_[i].to)))
+        Log(FormatString("Could not move the sidecars of %s", steps_[i].to.c_str()));
   }
 
   bool HoldsObject(size_t i, const std::string& path) const {

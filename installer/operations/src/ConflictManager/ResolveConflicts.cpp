@@ -120,6 +120,10 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   if (running.level >= InstallerStatus::kError) {
     collected.push_back(running);
     bool undone = true;
+    for (const Placement& placement : placements) {
+      undone = Commit::SettleSidecars(placement.final, placement.trash) && undone;
+      undone = Commit::SettleSidecars(placement.temporary, placement.final) && undone;
+    }
     std::vector<Rename> moves = renames;
     for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
       if (!MoveWithRetry(it->to, it->from)) {

@@ -15,6 +15,7 @@
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Platform/FinderInfo.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -68,6 +69,21 @@ constexpr Written kWritten[] = {
     {"install/x", 1},     {"install/sub/c.txt", 1}, {"install/swap", 1},
 };
 
+// Sidecars of the user's files: c.txt's resource fork, replaced by the install's, and b.txt's
+// Finder information, deleted with it.
+constexpr const char* kUserSidecars[] = {"install/sub/.c.txt.rsrc", "install/.b.txt.finderinfo"};
+// The files whose resource fork the install writes.
+constexpr const char* kForks[] = {"install/a.txt", "install/sub/c.txt"};
+
+std::string ForkBytes(const std::string& relative) { return "the new resource fork of " + relative; }
+
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
 bool WriteInTwoParts(const std::string& path, const std::string& bytes) {
   File::Handle* handle = nullptr;
   if (!File::Open(path.c_str(), File::kModeReadWriteExisting, &handle)) return false;
@@ -109,6 +125,7 @@ void CommitFixture::MakeUserTree() const {
                            "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "install/swap/s.txt",
                            "outside/keep.txt"})
     temp.WriteFile(file, std::string("the user's ") + file);
+  for (const char* sidecar : kUserSidecars) temp.WriteFile(sidecar, std::string("the user's ") + sidecar);
   EXPECT_EQ(chmod(temp.Join("install/ro.txt").c_str(), 0444), 0);
   EXPECT_EQ(symlink(temp.Join("outside").c_str(), temp.Join("install/link").c_str()), 0);
 }
@@ -128,6 +145,7 @@ Snapshot CommitFixture::OldState() const {
                            "install/sub/d.txt", "install/old/o1.txt", "install/old/deep/o2.txt", "install/swap/s.txt",
                            "outside/keep.txt"})
     state[file] = Sha1Of(std::string("the user's ") + file);
+  for (const char* sidecar : kUserSidecars) state[sidecar] = Sha1Of(std::string("the user's ") + sidecar);
   state["install/link"] = "link:" + temp.Join("outside");
   return state;
 }
@@ -135,10 +153,11 @@ Snapshot CommitFixture::OldState() const {
 Snapshot CommitFixture::NewState() const {
   Snapshot state = OldState();
   for (const char* gone : {"install/b.txt", "install/old", "install/old/o1.txt", "install/old/deep",
-                           "install/old/deep/o2.txt", "install/link", "install/swap/s.txt"})
+                           "install/old/deep/o2.txt", "install/link", "install/swap/s.txt", "install/.b.txt.finderinfo"})
     state.erase(gone);
   state["install/newdir"] = "folder";
   for (const Written& file : kWritten) state[file.relative] = Sha1Of(NewBytes(file.relative));
+  for (const char* file : kForks) state[Platform::ResourceForkPath(file)] = Sha1Of(ForkBytes(file));
   return state;
 }
 
@@ -184,6 +203,9 @@ bool CommitFixture::WriteNewFiles() const {
   for (const Written& file : kWritten) {
     std::string path = PathToPosix(ConflictManager::Get().GetPathAtPass(file.pass, Key(file.relative).c_str()));
     if (!WriteInTwoParts(path, NewBytes(file.relative))) return false;
+    for (const char* fork : kForks)
+      if (std::string(fork) == file.relative && !WriteWhole(Platform::ResourceForkPath(path), ForkBytes(fork)))
+        return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // "<folder>/.<name>.finderinfo" where the file system refuses user attributes; a resource fork is
 // the sidecar file "<folder>/.<name>.rsrc". Any thread.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ constexpr size_t kFinderInfoFlags = 8;
 
 // The sidecar that holds the resource fork of the file at path ('/' separators).
 std::string ResourceForkPath(const std::string& path);
+// The sidecar that holds the Finder information where the file system refuses user attributes.
+std::string FinderInfoSidecarPath(const std::string& path);
+// Both sidecars of the name: they belong to it, so whatever moves or deletes the name takes them.
+std::array<std::string, 2> SidecarPaths(const std::string& path);
 
 // 0 or an errno value. A file without Finder information reads as zeros.
 [[nodiscard]] int ReadFinderInfo(const char* path, uint8_t info[kFinderInfoSize]);
