@@ -56,6 +56,7 @@ int WriteSidecar(const std::string& sidecar, const uint8_t info[kFinderInfoSize]
 }  // namespace
 
 std::string ResourceForkPath(const std::string& path) { return Sidecar(path, "rsrc"); }
+std::string FinderInfoSidecarPath(const std::string& path) { return Sidecar(path, "finderinfo"); }
 
 int ReadFinderInfo(const char* path, uint8_t info[kFinderInfoSize]) {
   std::memset(info, 0, kFinderInfoSize);
@@ -65,7 +66,7 @@ int ReadFinderInfo(const char* path, uint8_t info[kFinderInfoSize]) {
     return 0;
   }
   const int e = errno;
-  if (e == ENODATA || AttributesRefused(e)) return ReadSidecar(Sidecar(path, "finderinfo"), info);
+  if (e == ENODATA || AttributesRefused(e)) return ReadSidecar(FinderInfoSidecarPath(path), info);
   return e;
 }
 
@@ -75,7 +76,7 @@ int WriteFinderInfo(const char* path, const uint8_t info[kFinderInfoSize]) {
   if (!AttributesRefused(e)) return e;
   struct stat st;
   if (::stat(path, &st) != 0) return errno;
-  return WriteSidecar(Sidecar(path, "finderinfo"), info);
+  return WriteSidecar(FinderInfoSidecarPath(path), info);
 }
 
 }  // namespace Corvanta::Platform

@@ -3,6 +3,9 @@
 // amount of data the install has written.
 #include <atomic>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/ConflictManagerTesting.h"
@@ -10,7 +13,9 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
 
@@ -88,12 +93,32 @@ uint32_t Testing::RetryLimitMs(uint64_t consumedBytes) {
   return ms < kMinLimitMs ? kMinLimitMs : uint32_t(ms);
 }
 
+// A file's resource fork and Finder information may lie in sidecars beside it (Platform/FinderInfo.h):
+// they belong to the file and go wherever it goes, or the installed file would lose them to its
+// temporary name.
 bool ConflictManager::MoveWithRetry(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty() || !Commit::Exists(from)) return false;
-  return Retry(
-      moveLimitMs, [&] { return File::Move(from.c_str(), to.c_str()); },
-      "Error moving %s to %s.  Will retry.  (%d attempt(s) in %dms)", "Failed to move %s to %s.  (%d attempt(s) in %dms)",
-      from, &to);
+  auto move = [](const std::string& a, const std::string& b) {
+    return Retry(
+        moveLimitMs, [&] { return File::Move(a.c_str(), b.c_str()); },
+        "Error moving %s to %s.  Will retry.  (%d attempt(s) in %dms)",
+        "Failed to move %s to %s.  (%d attempt(s) in %dms)", a, &b);
+  };
+  // The sidecars go first and come back when the file cannot follow: false means nothing moved.
+  std::vector<std::pair<std::string, std::string>> moved;
+  auto undo = [&] {
+    for (const auto& [a, b] : moved) (void)File::Move(b.c_str(), a.c_str());
+    return false;
+  };
+  if (Commit::TypeNoFollow(from) != File::kTypeDirectory) {
+    for (const auto sidecar : {&Platform::ResourceForkPath, &Platform::FinderInfoSidecarPath}) {
+      const std::string a = sidecar(PathToPosix(from)), b = sidecar(PathToPosix(to));
+      if (Commit::TypeNoFollow(a) != File::kTypeFile) continue;
+      if (!move(a, b)) return undo();
+      moved.emplace_back(a, b);
+    }
+  }
+  return move(from, to) || undo();
 }
 
 bool ConflictManager::DeleteWithRetry(const std::string& path) {
@@ -102,11 +127,21 @@ bool ConflictManager::DeleteWithRetry(const std::string& path) {
   if (type == File::kTypeNone) return false;
   // A link is deleted as the link, whatever it points to.
   bool folder = type == File::kTypeDirectory;
-  return Retry(
-      deleteLimitMs,
-      [&] { return folder ? File::RemoveDirectory(path.c_str()) : File::Delete(path.c_str()); },
-      "Error deleting %s.  Will retry.  (%d attempt(s) in %dms)", "Failed to delete %s.  (%d attempt(s) in %dms)", path,
-      nullptr);
+  auto remove = [](const std::string& target, bool isFolder) {
+    return Retry(
+        deleteLimitMs,
+        [&] { return isFolder ? File::RemoveDirectory(target.c_str()) : File::Delete(target.c_str()); },
+        "Error deleting %s.  Will retry.  (%d attempt(s) in %dms)", "Failed to delete %s.  (%d attempt(s) in %dms)",
+        target, nullptr);
+  };
+  if (!remove(path, folder)) return false;
+  // Without their file the sidecars are of no use; one that stays is logged and left to the sweep.
+  if (!folder)
+    for (const auto sidecar : {&Platform::ResourceForkPath, &Platform::FinderInfoSidecarPath}) {
+      const std::string side = sidecar(PathToPosix(path));
+      if (Commit::TypeNoFollow(side) == File::kTypeFile) (void)remove(side, false);
+    }
+  return true;
 }
 
 }  // namespace Corvanta::Installer

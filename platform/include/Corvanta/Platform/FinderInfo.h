@@ -18,6 +18,8 @@ constexpr size_t kFinderInfoFlags = 8;
 
 // The sidecar that holds the resource fork of the file at path ('/' separators).
 std::string ResourceForkPath(const std::string& path);
+// The sidecar that holds the file's Finder information where the file system refuses attributes.
+std::string FinderInfoSidecarPath(const std::string& path);
 
 // 0 or an errno value. A file without Finder information reads as zeros.
 [[nodiscard]] int ReadFinderInfo(const char* path, uint8_t info[kFinderInfoSize]);
