@@ -8,6 +8,7 @@ std::unique_ptr<Converter> CreateConverter(std::string_view type) {
   if (type == "vrkcopy") return std::make_unique<VarkoCopyConverter>();
   if (type == "deletemarker") return std::make_unique<DeleteMarkerConverter>();
   if (type == "ogg") return std::make_unique<OggConverter>();
+  if (type == "patch") return std::make_unique<PatchConverter>();
   if (type == "copypatch") return std::make_unique<CopyPatchConverter>();
   return nullptr;
 }

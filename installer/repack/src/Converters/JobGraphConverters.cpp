@@ -23,4 +23,9 @@ InstallerStatus CopyPatchConverter::Repack(const RepackParams::Inputs& inputs, c
   return RunJobGraph(BuildCopyPatchJobs, inputs, output, job);
 }
 
+InstallerStatus PatchConverter::Repack(const RepackParams::Inputs& inputs, const RepackParams::Output& output,
+                                       const RepackParams::Job& job) {
+  return RunJobGraph(BuildPatchJobs, inputs, output, job);
+}
+
 }  // namespace Corvanta::Installer

@@ -16,7 +16,8 @@ TEST(CreateConverterTest, TypesAndTheirSettings) {
     int32_t accepted;  // the one input count accepted among 0, 1, 2; 2 also for "more than one"
   } cases[] = {
       {"raw", 1, 1.0f, 1.0f, 1},   {"emptyfile", 2, 1.0f, 1.0f, 0}, {"vrkcopy", 1, 1.0f, 0.2f, 1},
-      {"deletemarker", 2, 1.0f, 1.0f, 0}, {"ogg", 1, 1.9f, 18.0f, 1}, {"copypatch", 1, 1.0f, 1.0f, 1},
+      {"deletemarker", 2, 1.0f, 1.0f, 0}, {"ogg", 1, 1.9f, 18.0f, 1}, {"patch", 1, 1.0f, 1.5f, 2},
+      {"copypatch", 1, 1.0f, 1.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "Converters/ConverterFixture.h"
 #include "Corvanta/Installer/DataJobs.h"
@@ -302,6 +306,76 @@ TEST_F(GraphBuilderTest, BlockCopyKeepsTheStoredBytesAndTheEntry) {
       << error;
   EXPECT_TRUE(read == text);
   EXPECT_TRUE(SFileCloseArchive(copied));
+}
+
+// A target whose writes wait until the test lets them go, counting the entries that arrive.
+class GatedTarget final : public RepackTarget {
+ public:
+  GatedTarget() : RepackTarget({}, nullptr) {}
+  bool IsWholeFileTarget() override { return true; }
+  InstallerStatus ConflictCheck(const char*) override { return {}; }
+  InstallerStatus ConflictCheckTarget() override { return {}; }
+  OpenResult Open(const char*, const char*, uint32_t, const char*, uint32_t) override { return {}; }
+  InstallerStatus Write(ArchiveFileHandle*, const void*, uint32_t, int64_t) override {
+    std::unique_lock<std::mutex> hold(mutex);
+    opened.wait(hold, [this] { return open; });
+    ++written;
+    return {};
+  }
+  InstallerStatus Close(ArchiveFileHandle*) override { return {}; }
+  InstallerStatus Discard(ArchiveFileHandle*) override { return {}; }
+  InstallerStatus Preflight(const char*) override { return {}; }
+  InstallerStatus Postflight(const char*) override { return {}; }
+  InstallerStatus ReleaseTarget() override { return {}; }
+  float GetDurationFactor() override { return 1.0f; }
+  float GetDiskSpaceFactor() override { return 1.0f; }
+
+  void Open() {
+    std::lock_guard<std::mutex> hold(mutex);
+    open = true;
+    opened.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  int written = 0;
+};
+
+// Inputs just below the job size limit are held in memory whole: the install thread queues no more
+// of them than the byte budget holds, though the pending-job limits would let every one wait at
+// once. The writes are held back at first, so that without the budget all graphs would be queued.
+TEST_F(GraphBuilderTest, LargeInputsStayWithinTheByteBudget) {
+  constexpr uint64_t kMiB = 1 << 20;
+  constexpr int kInputs = 8;
+  InstallerJobController& controller = GetInstallerJobController();
+  ASSERT_TRUE(controller.Setup());
+  ASSERT_TRUE(controller.SetQueueLimits(50, 200));
+  controller.SetByteBudget(64 * kMiB);
+  std::vector<SourceFile> files;
+  for (int i = 0; i < kInputs; ++i)
+    files.push_back({"big" + std::to_string(i) + ".dat", std::string(19 * kMiB, char('a' + i)), true});
+  PushSource(files, {}, "big.vrk");
+  for (SourceFile& file : files) std::string().swap(file.bytes);
+  GatedTarget target;
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    target.Open();
+  });
+  uint64_t peak = 0;
+  for (int i = 0; i < kInputs; ++i) {
+    RepackSetup setup(target);
+    setup.names[0] = files[size_t(i)].name;
+    ASSERT_EQ(setup.Run("raw").level, InstallerStatus::kSuccess);
+    peak = std::max(peak, controller.GetBytesInFlight());
+  }
+  EXPECT_EQ(GetInstallerEngine().WaitForJobs(false).level, InstallerStatus::kSuccess);
+  opener.join();
+  controller.SetByteBudget(InstallerJobController::kDefaultByteBudget);
+  EXPECT_EQ(target.written, kInputs);
+  EXPECT_LE(peak, 64 * kMiB);
+  EXPECT_GT(peak, 19 * kMiB) << "graphs went one at a time";
+  EXPECT_EQ(controller.GetBytesInFlight(), 0u);
 }
 
 }  // namespace

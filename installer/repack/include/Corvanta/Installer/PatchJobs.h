@@ -90,8 +90,10 @@ class PatchSetupData : public Jobs::JobData {
 // per patch, then the compress and write jobs, and submits them to the controller. No output.
 class PatchSetupJob final : public InstallerJob {
  public:
+  // Submits to the process's controller and reports into its status queue.
   explicit PatchSetupJob(uint32_t fileListLine);
-  PatchSetupJob(uint32_t fileListLine, JobStatusQueue& statusQueue);
+  // Submits to this controller and reports into its status queue.
+  PatchSetupJob(uint32_t fileListLine, InstallerJobController& controller);
 
   // True when the rest of the chain was submitted. Every failure to extend it is reported once as
   // an ERROR; nothing of the extension runs then.
@@ -108,6 +110,8 @@ class PatchSetupJob final : public InstallerJob {
  private:
   InstallerStatus Extend(InstallerState& state, const PatchSetupData& data, ManagedBuffer* firstPatch,
                          Jobs::JobGraph* graph);
+
+  InstallerJobController& controller_;
 };
 
 }  // namespace Corvanta::Installer
