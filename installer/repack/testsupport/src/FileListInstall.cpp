@@ -88,28 +88,36 @@ bool FileListInstall::Fail(const char* step) {
 
 bool FileListInstall::Run() {
   if (!failedStep_.empty()) return false;
-  if (!list_.Validate(collected_)) return Fail("validating");
-  if (!list_.CalculateDiskSpaceAndInstallDurations(collected_)) return Fail("disk space");
-  const InstallerStatus room =
-      Installer::CheckFreeDiskSpace(Installer::PathToWindows(installFolder_).c_str(), installFolder_.c_str(),
-                                    "%s: %s free, %s needed", uint64_t(list_.GetTotalDiskSpace()));
-  if (Installer::IsError(room)) {
-    collected_.push_back(room);
-    return Fail("disk space");
-  }
-  if (!list_.CheckForConflicts(collected_)) return Fail("conflict check");
-  created_ = true;
-  if (!ConflictManager::Get().CreateAllObjects(collected_)) return Fail("pre-creation");
-  if (!list_.Preflight(collected_)) return Fail("preflight");
-  if (!list_.Execute(collected_)) return Fail("execute");
-  if (!ConflictManager::Get().ResolveConflicts(collected_)) {
-    created_ = false;  // a commit that failed has undone itself
-    return Fail("commit");
-  }
-  committed_ = true;
+  ConflictManager& record = ConflictManager::Get();
+  const bool ran =
+      Timed("validating", [&] { return list_.Validate(collected_); }) &&
+      Timed("disk space",
+            [&] {
+              if (!list_.CalculateDiskSpaceAndInstallDurations(collected_)) return false;
+              const InstallerStatus room = Installer::CheckFreeDiskSpace(
+                  Installer::PathToWindows(installFolder_).c_str(), installFolder_.c_str(), "%s: %s free, %s needed",
+                  uint64_t(list_.GetTotalDiskSpace()));
+              if (!Installer::IsError(room)) return true;
+              collected_.push_back(room);
+              return false;
+            }) &&
+      Timed("conflict check", [&] { return list_.CheckForConflicts(collected_); }) &&
+      Timed("pre-creation",
+            [&] {
+              created_ = true;  // what it made before a failure goes again
+              return record.CreateAllObjects(collected_);
+            }) &&
+      Timed("preflight", [&] { return list_.Preflight(collected_); }) &&
+      Timed("execute", [&] { return list_.Execute(collected_); }) &&
+      Timed("commit", [&] {
+        // A commit that failed has undone itself.
+        committed_ = record.ResolveConflicts(collected_);
+        if (!committed_) created_ = false;
+        return committed_;
+      });
+  if (!ran) return false;
   Installer::GetInstallerEngine().SetPastPointOfNoReturn(true);
-  if (!list_.Postflight(collected_)) return Fail("postflight");
-  return true;
+  return Timed("postflight", [&] { return list_.Postflight(collected_); });
 }
 
 std::string FileListInstall::Report() const {

@@ -7,6 +7,7 @@
 // One object at a time: it takes over the process's installer state, engine, conflict record and
 // start-up service while it lives and puts them back to their defaults when it goes.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,16 +42,34 @@ class FileListInstall {
   Installer::FileOperationList& List() { return list_; }
   // The collected results as lines, for failure messages.
   std::string Report() const;
+  // The wall time of each step that ran, in order: where an install spends its time.
+  struct StepTime {
+    const char* step;
+    double seconds;
+  };
+  const std::vector<StepTime>& StepTimes() const { return stepTimes_; }
 
  private:
   bool Fail(const char* step);
+  // Runs the step, timing it; false when it stopped.
+  template <class Step>
+  bool Timed(const char* name, Step step);
 
   std::string installFolder_;
   Installer::FileOperationList list_;
   std::vector<Installer::InstallerStatus> collected_;
   std::string failedStep_;
+  std::vector<StepTime> stepTimes_;
   bool created_ = false;
   bool committed_ = false;
 };
+
+template <class Step>
+bool FileListInstall::Timed(const char* name, Step step) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = step();
+  stepTimes_.push_back({name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
+  return ok || Fail(name);
+}
 
 }  // namespace Corvanta::Test
