@@ -133,7 +133,7 @@ TEST_F(WriteCacheBackup, ADamagedBackupIsRemovedUnapplied) {
   } damages[] = {
       {"a flipped byte", [](Bytes* b) { (*b)[30] ^= 1; }},
       {"a byte too many", [](Bytes* b) { b->push_back(0); }},
-      {"cut short", [](Bytes* b) { b->resize(b->size() - 1); }},
+      {"cut short", [](Bytes* b) { b->pop_back(); }},
   };
   const Bytes saved = ArchiveFiles::Read(backup);
   for (const Damage& d : damages) {

@@ -8,6 +8,7 @@
 // Jobs and job data are reference counted (Lock::RefPtr); job data is deleted exactly once by
 // whichever thread drops its last reference.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -36,7 +37,7 @@ constexpr uint32_t kJobWrite = Jobs::MakePoolId("writ");
 constexpr uint32_t kJobZeroWrite = Jobs::MakePoolId("zwrt");
 constexpr uint32_t kJobPassThrough = Jobs::MakePoolId("psst");
 constexpr uint32_t kJobLocalFile = Jobs::MakePoolId("locf");
-constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // unmapped: runs on the read pool
+constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // writes its target: the write pool
 
 // The statuses jobs report to the engine. Pop merges into the out status (InstallerStatus::Assign:
 // level and message always, the action only while the out status has none). A push wakes the
@@ -174,10 +175,14 @@ class HSFileJobData : public Jobs::JobData {
   ArchiveFileHandle* handle = nullptr;  // owned; opened into by the creator
 };
 
+// What a patch job knows of its patch input: the name, for messages, and the MD5 it was listed
+// with (all zero: none), which data that are no patch must match to be taken as the new file.
 class PatchJobParams : public Jobs::JobData {
  public:
-  explicit PatchJobParams(std::string patchName) : name(std::move(patchName)) {}
+  explicit PatchJobParams(std::string patchName, const std::array<uint8_t, 16>& patchDigest = {})
+      : name(std::move(patchName)), digest(patchDigest) {}
   std::string name;
+  std::array<uint8_t, 16> digest;
 };
 
 // A block of data passed between jobs; its capacity is its length. Built from a compressor, it
