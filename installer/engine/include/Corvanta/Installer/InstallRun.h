@@ -1,0 +1,49 @@
+// The install run and its completion: the phases after the conflict check (preflight, execute, the
+// commit, postflight), the install thread around them, and the main-thread end of every attempt.
+//
+// These work on the process's engine, installer state and progress stack. InstallThread runs on
+// the install thread and reaches the user interface only through the bridge's main-thread calls and
+// the messages box; OnInstallFinished, RollBack, ShowInstallCompletePage and PlaySoundOnMain run on
+// the main thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Status.h"
+
+namespace Corvanta::Installer {
+
+// The phases with the commit between them; appends what they report to messages. True only when
+// every phase, the commit and the postflight succeeded.
+[[nodiscard]] bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages);
+
+// The body of the install thread: progress display, Install, result texts and sound, the rollback
+// of a failure that did not reach the commit, the messages box, then the hand-over to the main
+// thread (OnInstallFinished, not waited for). Always reaches the hand-over. Returns 0.
+int32_t InstallThread();
+
+// The main-thread end of every attempt, also of one that failed before the install thread started:
+// folder permissions or a rollback, the conditions, the completion page, the state reset, and the
+// quit after an automatic install. Returns 0.
+int32_t OnInstallFinished();
+
+// Undoes the created objects with a fresh messages list and shows what it reports under
+// "{InstallFailed}". Does nothing once the commit has carried the changes out.
+void RollBack();
+
+// Stops the slideshow of the current page and loads the completion page; a load ERROR is shown.
+void ShowInstallCompletePage();
+
+// After a successful run with new log lines: writes the install log to its file and empties it.
+void FlushInstallLog(InstallerEngine& engine);
+
+// A sound to play on the main thread; PlaySoundOnMain takes it over and frees it.
+struct SoundOnMain {
+  std::string name;
+  int32_t volume = 0;
+};
+int32_t PlaySoundOnMain(SoundOnMain* record);
+
+}  // namespace Corvanta::Installer
