@@ -55,14 +55,6 @@ bool Execute(InstallerEngine& engine, FileOperationList& list, std::vector<Insta
   return ok;
 }
 
-// A stop that came after the last phase looked, but before the commit, still cancels.
-bool StoppedBeforeCommit(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
-  if (!engine.IsStopRequested()) return false;
-  engine.SetPastPointOfNoReturn(false);
-  messages.push_back(MakeCancel(FormatLocalizedString("{InstallCanceled}")));
-  return true;
-}
-
 }  // namespace
 
 bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
@@ -89,7 +81,6 @@ bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
 
   InstallProgress::DisableStop();
   engine.SetPastPointOfNoReturn(true);
-  if (StoppedBeforeCommit(engine, messages)) return false;
   ConflictManager& manager = ConflictManager::Get();
   progress.PushRange(0.98f, 0.01f);
   ok = manager.ResolveConflicts(messages);
