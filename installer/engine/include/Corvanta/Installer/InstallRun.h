@@ -15,8 +15,9 @@
 
 namespace Corvanta::Installer {
 
-// The phases with the commit between them; appends what they report to messages. True only when
-// every phase, the commit and the postflight succeeded.
+// The phases with the commit between them, on the engine's flags and the process's file list;
+// appends what they report to messages. True only when every phase, the commit and the postflight
+// succeeded. Non-destructive mode stops before the commit.
 [[nodiscard]] bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages);
 
 // The body of the install thread: progress display, Install, result texts and sound, the rollback
@@ -30,10 +31,10 @@ int32_t InstallThread();
 int32_t OnInstallFinished();
 
 // Undoes the created objects with a fresh messages list and shows what it reports under
-// "{InstallFailed}". Does nothing once the commit has carried the changes out.
+// "{InstallFailed}". After a commit nothing is undone (the conflict manager's rule).
 void RollBack();
 
-// Stops the slideshow of the current page and loads the completion page; a load ERROR is shown.
+// Loads the completion page; a load ERROR is shown.
 void ShowInstallCompletePage();
 
 // After a successful run with new log lines: writes the install log to its file and empties it.
