@@ -165,13 +165,16 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     const char* name;
     std::string relative;  // below the shared folder ("" for the shared folder itself)
     enum { kOtherOwner, kWritableByGroup, kWritableByAll, kLink } how;
+    // The log stays out of a folder that someone else could point at another file.
+    bool logBesideTheInstaller = false;
   } cases[] = {
       {"bundle of another user", "Corvanta Entertainment/InstallerReplacements/GRV2/enUS/V/Installer.app",
        Case::kOtherOwner},
       {"folder of another user on the way", "Corvanta Entertainment/InstallerReplacements/GRV2", Case::kOtherOwner},
       {"program of another user", "Corvanta Entertainment/InstallerReplacements/GRV2/enUS/V/Installer.app/Contents/MacOS/Installer",
        Case::kOtherOwner},
-      {"shared folder that everyone can write to", "", Case::kWritableByAll},
+      {"shared folder that everyone can write to", "", Case::kWritableByAll, true},
+      {"replacements folder of another user", "Corvanta Entertainment/InstallerReplacements", Case::kOtherOwner, true},
       {"version folder that everyone can write to", "Corvanta Entertainment/InstallerReplacements/GRV2/enUS/V",
        Case::kWritableByAll},
       {"program that the group can write to", "Corvanta Entertainment/InstallerReplacements/GRV2/enUS/V/Installer.app/Contents/MacOS/Installer",
@@ -213,6 +216,7 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     EXPECT_FALSE(LaunchReplacementInstaller());
     EXPECT_TRUE(Contains(ReplacementLogText(), "Ignoring replacement installer at '" + bundle + "'"))
         << ReplacementLogText();
+    EXPECT_EQ(GetReplacementLogPath()[0] != '/', c.logBesideTheInstaller) << GetReplacementLogPath();
     Installer::Testing::SetReplacementFileFacts(nullptr);
   }
 }
