@@ -149,6 +149,16 @@ TEST_F(StartupInstallerTest, ALoadedProductFillsTheBootstrapValuesAndTheTablesAn
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(StartupInstallerTest, AnAbsoluteDestinationKeepsItsSeparators) {
+  PackArchive(launch + "Installer Tome.vrk", Product());
+  ASSERT_TRUE(InstallerSetOption("/opt/Gravok II", kOptionDestination));
+
+  ASSERT_TRUE(StartupInstaller());
+
+  EXPECT_EQ(GetAutostartPath(), "/opt/Gravok II\\");
+  EXPECT_FALSE(IsAutostartInstall());
+}
+
 TEST_F(StartupInstallerTest, TheEarlierInstallationReplacesTheDestinationOfAnAutomaticInstall) {
   const std::string earlier = temp.MakeFolder("earlier/Gravok II");
   temp.WriteFile("earlier/Gravok II/Gravok II.app", "the game");
