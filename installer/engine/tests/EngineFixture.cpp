@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ConflictManager/ConflictManagerTesting.h"
+#include "Corvanta/File.h"
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
@@ -42,6 +43,11 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+void Touch(const std::string& path, const std::string& contents) {
+  ASSERT_TRUE(File::CreateDirectory(path.substr(0, path.rfind('/')).c_str(), true)) << path;
+  ASSERT_TRUE(WriteWhole(path, contents)) << path;
+}
 
 void EngineFixture::SetUp() {
   SetBridge(&bridge);

@@ -23,6 +23,9 @@ using FileListTests::Journal;
 using FileListTests::Status;
 using Tree = std::map<std::string, std::string>;  // name in the install folder -> contents
 
+// Writes a file at an absolute path ('/' form), making its folders.
+void Touch(const std::string& path, const std::string& contents);
+
 class EngineFixture : public Corvanta::Test::TempDirTest {
  public:
   void SetUp() override;
