@@ -23,6 +23,7 @@
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Test/TempDir.h"
+#include "Corvanta/Thread.h"
 #include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer::Test {
@@ -140,6 +141,14 @@ void EngineFixture::RunAttempt() {
   thread.join();
   bridge.RunPosted();  // the hand-over, posted last
   EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+}
+
+void EngineFixture::RunUntilAttemptEnds() {
+  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs.
+  for (int polls = 0; polls < 1500 && bridge.Calls("IsRedirectAfterInstall").empty(); ++polls)
+    if (bridge.WaitForPost(20)) bridge.RunPosted();
+  ASSERT_FALSE(bridge.Calls("IsRedirectAfterInstall").empty());
+  while (GetInstallerEngine().IsInstallRunning()) Thread::SleepMs(1);
 }
 
 Tree EngineFixture::Files() const {

@@ -50,6 +50,10 @@ class EngineFixture : public Corvanta::Test::TempDirTest {
   // main-thread end of the attempt.
   void RunAttempt();
 
+  // Runs the main thread's posts until the attempt's main-thread end has run (the install thread
+  // was started by the code under test).
+  void RunUntilAttemptEnds();
+
   // The install folder's files, the install log aside.
   Tree Files() const;
   static Tree OldFiles() { return {{"old.txt", "old bytes"}}; }
