@@ -12,6 +12,7 @@
 #include "DataFiles/DataFilesTesting.h"
 #include "DataUnpacking/DataUnpackingTesting.h"
 #include "Options/OptionsTesting.h"
+#include "Replacement/ReplacementTesting.h"
 #include "Services/ServicesTesting.h"
 #include "VrkPack.h"
 
@@ -19,9 +20,7 @@ namespace Corvanta::Installer::Test {
 namespace {
 
 void ResetWorld() {
-  for (SymbolTable* table : std::initializer_list<SymbolTable*>{&Symbols, &InstallerLocalization, &PageLocalization,
-                                                                 &PageVisuals, &InstallerProductData, &InstallerProductDefs})
-    table->Clear();
+  EngineTest::ClearTables();
   Testing::ResetOptions();
   Testing::ResetServices();
   Testing::ForgetTempDataFolder();
@@ -29,6 +28,7 @@ void ResetWorld() {
   DataFileMap::Destroy();
   ResetBootstrapValues();
   GetInstallerState().SetLaunchOnShutdown(nullptr);
+  Testing::ResetReplacementState();
   Error::SetRecordsEnabled(1);
   // Whatever a test listed lies in its own folder.
   InstallerProcessDeleteAtExitList();
@@ -36,12 +36,25 @@ void ResetWorld() {
 
 }  // namespace
 
+void EngineTest::ClearTables() {
+  for (SymbolTable* table : std::initializer_list<SymbolTable*>{&Symbols, &InstallerLocalization, &PageLocalization,
+                                                                 &PageVisuals, &InstallerProductData, &InstallerProductDefs})
+    table->Clear();
+}
+
 void EngineTest::SetUp() {
-  if (const char* tmpdir = std::getenv("TMPDIR")) {
-    hadTmpdir_ = true;
-    savedTmpdir_ = tmpdir;
+  volumes = temp.MakeFolder("volumes");
+  const std::pair<const char*, std::string> variables[] = {
+      {"TMPDIR", temp.MakeFolder("tmp")},
+      {"CORVANTA_HOME", temp.MakeFolder("home")},
+      {"CORVANTA_SHARED_DIR", temp.MakeFolder("shared")},
+      {"CORVANTA_VOLUMES_DIR", volumes},
+  };
+  for (const auto& [name, value] : variables) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old ? old : ""});
+    setenv(name, value.c_str(), 1);
   }
-  setenv("TMPDIR", temp.MakeFolder("tmp").c_str(), 1);
   ResetWorld();
   SetBridge(&bridge);
 }
@@ -49,10 +62,12 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   SetBridge(nullptr);
   ResetWorld();
-  if (hadTmpdir_)
-    setenv("TMPDIR", savedTmpdir_.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  for (const SavedVariable& variable : saved_) {
+    if (variable.had)
+      setenv(variable.name, variable.value.c_str(), 1);
+    else
+      unsetenv(variable.name);
+  }
 }
 
 void EngineTest::PackArchive(const std::string& path, const ArchiveFiles& files) {

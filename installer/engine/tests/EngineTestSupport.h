@@ -1,6 +1,7 @@
-// A private world for the engine's tests: TMPDIR inside the test folder, a recording bridge, empty
-// global tables, no options, no data-file map, no temporary data folder yet, nothing listed for
-// deletion at exit, and archives packed on demand.
+// A private world for the engine's tests: TMPDIR, the home folder, the shared folder and the
+// (fake) disc volumes inside the test folder, a recording bridge, empty global tables, no options,
+// no data-file map, no temporary data folder yet, nothing listed for deletion at exit, and archives
+// packed on demand.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,6 +19,10 @@ namespace Corvanta::Installer::Test {
 using ArchiveFiles = std::vector<std::pair<std::string, std::string>>;
 
 class EngineTest : public ::testing::Test {
+ public:
+  // Empties the global symbol tables (start-up adds to some of them).
+  static void ClearTables();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -29,10 +34,15 @@ class EngineTest : public ::testing::Test {
 
   Corvanta::Test::TempDir temp;
   Corvanta::Test::RecordingBridge bridge;
+  std::string volumes;  // each folder made in it is a mounted disc of that name
 
  private:
-  std::string savedTmpdir_;
-  bool hadTmpdir_ = false;
+  struct SavedVariable {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<SavedVariable> saved_;
 };
 
 }  // namespace Corvanta::Installer::Test

@@ -11,6 +11,7 @@
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
@@ -67,6 +68,7 @@ void SetLaunchWaitLimitMs(int64_t limitMs) { launchWaitLimitMs.store(std::max<in
 void ShutdownInstaller() {
   SoundPauseAll();
   InstallerUI::ProcessPageRequests(true);
+  CancelReplacementDownload();
   Error::SetRecordsEnabled(0);
   GetInstallerEngine().ReleaseFileList();
   LaunchOnShutdown();

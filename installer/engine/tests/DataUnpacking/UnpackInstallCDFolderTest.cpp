@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
@@ -101,34 +100,12 @@ TEST_F(UnpackInstallCDFolderTest, AFailedProductFolderIsNotHiddenByTheSharedOnes
   EXPECT_EQ(Unpacked(), (std::vector<std::string>{"al.txt", "sub"}));  // the shared folder was still unpacked
 }
 
-// Keeps the thread the unpack asks for until the test runs it.
-class DeferredThreadBridge : public Bridge {
- public:
-  void BeginThread(ThreadFunction function, void* argument) override {
-    ++started;
-    function_ = function;
-    argument_ = argument;
-  }
-  void RunThread() { function_(argument_); }
-  int started = 0;
-
- private:
-  ThreadFunction function_ = nullptr;
-  void* argument_ = nullptr;
-};
-
-TEST_F(UnpackInstallCDFolderTest, TheUnpackRunsOnceIsRunningBeforeItsThreadAndReportsItsResult) {
-  DeferredThreadBridge deferred;
-  SetBridge(&deferred);
+TEST_F(UnpackInstallCDFolderTest, AFailedUnpackIsShownAndIsWhatTheWaitForItAnswers) {
   InstallerProductData.Clear();  // no UI archive is named: the unpack must fail
-
-  ASSERT_TRUE(StartUIDataUnpack());
-  // An install thread started now must find the unpack running and wait for it.
-  EXPECT_EQ(GetInstallerEngine().GetUnpackState(), EngineService::kUnpackRunning);
-  EXPECT_FALSE(StartUIDataUnpack());
-  EXPECT_EQ(deferred.started, 1);
-
-  std::thread unpack([&deferred] { deferred.RunThread(); });
+  InstallerLocalization.Set("UnableToLoadData", "Unable to load data");
+  // As the licence step starts it: marked running before its thread exists.
+  GetInstallerEngine().SetUnpackState(EngineService::kUnpackRunning);
+  std::thread unpack(UnpackUIDataThread, nullptr);
   const InstallerStatus result = WaitForUIDataUnpack();
   unpack.join();
 
@@ -136,6 +113,9 @@ TEST_F(UnpackInstallCDFolderTest, TheUnpackRunsOnceIsRunningBeforeItsThreadAndRe
   EXPECT_EQ(result.level, InstallerStatus::kError);
   EXPECT_EQ(result.message, "Missing ProductData value: MacOS_InstallerData");
   EXPECT_EQ(GetUIDataUnpackResult().message, result.message);
+  const auto sheets = bridge.Calls("ShowErrorSheet");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].texts, (std::vector<std::string>{"Unable to load data", "<OK>", "", result.message}));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // unpacks the "Unpack" folders while the user reads the licence.
 //
 // The UI-data unpack runs once per process; its state is the engine's unpack state (0 not started,
-// 1 running, 2 finished). StartUIDataUnpack runs on the main thread; the result and the wait may be
-// asked from any thread.
+// 1 running, 2 finished). The licence step marks it running and starts its thread (start-up hands
+// it UnpackUIDataThread); the result and the wait may be asked from any thread.
 #pragma once
 #include <cstdint>
 
@@ -20,18 +20,14 @@ namespace Corvanta::Installer {
 // twin. Without a LocCode the first ERROR stops the rest.
 InstallerStatus UnpackInstallCDFolder(const char* kind, int32_t archiveSet, uint32_t flags);
 
-// When the unpack has not started: makes sure the data-file map exists and holds the main UI
-// archive, marks the unpack as running and starts UnpackUIDataThread on a thread of its own
-// (InstallerBeginThread). The state is running before the thread exists, so an install that starts
-// at once still waits for it. False when an earlier call started it.
-bool StartUIDataUnpack();
-
-// The thread body: unpacks the "Unpack" folders of the main UI archive, keeps the result, then
-// marks the unpack as finished. The argument is not used.
+// The thread body: unpacks the "Unpack" folders of the main UI archive and keeps the result; a
+// failure is shown (under "{UnableToLoadData}") before the unpack is marked finished, so an install
+// waiting for it goes on only once the user has seen it. The argument is not used.
 void UnpackUIDataThread(void* argument);
 
 // Waits, in 10 ms steps, while the unpack runs; then the unpack's result (OK when it never
-// started). The install thread calls it before its phases and treats an ERROR as its own.
+// started). A failure has been shown already: an install that stops for it reports CANCEL with an
+// empty text.
 InstallerStatus WaitForUIDataUnpack();
 // The kept result of the unpack; OK until it has finished.
 InstallerStatus GetUIDataUnpackResult();
