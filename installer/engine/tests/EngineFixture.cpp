@@ -24,6 +24,7 @@
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Thread.h"
+#include "DataUnpacking/DataUnpackingTesting.h"
 #include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer::Test {
@@ -93,6 +94,7 @@ void EngineFixture::ResetAll() {
   ConflictManager::Get().Reset();
   ResetBootstrapValues();
   Testing::ForgetTemporaryNames();
+  Testing::ResetUIDataUnpack();
 }
 
 std::string EngineFixture::InstallFolder() const { return PathToWindows(install) + "\\"; }

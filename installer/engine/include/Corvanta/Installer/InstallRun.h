@@ -20,7 +20,8 @@ namespace Corvanta::Installer {
 // succeeded. Non-destructive mode stops before the commit.
 [[nodiscard]] bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages);
 
-// The body of the install thread: progress display, Install, result texts and sound, the rollback
+// The body of the install thread: the wait for the UI-data unpack (a failed unpack, shown by the
+// unpack, fails the run before anything changes), progress display, Install, result texts and sound, the rollback
 // of a failure (a committed run keeps what it committed), the messages box, then the hand-over to
 // the main thread (OnInstallFinished, not waited for). A failed run counts as stopped, without the
 // failure sound, only when a stop was asked for and no ERROR was met: the phases stop the engine
