@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ConflictManager/ConflictManagerTesting.h"
+#include "Corvanta/File.h"
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
@@ -22,6 +23,8 @@
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Test/TempDir.h"
+#include "Corvanta/Thread.h"
+#include "DataUnpacking/DataUnpackingTesting.h"
 #include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer::Test {
@@ -42,6 +45,11 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+void Touch(const std::string& path, const std::string& contents) {
+  ASSERT_TRUE(File::CreateDirectory(path.substr(0, path.rfind('/')).c_str(), true)) << path;
+  ASSERT_TRUE(WriteWhole(path, contents)) << path;
+}
 
 void EngineFixture::SetUp() {
   SetBridge(&bridge);
@@ -86,6 +94,7 @@ void EngineFixture::ResetAll() {
   ConflictManager::Get().Reset();
   ResetBootstrapValues();
   Testing::ForgetTemporaryNames();
+  Testing::ResetUIDataUnpack();
 }
 
 std::string EngineFixture::InstallFolder() const { return PathToWindows(install) + "\\"; }
@@ -134,6 +143,14 @@ void EngineFixture::RunAttempt() {
   thread.join();
   bridge.RunPosted();  // the hand-over, posted last
   EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+}
+
+void EngineFixture::RunUntilAttemptEnds() {
+  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs.
+  for (int polls = 0; polls < 1500 && bridge.Calls("IsRedirectAfterInstall").empty(); ++polls)
+    if (bridge.WaitForPost(20)) bridge.RunPosted();
+  ASSERT_FALSE(bridge.Calls("IsRedirectAfterInstall").empty());
+  while (GetInstallerEngine().IsInstallRunning()) Thread::SleepMs(1);
 }
 
 Tree EngineFixture::Files() const {

@@ -23,6 +23,9 @@ using FileListTests::Journal;
 using FileListTests::Status;
 using Tree = std::map<std::string, std::string>;  // name in the install folder -> contents
 
+// Writes a file at an absolute path ('/' form), making its folders.
+void Touch(const std::string& path, const std::string& contents);
+
 class EngineFixture : public Corvanta::Test::TempDirTest {
  public:
   void SetUp() override;
@@ -46,6 +49,10 @@ class EngineFixture : public Corvanta::Test::TempDirTest {
   // The install thread, with this thread as the main thread, up to and including the
   // main-thread end of the attempt.
   void RunAttempt();
+
+  // Runs the main thread's posts until the attempt's main-thread end has run (the install thread
+  // was started by the code under test).
+  void RunUntilAttemptEnds();
 
   // The install folder's files, the install log aside.
   Tree Files() const;

@@ -5,6 +5,7 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallProgress.h"
@@ -14,14 +15,12 @@
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Thread.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {
 namespace {
 
 constexpr uint64_t kSpaceAfterFailureBytes = 0x2800000;  // 40 MiB
-constexpr uint32_t kUnpackPollMs = 10;
 
 void PlayOnMain(void* record) { (void)PlaySoundOnMain(static_cast<SoundOnMain*>(record)); }
 void FinishOnMain(void*) { (void)OnInstallFinished(); }
@@ -61,12 +60,18 @@ bool WasStopped(const InstallerEngine& engine, const std::vector<InstallerStatus
 int32_t InstallThread() {
   InstallerEngine& engine = GetInstallerEngine();
   engine.SetBusy(true);
-  while (engine.GetUnpackState() == EngineService::kUnpackRunning) Thread::SleepMs(kUnpackPollMs);
+  const InstallerStatus unpacked = WaitForUIDataUnpack();
   ShowInstallProgressPage("");
   PostStatus("{PreparingToInstall}");
 
   std::vector<InstallerStatus> messages;
-  const bool succeeded = Install(engine, messages);
+  bool succeeded = false;
+  if (IsError(unpacked)) {
+    // Without the installer's data the run does not start; the unpack has shown why.
+    messages.push_back(MakeCancel(""));
+  } else {
+    succeeded = Install(engine, messages);
+  }
   engine.SetSucceeded(succeeded);
   std::string heading;
   if (succeeded) {

@@ -8,6 +8,7 @@
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
@@ -233,6 +234,21 @@ TEST_F(InstallRunTest, TheSweepTakesOnlyRecordedLeftovers) {
     ResetAll();
     std::remove((install + "/mine.temp").c_str());
   }
+}
+
+// The unpack thread has shown its failure; the run then fails before it changes anything.
+TEST_F(InstallRunTest, AFailedUnpackOfTheInstallersDataFailsTheRunBeforeItStarts) {
+  UnpackUIDataThread(nullptr);  // no UI data archive to unpack from
+  ASSERT_GE(GetUIDataUnpackResult().level, InstallerStatus::kError);
+  ASSERT_EQ(Boxes().size(), 1u);  // the unpack's own report
+  AddFilesOperation();
+  Prepare();
+  RunAttempt();
+  EXPECT_FALSE(GetInstallerEngine().HasSucceeded());
+  EXPECT_EQ(std::find(journal.begin(), journal.end(), "files.Preflight"), journal.end());
+  EXPECT_EQ(Files(), OldFiles());
+  EXPECT_EQ(Boxes().size(), 1u);  // nothing shown twice
+  EXPECT_EQ(FailureSounds(), 1);
 }
 
 TEST_F(InstallRunTest, AnAutomaticInstallQuitsWhenItEnds) {

@@ -20,9 +20,12 @@ namespace Corvanta::Installer {
 // succeeded. Non-destructive mode stops before the commit.
 [[nodiscard]] bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages);
 
-// The body of the install thread: progress display, Install, result texts and sound, the rollback
-// of a failure that did not reach the commit, the messages box, then the hand-over to the main
-// thread (OnInstallFinished, not waited for). Always reaches the hand-over. Returns 0.
+// The body of the install thread: the wait for the UI-data unpack (a failed unpack, shown by the
+// unpack, fails the run before anything changes), progress display, Install, result texts and sound, the rollback
+// of a failure (a committed run keeps what it committed), the messages box, then the hand-over to
+// the main thread (OnInstallFinished, not waited for). A failed run counts as stopped, without the
+// failure sound, only when a stop was asked for and no ERROR was met: the phases stop the engine
+// on every failure of their own. Always reaches the hand-over. Returns 0.
 int32_t InstallThread();
 
 // The main-thread end of every attempt, also of one that failed before the install thread started:
