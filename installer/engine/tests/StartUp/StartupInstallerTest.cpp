@@ -159,6 +159,31 @@ TEST_F(StartupInstallerTest, AnAbsoluteDestinationKeepsItsSeparators) {
   EXPECT_FALSE(IsAutostartInstall());
 }
 
+TEST_F(StartupInstallerTest, TheOptionsItemIsTheBundleOnlyWhenItExists) {
+  PackArchive(launch + "Installer Tome.vrk", Product());
+  const std::string opened = temp.MakeFolder("opened/Gravok Installer.app");
+  PackArchive(temp.Join("opened/Installer Tome.vrk"), Product());
+  struct Case {
+    const char* name;
+    std::string option;
+    std::string bundle;
+  } cases[] = {
+      {"missing item", temp.Join("nowhere/Gravok Installer.app"), bundle},
+      {"existing item", opened, opened},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTables();
+    ASSERT_TRUE(InstallerSetOption(c.option.c_str(), kOptionPath));
+
+    ASSERT_TRUE(StartupInstaller());
+    EXPECT_EQ(std::string(GetBundlePath()), c.bundle);
+    // The bootstrap archive is looked for beside the bundle; the launch folder stays the program's.
+    EXPECT_EQ(PathToPosix(Symbols.Expand("{InternalArchive}")), c.bundle.substr(0, c.bundle.rfind('/') + 1) + "Installer Tome.vrk");
+    EXPECT_EQ(std::string(GetLaunchDirectoryText()), launch);
+  }
+}
+
 TEST_F(StartupInstallerTest, TheEarlierInstallationReplacesTheDestinationOfAnAutomaticInstall) {
   const std::string earlier = temp.MakeFolder("earlier/Gravok II");
   temp.WriteFile("earlier/Gravok II/Gravok II.app", "the game");
