@@ -55,7 +55,7 @@ TEST_F(InstallRequestTest, TheConditionsListSetsItsNamesUpToTheFirstEmptyOne) {
       {"two names", "Music,Movies", {"Music", "Movies"}, {}},
       {"an empty field ends the list", "Music,,Movies", {"Music"}, {"Movies"}},
       {"names are taken as they stand", " Music ,Movies", {" Music ", "Movies"}, {"Music"}},
-      {"empty list", "", {}, {""}},
+      {"empty list", "", {}, {"Music", "Movies"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
