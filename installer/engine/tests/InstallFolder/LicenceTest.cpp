@@ -1,6 +1,8 @@
 // The licence sheet: its answer, the missing licence file, and the unpack thread it starts.
 #include <string>
 
+#include "Corvanta/Installer/DataUnpacking.h"
+#include "DataUnpacking/DataUnpackingTesting.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {
@@ -21,18 +23,17 @@ class LicenceLocator final : public DataFileLocator {
   std::string asked;
 };
 
-// The bridge starts it on a thread of its own; the tests only see that it was started.
-void Unpack(void*) {}
-
 class LicenceTest : public InstallFolderTest {
  protected:
   void SetUp() override {
     InstallFolderTest::SetUp();
     SetDataFileLocator(&locator);
-    SetLicenceUnpackThread(Unpack);
+    Testing::ResetUIDataUnpack();
   }
   void TearDown() override {
-    SetLicenceUnpackThread(nullptr);
+    // The unpack a sheet started (it finds no UI data here) ends before anything else changes.
+    (void)WaitForUIDataUnpack();
+    Testing::ResetUIDataUnpack();
     SetDataFileLocator(nullptr);
     InstallFolderTest::TearDown();
   }
@@ -71,9 +72,10 @@ TEST_F(LicenceTest, MissingLicenceShowsNoSheetAndKeepsTheEarlierAnswer) {
 TEST_F(LicenceTest, OnlyTheFirstSheetStartsTheUnpackThread) {
   InstallerEngine& engine = GetInstallerEngine();
   (void)ShowEULA();
-  (void)ShowEULA();  // shown before the thread can have moved the state on
+  (void)ShowEULA();
   EXPECT_EQ(CountOf("BeginThread"), 1u);
-  EXPECT_EQ(engine.GetUnpackState(), EngineService::kUnpackRunning);
+  (void)WaitForUIDataUnpack();
+  EXPECT_EQ(engine.GetUnpackState(), EngineService::kUnpackFinished);
   for (int32_t state : {EngineService::kUnpackRunning, EngineService::kUnpackFinished}) {
     engine.SetUnpackState(state);
     bridge.ClearCalls();
@@ -81,7 +83,7 @@ TEST_F(LicenceTest, OnlyTheFirstSheetStartsTheUnpackThread) {
     EXPECT_EQ(CountOf("BeginThread"), 0u) << state;
   }
   locator.found = false;
-  engine.SetUnpackState(0);
+  Testing::ResetUIDataUnpack();
   (void)ShowEULA();
   EXPECT_EQ(CountOf("BeginThread"), 0u) << "no licence sheet, no unpacking";
 }

@@ -131,6 +131,15 @@ TEST_F(ReplacementTest, AReplacementFiledUnderAnotherVersionIsNotFound) {
   EXPECT_TRUE(Contains(ReplacementLogText(), "No local replacement installer.\n"));
 }
 
+TEST_F(ReplacementTest, WithoutASharedFolderNothingIsFoundAndTheLogGoesBesideTheInstaller) {
+  temp.WriteFile("plain", "");
+  ::setenv("CORVANTA_SHARED_DIR", temp.Join("plain/shared").c_str(), 1);  // cannot be made
+  EXPECT_EQ(GetReplacementFolder("GRV2", "enUS"), "");
+  EXPECT_FALSE(TryLaunchReplacementInstaller());
+  EXPECT_EQ(GetReplacementLogPath(), "InstallerReplacement.log");
+  EXPECT_TRUE(Contains(ReplacementLogText(), "No local replacement installer.\n"));
+}
+
 TEST_F(ReplacementTest, ProductCodeComesFromTheSymbolsFirst) {
   InstallerProductDefs.Set("ProductTypeCode", "TYPE");
   EXPECT_EQ(GetReplacementProductCode(), "GRV2");

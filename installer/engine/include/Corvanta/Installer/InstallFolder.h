@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {
@@ -45,14 +44,11 @@ void ChooseInstallFolder();
 void ReportFolderFailure(const std::vector<InstallerStatus>& messages);
 
 // Shows "EULA.html" in the licence sheet; its answer reaches OnEULAResult before this returns.
-// The first sheet of a run also starts the UI-data unpack thread. Returns the status of the
-// licence file's lookup: ERROR or CANCEL when no sheet was shown.
+// The first sheet of a run also starts the UI-data unpack (StartUIDataUnpack). Returns the status
+// of the licence file's lookup: ERROR or CANCEL when no sheet was shown.
 InstallerStatus ShowEULA();
 // The licence sheet's answer: the first button agrees, any other disagrees.
 void OnEULAResult(int32_t button);
-
-// The UI-data unpack thread that ShowEULA starts (start-up installs it); null: none is started.
-void SetLicenceUnpackThread(ThreadFunction function);
 
 // True, and the stop request cleared again, when a cancelled folder sheet set the stop request
 // during the install request that is now ending; a request calls it wherever it ends, so that
