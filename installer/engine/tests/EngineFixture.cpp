@@ -95,6 +95,9 @@ void EngineFixture::ResetAll() {
   ResetBootstrapValues();
   Testing::ForgetTemporaryNames();
   Testing::ResetUIDataUnpack();
+  // As if the UI data were unpacked already: the licence sheets of these tests start no unpack
+  // (the tests have no UI data archive), so only the install thread is started.
+  engine.SetUnpackState(EngineService::kUnpackFinished);
 }
 
 std::string EngineFixture::InstallFolder() const { return PathToWindows(install) + "\\"; }

@@ -1,5 +1,7 @@
 #include <mutex>
 
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Extraction.h"
@@ -24,6 +26,18 @@ UnpackResult& Result() {
 }
 
 }  // namespace
+
+bool StartUIDataUnpack() {
+  InstallerEngine& engine = GetInstallerEngine();
+  if (engine.GetUnpackState() != EngineService::kUnpackNotStarted) return false;
+  (void)DataFileMap::Get();  // the map must exist for Rebuild to add the main archive to it
+  DataFileMap::Rebuild();
+  // Marked here, on the main thread, before the thread exists: an install thread started right
+  // after the licence must find the unpack running, not yet to come, or it would not wait for it.
+  engine.SetUnpackState(EngineService::kUnpackRunning);
+  InstallerBeginThread(UnpackUIDataThread, nullptr);
+  return true;
+}
 
 void UnpackUIDataThread(void*) {
   InstallerEngine& engine = GetInstallerEngine();

@@ -9,9 +9,7 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/EngineServices.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/InstalledProduct.h"
 #include "Corvanta/Installer/OSServices.h"
@@ -250,7 +248,6 @@ bool StartUpRun::Run() {
   InstallEngineServices();
   static InstallCDDataFiles dataFiles;
   SetDataFileLocator(&dataFiles);
-  SetLicenceUnpackThread(UnpackUIDataThread);
 
   ClearUmask();
   // "/" always exists; relative paths are never meant to depend on where the program was started.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
@@ -98,6 +99,39 @@ TEST_F(UnpackInstallCDFolderTest, AFailedProductFolderIsNotHiddenByTheSharedOnes
 
   EXPECT_GE(status.level, InstallerStatus::kError) << status.message;
   EXPECT_EQ(Unpacked(), (std::vector<std::string>{"al.txt", "sub"}));  // the shared folder was still unpacked
+}
+
+// Keeps the thread the unpack asks for until the test runs it.
+class DeferredThreadBridge : public Bridge {
+ public:
+  void BeginThread(ThreadFunction function, void* argument) override {
+    ++started;
+    function_ = function;
+    argument_ = argument;
+  }
+  void RunThread() { function_(argument_); }
+  int started = 0;
+
+ private:
+  ThreadFunction function_ = nullptr;
+  void* argument_ = nullptr;
+};
+
+TEST_F(UnpackInstallCDFolderTest, TheUnpackIsRunningBeforeItsThreadHasStarted) {
+  DeferredThreadBridge deferred;
+  SetBridge(&deferred);
+
+  ASSERT_TRUE(StartUIDataUnpack());
+  // An install thread started now must find the unpack running and wait for it.
+  EXPECT_EQ(GetInstallerEngine().GetUnpackState(), EngineService::kUnpackRunning);
+  EXPECT_FALSE(StartUIDataUnpack());
+  EXPECT_EQ(deferred.started, 1);
+
+  std::thread unpack([&deferred] { deferred.RunThread(); });
+  EXPECT_EQ(WaitForUIDataUnpack().level, InstallerStatus::kSuccess);
+  unpack.join();
+  EXPECT_EQ(GetInstallerEngine().GetUnpackState(), EngineService::kUnpackFinished);
+  EXPECT_EQ(Unpacked(), (std::vector<std::string>{"plain.txt"}));
 }
 
 TEST_F(UnpackInstallCDFolderTest, AFailedUnpackIsShownAndIsWhatTheWaitForItAnswers) {

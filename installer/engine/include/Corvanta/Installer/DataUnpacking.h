@@ -3,8 +3,8 @@
 // unpacks the "Unpack" folders while the user reads the licence.
 //
 // The UI-data unpack runs once per process; its state is the engine's unpack state (0 not started,
-// 1 running, 2 finished). The licence step marks it running and starts its thread (start-up hands
-// it UnpackUIDataThread); the result and the wait may be asked from any thread.
+// 1 running, 2 finished). The licence step starts it (StartUIDataUnpack, main thread); the result
+// and the wait may be asked from any thread.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +19,12 @@ namespace Corvanta::Installer {
 // early folder is not hidden by a later one that went well. A failed locale folder skips its Global
 // twin. Without a LocCode the first ERROR stops the rest.
 InstallerStatus UnpackInstallCDFolder(const char* kind, int32_t archiveSet, uint32_t flags);
+
+// When the unpack has not started: makes sure the data-file map exists and holds the main UI
+// archive, marks the unpack as running and starts UnpackUIDataThread on a thread of its own
+// (InstallerBeginThread). The state is running before the thread exists, so an install that starts
+// at once still waits for it. False when an earlier call started it.
+bool StartUIDataUnpack();
 
 // The thread body: unpacks the "Unpack" folders of the main UI archive and keeps the result; a
 // failure is shown (under "{UnableToLoadData}") before the unpack is marked finished, so an install
