@@ -31,15 +31,15 @@ struct FileListParser::Tables {
     using P = FileListParser;
     using C = OperationClass;
     auto nothing = [] { return Tag{&P::Ignore, {}}; };
-    auto notBuilt = [] { return Tag{&P::NotBuilt, {}}; };
+    const std::vector<C> kCopyMakes{C::OpenRepackTarget, C::Repack, C::CloseRepackTarget};
     auto op = [](auto handler, C made) { return Tag{handler, {made}}; };
     rows = {
         {"if", {&P::StartIfTag, {}}, {&P::EndIfTag, {}}},
         {"then", {&P::StartThenTag, {}}, {&P::EndThenTag, {}}},
         {"else", {&P::StartElseTag, {}}, {&P::EndElseTag, {}}},
         {"replace", {&P::CreateSymbol, {}}, nothing()},
-        {"copy", notBuilt(), nothing()},
-        {"extract", notBuilt(), nothing()},
+        {"copy", {&P::SynthesizeCopyOp, kCopyMakes}, nothing()},
+        {"extract", {&P::SynthesizeCopyOp, kCopyMakes}, nothing()},
         {"install",
          {&P::OpenInstall, {C::BeginInstall, C::OpenPass}},
          {&P::CloseInstall,
@@ -71,7 +71,10 @@ struct FileListParser::Tables {
         {"log", op(&P::Op<C::Log>, C::Log), nothing()},
         {"progress", op(&P::Op<C::ProgressMessage>, C::ProgressMessage), nothing()},
         {"delete", op(&P::Op<C::DeleteFile>, C::DeleteFile), nothing()},
-        {"move", notBuilt(), nothing()},
+        {"move",
+         {&P::SynthesizeMoveOp,
+          {C::DeleteFile, C::OpenRepackTarget, C::BeginNonfatal, C::Repack, C::EndNonfatal, C::CloseRepackTarget}},
+         nothing()},
         {"launch_on_shutdown", op(&P::Op<C::LaunchOnShutdown>, C::LaunchOnShutdown), nothing()},
         {"pad_install_size", op(&P::Op<C::PadInstallSize>, C::PadInstallSize), nothing()},
         {"create_uninstall_data", op(&P::Op<C::CreateUninstallData>, C::CreateUninstallData), nothing()},
@@ -115,8 +118,6 @@ InstallerStatus FileListParser::StartElement(const char* name, const char** attr
 InstallerStatus FileListParser::EndElement(const char* name) { return HandleTag(name, kNoAttributes, false); }
 
 InstallerStatus FileListParser::Ignore(const char* const* /*attributes*/) { return InstallerStatus::OK; }
-
-InstallerStatus FileListParser::NotBuilt(const char* const* /*attributes*/) { return UnrecognizedAttribute(element_); }
 
 InstallerStatus FileListParser::LoadFromArchive(ArchiveHandle archive, const char* name, FileOperationList& list) {
   Symbols.ResetToDefaults();

@@ -148,8 +148,9 @@ const GoldenCase kGoldenCases[] = {
     {"InstallWithoutPassesMakesNoBeginInstall", "<install></install>", false, false, {}, {C::OpenPass},
      {"FinishInstall()"}, {"FinishInstall"}, InstallerStatus::kError,
      "Unrecognized attribute \"install\". (AttributeParser::Parse)"},
+    // <move> stands for operations of several classes: without the repack it is not built.
     {"UnbuiltHandlerReportsAlsoWhenSkipped", "<if true_condition=\"Never\"><move from=\"a\" to=\"b\"/></if>",
-     false, false, {}, {}, {}, {}, InstallerStatus::kError,
+     false, false, {}, {C::Repack}, {}, {}, InstallerStatus::kError,
      "Unrecognized attribute \"move\". (AttributeParser::Parse)"},
     {"PreallocateDoesNothing", "<preallocate size=\"9\"/>", false, false, {}, {}, {}, {}, InstallerStatus::kSuccess,
      ""},

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
@@ -16,18 +17,24 @@
 #include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/RepackServices.h"
 
 namespace Corvanta::Installer {
 namespace {
 
 class ElementTable : public ::testing::Test {
  protected:
-  void SetUp() override { InstallOperationServices(); }
+  void SetUp() override {
+    InstallOperationServices();
+    InstallRepackServices();
+  }
   void TearDown() override {
     SetEngineHooks(nullptr);
     SetConflictRegistration(nullptr);
     SetOneTimeConditionSetter(nullptr);
     ConflictManager::Get().Reset();
+    SetRepackTargetFactory(nullptr);
+    (void)RegisterOperationFactory(OperationClass::Repack, nullptr);
   }
 
   // The class names of the operations the document becomes, without the namespace.
@@ -47,11 +54,11 @@ class ElementTable : public ::testing::Test {
   }
 };
 
-TEST_F(ElementTable, EveryClassButRepackHasItsFactory) {
+TEST_F(ElementTable, EveryClassHasItsFactory) {
   for (size_t i = 0; i < kOperationClassCount; ++i) {
     const OperationClass operationClass = OperationClass(i);
     SCOPED_TRACE(OperationClassName(operationClass));
-    EXPECT_EQ(GetOperationFactory(operationClass) != nullptr, operationClass != OperationClass::Repack);
+    EXPECT_NE(GetOperationFactory(operationClass), nullptr);
   }
 }
 
@@ -93,10 +100,11 @@ TEST_F(ElementTable, EachElementBecomesItsOperations) {
       {"support_task", {"GamesExplorerSupportTask"}},
       {"windows_firewall_add_app", {"WindowsFirewallAddApp"}},
       {"register_file_association", {"RegisterFileAssociation"}},
-      // Parser state only, or waiting for the repack pipeline: no operation.
-      {"preallocate", {}},
-      {"repack", {}},
-      {"copy", {}},
+      {"repack", {"Repack"}},
+      {"copy", {"OpenRepackTarget", "Repack", "CloseRepackTarget"}},
+      {"extract", {"OpenRepackTarget", "Repack", "CloseRepackTarget"}},
+      {"move", {"DeleteFile", "OpenRepackTarget", "Repack", "CloseRepackTarget"}},
+      {"preallocate", {}},  // parser state only
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.element);

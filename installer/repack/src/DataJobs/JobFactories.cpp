@@ -1,24 +1,22 @@
 #include "Corvanta/Installer/DataJobs.h"
 #include "Corvanta/Installer/RepackTarget.h"
 #include "Corvanta/Installer/VRK.h"
+#include "DataJobs/DataJobsInternal.h"
 
 namespace Corvanta::Installer {
 
-namespace {
+InstallerStatus ConnectFailure() {
+  LogJobGraphFailure("Failed to connect jobs");
+  return InstallerStatus::MakeError(MakeInstallFailedStatus());
+}
 
-// Adds the job and feeds its slot from the predecessor; on success the index becomes the job's.
-InstallerStatus AddConnected(Jobs::JobGraph* graph, Jobs::Job* job, int32_t slot, int32_t& index) {
+InstallerStatus AddConnectedJob(Jobs::JobGraph* graph, Jobs::Job* job, int32_t slot, int32_t& index) {
   Lock::RefPtr<Jobs::Job> hold(job);
   const int32_t added = Jobs::JobGraph::AddJob(graph, job);
-  if (added < 0 || !Jobs::JobGraph::Connect(graph, index, added, slot)) {
-    LogJobGraphFailure("Failed to connect jobs");
-    return InstallerStatus::MakeError(MakeInstallFailedStatus());
-  }
+  if (added < 0 || !Jobs::JobGraph::Connect(graph, index, added, slot)) return ConnectFailure();
   index = added;
   return InstallerStatus::OK;
 }
-
-}  // namespace
 
 InstallerStatus AddReadJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJobData* input, int32_t& index) {
   Lock::RefPtr<ReadJob> job(new ReadJob(fileListLine));
@@ -34,7 +32,7 @@ InstallerStatus AddDecompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, c
   if (status.level >= InstallerStatus::kWarning) return status;
   Lock::RefPtr<DecompressJob> job(new DecompressJob(fileListLine));
   (void)job->SetInput(0, detached.get());
-  InstallerStatus connected = AddConnected(graph, job.get(), slot, index);
+  InstallerStatus connected = AddConnectedJob(graph, job.get(), slot, index);
   return connected.level > InstallerStatus::kSuccess ? connected : status;
 }
 
@@ -46,7 +44,7 @@ InstallerStatus AddCompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, Rep
   if (status.level >= InstallerStatus::kWarning) return status;
   Lock::RefPtr<CompressJob> job(new CompressJob(fileListLine));
   (void)job->SetInput(0, compressor.get());
-  InstallerStatus connected = AddConnected(graph, job.get(), slot, index);
+  InstallerStatus connected = AddConnectedJob(graph, job.get(), slot, index);
   return connected.level > InstallerStatus::kSuccess ? connected : status;
 }
 
@@ -55,14 +53,14 @@ InstallerStatus AddWriteJob(Jobs::JobGraph* graph, uint32_t fileListLine, Repack
   Lock::RefPtr<WriteJob> job(new WriteJob(std::move(params), fileListLine));
   Lock::RefPtr<RepackTargetData> data(new RepackTargetData(target));
   (void)job->SetInput(0, data.get());
-  return AddConnected(graph, job.get(), slot, index);
+  return AddConnectedJob(graph, job.get(), slot, index);
 }
 
 InstallerStatus AddBlockEntryJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJobData* input, int32_t slot,
                                  int32_t& index) {
   Lock::RefPtr<BlockEntryJob> job(new BlockEntryJob(fileListLine));
   (void)job->SetInput(0, input);
-  return AddConnected(graph, job.get(), slot, index);
+  return AddConnectedJob(graph, job.get(), slot, index);
 }
 
 }  // namespace Corvanta::Installer

@@ -32,10 +32,10 @@ bool WriteJob::Execute() {
 
   // A block that is not what the entry must hold is never written: the install would commit with
   // the entry missing or wrong.
-  if (params_.expectedSize != -1 && size != size_t(uint32_t(params_.expectedSize))) {
+  if (params_.expectedSize != -1 && uint64_t(size) != uint64_t(params_.expectedSize)) {
     Fail(InstallerStatus::MakeError(FormatWarning(
-        "Writing file %s to %s. Expected size to be %d bytes but actual was %llu bytes. (WriteJob::Execute)",
-        params_.entryName.c_str(), params_.sourceName.c_str(), int(params_.expectedSize),
+        "Writing file %s to %s. Expected size to be %lld bytes but actual was %llu bytes. (WriteJob::Execute)",
+        params_.entryName.c_str(), params_.sourceName.c_str(), static_cast<long long>(params_.expectedSize),
         static_cast<unsigned long long>(size))));
     return false;
   }

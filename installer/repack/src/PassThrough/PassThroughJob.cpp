@@ -20,7 +20,7 @@ bool PassThroughJob::Execute() {
   auto* input = static_cast<HSFileJobData*>(GetInput(0));
   ArchiveFileHandle* handle = input ? input->handle : nullptr;
   const uint32_t size = uint32_t(SFileGetFileSize(handle));
-  RepackTarget::OpenResult opened = target_->Open(outputName_.c_str(), nullptr, size, "", 0);
+  RepackTarget::OpenResult opened = target_->Open(outputName_.c_str(), sourceName_.c_str(), size, options_.c_str(), 0);
   if (opened.status.level >= InstallerStatus::kError) {
     ReportError(opened.status);
     return false;

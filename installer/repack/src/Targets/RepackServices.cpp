@@ -3,6 +3,8 @@
 #include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/FileTarget.h"
 #include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/Repack.h"
 #include "Corvanta/Installer/VRKTarget.h"
 
 namespace Corvanta::Installer {
@@ -30,6 +32,8 @@ class Factory final : public RepackTargetFactory {
 void InstallRepackServices() {
   static Factory factory;  // lives to the end of the process, as the installer state does
   SetRepackTargetFactory(&factory);
+  // The file list's <repack>, and with it <copy>, <extract> and <move>, which stand for repacks.
+  (void)RegisterOperationFactory(OperationClass::Repack, &Repack::Create);
 }
 
 }  // namespace Corvanta::Installer

@@ -77,8 +77,11 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   // reads its patch list. A patch archive that does not open is an ERROR: without it the install
   // would lack its patch; an unreadable patch list is a WARNING.
   InstallerStatus PatchArchive(const char* const* attributes);
-  // The elements whose handling is not built yet: reported as an unknown element.
-  InstallerStatus NotBuilt(const char* const* attributes);
+  // <copy>, <extract> (the same) and <move>: older forms that stand for a file repack target around
+  // one repack, and for <move> also the deletion of the source. Each reports a WARNING naming its
+  // line, also where it is skipped; an attribute they do not know makes nothing and is an ERROR.
+  InstallerStatus SynthesizeCopyOp(const char* const* attributes);
+  InstallerStatus SynthesizeMoveOp(const char* const* attributes);
 
   InstallerStatus StartIfTag(const char* const* attributes) { return StartIf(attributes); }
   InstallerStatus EndIfTag(const char* const*) { return EndIf(); }
@@ -92,7 +95,7 @@ class FileListParser : public XMLParser, public ComparisonParser, public Dataset
   InstallerStatus HandleTag(const char* name, const char* const* attributes, bool start);
 
   FileOperationList& list_;   // not owned
-  const char* element_ = "";  // the element of the tag in hand, for NotBuilt
+  const char* element_ = "";  // the element of the tag in hand, for a class unregistered meanwhile
 };
 
 }  // namespace Corvanta::Installer

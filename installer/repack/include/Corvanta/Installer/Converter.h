@@ -15,11 +15,19 @@
 
 namespace Corvanta::Installer {
 
-// A job-graph builder: given the archive in which input 0 was found (0 when it lies on disk),
-// the write flags, the installer state and the three parts of the parameters. It adds its jobs,
-// queues them and returns what went wrong while building; the jobs report their own failures
-// through the controller's status queue.
-using JobGraphBuilder = InstallerStatus (*)(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+// Input 0 as the converter looked it up: where it lies and under which name, or (an ERROR, the
+// location empty) why it lies nowhere. The patch graph goes on without it, for its first patch may
+// carry the whole new file; every other graph stops with that ERROR.
+struct LookedUpInput {
+  InstallerStatus status;
+  ResolvedInput location;
+};
+
+// A job-graph builder: given input 0 as looked up, the write flags, the installer state and the
+// three parts of the parameters. It adds its jobs, queues them and returns what went wrong while
+// building; the jobs report their own failures through the controller's status queue. A builder
+// that stops before queueing anything returns an ERROR: the entry it was to write is missing.
+using JobGraphBuilder = InstallerStatus (*)(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                             const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                             const RepackParams::Job& job);
 
@@ -124,19 +132,19 @@ class CopyPatchConverter final : public Converter {
 std::unique_ptr<Converter> CreateConverter(std::string_view type);
 
 // The builders, one per job-graph converter. Each returns what went wrong while building.
-InstallerStatus BuildPassthroughJobs(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+InstallerStatus BuildPassthroughJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                      const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                      const RepackParams::Job& job);
-InstallerStatus BuildOggJobs(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+InstallerStatus BuildOggJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                              const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                              const RepackParams::Job& job);
-InstallerStatus BuildCopyPatchJobs(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+InstallerStatus BuildCopyPatchJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                    const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                    const RepackParams::Job& job);
-InstallerStatus BuildPatchJobs(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+InstallerStatus BuildPatchJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                const RepackParams::Job& job);
-InstallerStatus BuildVarkoCopyJobs(ArchiveHandle archive, uint32_t writeFlags, InstallerState& state,
+InstallerStatus BuildVarkoCopyJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                    const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                    const RepackParams::Job& job);
 

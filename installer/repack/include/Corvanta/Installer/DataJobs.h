@@ -49,7 +49,7 @@ struct WriteJobParams {
   std::string options;     // handed to the target's Open
   float weight = 0.0f;     // share of the overall progress; 0 or less: none
   int64_t position = -1;   // handed to the target's Write; negative: the entry's size is set first
-  int32_t expectedSize = -1;  // the length the data must have; -1: no check
+  int64_t expectedSize = -1;  // the length the data must have; -1: no check
   uint32_t zeroFill = 0;      // zero bytes appended after the data
 };
 
@@ -86,8 +86,16 @@ class PassThroughJob final : public InstallerJob {
  public:
   static constexpr uint32_t kChunkSize = 10u << 20;
 
-  PassThroughJob(RepackTarget* target, std::string outputName, float weight, uint32_t fileListLine)
-      : InstallerJob(1, fileListLine), target_(target), outputName_(std::move(outputName)), weight_(weight) {}
+  // sourceName (input 0's name) and options reach the target's Open, which takes a fork's prefix
+  // and the type and creator from them.
+  PassThroughJob(RepackTarget* target, std::string outputName, float weight, uint32_t fileListLine,
+                 std::string sourceName = "", std::string options = "")
+      : InstallerJob(1, fileListLine),
+        target_(target),
+        outputName_(std::move(outputName)),
+        sourceName_(std::move(sourceName)),
+        options_(std::move(options)),
+        weight_(weight) {}
   bool Execute() override;
   uint32_t GetPoolId() const override { return kJobPassThrough; }
 
@@ -96,6 +104,8 @@ class PassThroughJob final : public InstallerJob {
 
   RepackTarget* target_;  // not owned
   std::string outputName_;
+  std::string sourceName_;
+  std::string options_;
   float weight_;
 };
 

@@ -8,6 +8,7 @@
 // Jobs and job data are reference counted (Lock::RefPtr); job data is deleted exactly once by
 // whichever thread drops its last reference.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -174,10 +175,14 @@ class HSFileJobData : public Jobs::JobData {
   ArchiveFileHandle* handle = nullptr;  // owned; opened into by the creator
 };
 
+// What a patch job knows of its patch input: the name, for messages, and the MD5 it was listed
+// with (all zero: none), which data that are no patch must match to be taken as the new file.
 class PatchJobParams : public Jobs::JobData {
  public:
-  explicit PatchJobParams(std::string patchName) : name(std::move(patchName)) {}
+  explicit PatchJobParams(std::string patchName, const std::array<uint8_t, 16>& patchDigest = {})
+      : name(std::move(patchName)), digest(patchDigest) {}
   std::string name;
+  std::array<uint8_t, 16> digest;
 };
 
 // A block of data passed between jobs; its capacity is its length. Built from a compressor, it
