@@ -56,6 +56,7 @@ int WriteSidecar(const std::string& sidecar, const uint8_t info[kFinderInfoSize]
 }  // namespace
 
 std::string ResourceForkPath(const std::string& path) { return Sidecar(path, "rsrc"); }
+std::string FinderInfoSidecarPath(const std::string& path) { return Sidecar(path, "finderinfo"); }
 
 std::string FinderInfoSidecarPath(const std::string& path) { return Sidecar(path, "finderinfo"); }
 

@@ -1,6 +1,7 @@
 // Patch files for the tests: chunked patches of any transform type, and difference patches made
 // with the demo's patch writer.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,21 @@ inline Bytes DifferencePatch(const Bytes& source, const Bytes& target) {
   std::string error;
   if (!DemoTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &out, &error)) return {};
   return out;
+}
+
+// The difference of a "BSDP" patch packed into "BSD0" runs (literal runs only).
+inline Bytes PackedDifferencePatch(const Bytes& source, const Bytes& target) {
+  Bytes bsdp = DifferencePatch(source, target);
+  // The "BSDP" data follow the 16-byte header, the 40-byte MD5 chunk and the 12-byte XFRM header.
+  Bytes difference(bsdp.begin() + 68, bsdp.end());
+  Bytes packed;
+  Put32(packed, uint32_t(difference.size()));
+  for (size_t at = 0; at < difference.size(); at += 128) {
+    size_t run = std::min<size_t>(128, difference.size() - at);
+    packed.push_back(uint8_t(0x80 | (run - 1)));
+    packed.insert(packed.end(), difference.begin() + at, difference.begin() + at + run);
+  }
+  return ChunkedPatch("BSD0", packed, source, target, uint32_t(target.size()));
 }
 
 inline Bytes Text(size_t size, uint8_t seed) {

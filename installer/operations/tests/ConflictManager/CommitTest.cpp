@@ -2,6 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
 #include "ConflictManager/CommitFixture.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/CommitJournal.h"
@@ -9,6 +14,7 @@
 #include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"
 
 namespace Corvanta::Installer::Test {
@@ -162,6 +168,44 @@ TEST_F(ConflictCommit, ARollbackLeavesWhatTheInstallDidNotMake) {
   expected[folder] = "folder";
   expected[folder + "/user.txt"] = swept[folder + "/user.txt"];
   EXPECT_EQ(Differences(swept, expected), "");
+}
+
+// A resource fork lies in a sidecar beside its file here, and goes wherever the file goes: the
+// commit puts the new forks in place of the old ones and takes a deleted file's fork with it; a
+// rollback takes the new forks back and leaves the user's.
+TEST_F(ConflictCommit, ResourceForksGoWithTheirFiles) {
+  ConflictManager& manager = ConflictManager::Get();
+  auto forks = [this] {
+    std::map<std::string, std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(temp.Join("install")))
+      if (item.path().extension() == ".rsrc")
+        found[item.path().filename().string()] = Corvanta::Test::TempDir::ReadFile(item.path().string());
+    return found;
+  };
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    Restart();
+    temp.WriteFile("install/.x.rsrc", "old fork of x");
+    temp.WriteFile("install/.b.txt.rsrc", "fork of b");
+    Register();
+    std::vector<InstallerStatus> results;
+    ASSERT_TRUE(manager.CreateAllObjects(results));
+    for (const char* file : {"install/x", "install/new.txt"}) {
+      const std::string fork = Platform::ResourceForkPath(PathToPosix(manager.GetPathAtPass(1, Key(file).c_str())));
+      std::ofstream(fork, std::ios::binary) << "new fork of " << file;
+    }
+    if (commit) {
+      ASSERT_TRUE(WriteNewFiles());
+      ASSERT_TRUE(manager.ResolveConflicts(results));
+      EXPECT_EQ(forks(), (std::map<std::string, std::string>{{".x.rsrc", "new fork of install/x"},
+                                                             {".new.txt.rsrc", "new fork of install/new.txt"}}));
+    } else {
+      manager.UncreateAllObjects(results);
+      EXPECT_EQ(forks(), (std::map<std::string, std::string>{{".x.rsrc", "old fork of x"},
+                                                             {".b.txt.rsrc", "fork of b"}}));
+    }
+    EXPECT_TRUE(results.empty()) << results.front().message;
+  }
 }
 
 // A journal that is there belongs to a commit that still has to be recovered: nothing moves,

@@ -34,6 +34,8 @@ InstallerStatus BuildPatchJobs(const LookedUpInput&, uint32_t, InstallerState& s
   const int64_t size = int64_t(SFileGetFileSize(build.GetHandle()));  // -1 when it cannot be known
 
   if (size > kLargestPatchInMemory) {
+    // The stream installs the file's content, not its stored bytes: open it again, decoding.
+    if (!build.Replace(build.OpenInput(found, digest, 0))) return build.Finish();
     Lock::RefPtr<CopyPatchJob> stream(
         new CopyPatchJob(job.line, &output.target, output.to, inputs.names[0], output.options));
     (void)stream->SetInput(0, build.GetInput());

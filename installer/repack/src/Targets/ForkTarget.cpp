@@ -61,6 +61,7 @@ RepackTarget::OpenResult ForkTarget::Open(const char* entryName, const char* sou
   if (result.status.level >= InstallerStatus::kError) return result;
   forkKind_ = data ? 0 : 1;
   tailSize_ = 0;
+  dataWritten_ = 0;
   const std::string onDisk = TargetFileOnDisk(path);
   if (!data) {
     result.status = PrepareResourceFork(onDisk);
@@ -84,12 +85,14 @@ InstallerStatus ForkTarget::Write(ArchiveFileHandle*, const void* data, uint32_t
     InstallerStatus status = InstallerFile::OverwriteHandle(file_.GetHandle(), tailSize_, tail_.data());
     if (status.level >= InstallerStatus::kError) return status;
     status.Merge(InstallerFile::OverwriteHandle(file_.GetHandle(), length - kTrailerSize, bytes));
+    dataWritten_ += tailSize_ + (length - kTrailerSize);
     std::memcpy(tail_.data(), bytes + length - kTrailerSize, kTrailerSize);
     tailSize_ = kTrailerSize;
     return status;
   }
   const uint32_t flushed = tailSize_ + length - kTrailerSize;  // below tailSize_
   InstallerStatus status = InstallerFile::OverwriteHandle(file_.GetHandle(), flushed, tail_.data());
+  dataWritten_ += flushed;
   std::memmove(tail_.data(), tail_.data() + flushed, tailSize_ - flushed);
   std::memcpy(tail_.data() + tailSize_ - flushed, bytes, length);
   tailSize_ = kTrailerSize;
@@ -121,6 +124,10 @@ InstallerStatus ForkTarget::Close(ArchiveFileHandle*) {
     status = ApplyTrailer(&writeTail);
     if (status.level <= InstallerStatus::kWarning && writeTail)
       status.Merge(InstallerFile::OverwriteHandle(file_.GetHandle(), tailSize_, tail_.data()));
+    // A writer may have sized the file for every byte it hands over: a trailer left out must not
+    // stay behind as zeros at the end of the data.
+    else if (status.level <= InstallerStatus::kWarning)
+      status.Merge(file_.Resize(uint32_t(dataWritten_)));
   }
   tailSize_ = 0;
   CountConsumedFileSpace(declaredSize_);

@@ -85,5 +85,21 @@ TEST_F(ConverterChainsTest, EveryConverterInstallsItsEntry) {
   }
 }
 
+// An expected size is compared whole: one 4 GiB above the data's length is no match.
+TEST_F(ConverterChainsTest, ExpectedSizeIsComparedInFull) {
+  for (int64_t above : {int64_t(0), int64_t(1) << 32}) {
+    SCOPED_TRACE(above);
+    ASSERT_TRUE(GetInstallerJobController().Setup());  // a failure before leaves the pools cancelled
+    CallLogTarget file;
+    RepackSetup setup(file);
+    setup.names[0] = "packed.txt";
+    setup.expectedSize = int64_t(text.size()) + above;
+    EXPECT_EQ(setup.Run("raw").level, InstallerStatus::kSuccess);
+    const InstallerStatus ran = GetInstallerEngine().WaitForJobs(false);
+    EXPECT_EQ(ran.level, above ? InstallerStatus::kError : InstallerStatus::kSuccess) << ran.message;
+    EXPECT_EQ(file.bytes.size(), above ? 0u : text.size());
+  }
+}
+
 }  // namespace
 }  // namespace RepackTests

@@ -75,7 +75,7 @@ class CallLogTarget final : public RepackTarget {
   InstallerStatus ConflictCheck(const char*) override { return {}; }
   InstallerStatus ConflictCheckTarget() override { return {}; }
   OpenResult Open(const char* name, const char* source, uint32_t size, const char* options, uint32_t flags) override {
-    calls += "open(" + std::string(name) + "," + source + "," + std::to_string(size) + "," + options + "," +
+    calls += "open(" + std::string(name) + "," + (source ? source : "<null>") + "," + std::to_string(size) + "," + options + "," +
              std::to_string(flags) + ") ";
     return {openAnswer, nullptr};
   }

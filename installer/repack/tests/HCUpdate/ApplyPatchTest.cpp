@@ -21,21 +21,6 @@ const Bytes kNew = [] {
   return t;
 }();
 
-// The difference of a "BSDP" patch packed into "BSD0" runs (literal runs only).
-Bytes PackedDifferencePatch(const Bytes& source, const Bytes& target) {
-  Bytes bsdp = DifferencePatch(source, target);
-  // The "BSDP" data follow the 16-byte header, the 40-byte MD5 chunk and the 12-byte XFRM header.
-  Bytes difference(bsdp.begin() + 68, bsdp.end());
-  Bytes packed;
-  Put32(packed, uint32_t(difference.size()));
-  for (size_t at = 0; at < difference.size(); at += 128) {
-    size_t run = std::min<size_t>(128, difference.size() - at);
-    packed.push_back(uint8_t(0x80 | (run - 1)));
-    packed.insert(packed.end(), difference.begin() + at, difference.begin() + at + run);
-  }
-  return ChunkedPatch("BSD0", packed, source, target, uint32_t(target.size()));
-}
-
 struct Applied {
   InstallerStatus status;
   Bytes output;

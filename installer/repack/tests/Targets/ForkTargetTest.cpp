@@ -138,6 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
         TrailerCase{"ExactlyTheTrailer", "DF.Game", {kFull.substr(68)}, 0, kFinderSet}),
     [](const ::testing::TestParamInfo<TrailerCase>& info) { return std::string(info.param.name); });
 
+// The write job sizes the file for every byte it hands over before it writes them: a trailer left
+// out is cut off again, not left behind as zeros at the end of the data.
+TEST_F(ForkTargetTest, ATrailerLeftOutOfAPresizedForkLeavesNoZeros) {
+  RepackTarget::OpenResult opened = target->Open("Game", "DF.Game", uint32_t(kFull.size()), "", 0);
+  ASSERT_EQ(opened.status.level, InstallerStatus::kSuccess);
+  ASSERT_TRUE(SFileSetFileSize(opened.handle, kFull.size()));
+  EXPECT_EQ(target->Write(opened.handle, kFull.data(), uint32_t(kFull.size()), -1).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(target->Close(opened.handle).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(file), kFull.substr(0, 68));
+  EXPECT_EQ(FinderInfo(), kFinderSet);
+}
+
 TEST_F(ForkTargetTest, DiscardEmptiesTheForkAndDropsTheHeldBytes) {
   temp.WriteFile("Game", "old");
   RepackTarget::OpenResult opened = target->Open("Game", "DF.Game", 100, "", 0);

@@ -14,6 +14,9 @@ constexpr CodeRoute kCodeTable[] = {
     {kJobRead, 0},     {kJobMemoryRead, 2}, {kJobDecompress, 1}, {kJobCompress, 1},
     {kJobPatchSetup, 1}, {kJobPatch, 1},    {kJobOggToWav, 1},   {kJobBlockEntry, 1},
     {kJobWrite, 2},    {kJobZeroWrite, 2},  {kJobPassThrough, 2}, {kJobLocalFile, 2},
+    // The copy-patch job writes into the target like the write jobs: a plain-file or fork target
+    // holds one open file at a time, so every writer of a target runs on the one write thread.
+    {kJobCopyPatch, 2},
 };
 
 }  // namespace

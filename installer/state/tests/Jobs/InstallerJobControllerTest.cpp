@@ -37,7 +37,8 @@ TEST(InstallerJobController, ProcessingPoolKeepsTwoProcessorsFree) {
   }
 }
 
-// Every code lands in its pool; unmapped codes (the copy-patch job's among them) in the read pool.
+// Every code lands in its pool; unmapped codes in the read pool. The copy-patch job writes into
+// its target and so shares the write pool with the other writers of targets.
 TEST(InstallerJobController, CodeTableSendsEachJobTypeToItsPool) {
   InstallerJobController controller(&FourCpus);
   ASSERT_TRUE(controller.Setup());
@@ -46,7 +47,7 @@ TEST(InstallerJobController, CodeTableSendsEachJobTypeToItsPool) {
     int32_t pool;  // 0 read, 1 processing, 2 write
   } cases[] = {
       {"read", 0}, {"mird", 2}, {"dcmp", 1}, {"cmpr", 1}, {"psup", 1}, {"ptch", 1}, {"ogwa", 1},
-      {"blke", 1}, {"writ", 2}, {"zwrt", 2}, {"psst", 2}, {"locf", 2}, {"cppt", 0}, {"abcd", 0},
+      {"blke", 1}, {"writ", 2}, {"zwrt", 2}, {"psst", 2}, {"locf", 2}, {"cppt", 2}, {"abcd", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

@@ -2,8 +2,8 @@
 // complete new file and is streamed into the repack target in chunks of 10 MiB. An input that
 // begins with a patch is refused, for applying it would need the whole file in memory.
 //
-// The job runs once, on the read pool's thread (its type code has no pool of its own); while it
-// runs it is the only user of its target entry. The target is not owned: the installer state owns
+// The job runs once, on the write pool's thread, which every writer of a target shares: while it
+// runs it is the only user of its target. The target is not owned: the installer state owns
 // it and outlives the job.
 #pragma once
 #include <cstdint>

@@ -52,6 +52,7 @@ class ForkTarget : public RepackTarget {
   uint32_t declaredSize_ = 0;
   std::array<uint8_t, kTrailerSize> tail_{};  // the data fork's last bytes, not yet written
   uint32_t tailSize_ = 0;
+  uint64_t dataWritten_ = 0;  // of the data fork, not counting the bytes held back
 };
 
 }  // namespace Corvanta::Installer

@@ -37,7 +37,7 @@ constexpr uint32_t kJobWrite = Jobs::MakePoolId("writ");
 constexpr uint32_t kJobZeroWrite = Jobs::MakePoolId("zwrt");
 constexpr uint32_t kJobPassThrough = Jobs::MakePoolId("psst");
 constexpr uint32_t kJobLocalFile = Jobs::MakePoolId("locf");
-constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // unmapped: runs on the read pool
+constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // writes its target: the write pool
 
 // The statuses jobs report to the engine. Pop merges into the out status (InstallerStatus::Assign:
 // level and message always, the action only while the out status has none). A push wakes the

@@ -1,0 +1,317 @@
+// Installing generated products through a whole file-list install (parse, validation, disk-space
+// estimate, conflict check, pre-creation, preflight, execution, commit, postflight), every file a
+// repack from a VRK archive with zlib sectors into plain files, against outside tools that put the
+// same files on disk:
+//   big:   2,000 files, 2 GiB, against `cp -a` of the unpacked tree and `unzip -o` of a zip;
+//   small: 20,000 files of 1 to 16 KiB, against `tar -xf` of an uncompressed tar.
+// Ratios are ours / theirs: below 1 means the installer is faster. Each install runs in a child
+// process of its own, so its peak RSS is the install's; the child also reports each pool's busy
+// share and queue depths, sampled while it runs, and the install thread's processor time.
+// --quick: a tenth of the files and bytes, for a check run of about a minute.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchClock.h"
+#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Test/FileListInstall.h"
+#include "VrkPack.h"
+
+extern char** environ;
+
+namespace {
+
+namespace Pack = DemoTools::VrkPack;
+
+constexpr uint32_t kSectorSize = 16384;
+constexpr const char* kPoolNames[] = {"read", "processing", "write"};
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "repack: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// Text-like bytes (mostly) or random ones, so that the zlib sectors have both kinds to handle.
+void Fill(std::vector<uint8_t>* bytes, bool random, std::mt19937_64* generator) {
+  static const char* words[] = {"installer ", "archive ", "sector ", "the ", "of ", "patch ", "file ", "data\n",
+                                "compression ", "table ", "block ", "and ", "version ", "product ", "install\n"};
+  uint8_t* p = bytes->data();
+  const size_t size = bytes->size();
+  size_t at = 0;
+  if (random) {
+    for (; at + 8 <= size; at += 8) {
+      const uint64_t r = (*generator)();
+      std::memcpy(p + at, &r, 8);
+    }
+    for (; at < size; ++at) p[at] = uint8_t((*generator)());
+    return;
+  }
+  while (at < size) {
+    const uint64_t r = (*generator)();
+    for (int k = 0; k < 4 && at < size; ++k) {
+      const char* w = words[(r >> (k * 16)) % 15];
+      const size_t n = std::min(std::strlen(w), size - at);
+      std::memcpy(p + at, w, n);
+      at += n;
+    }
+    if (r % 7 == 0 && at < size) p[at++] = uint8_t('0' + (r >> 60));
+  }
+}
+
+struct Workload {
+  std::vector<std::string> files;  // relative, '/' separators
+  std::vector<uint64_t> sizes;
+  uint64_t total = 0;
+};
+
+// `count` files in `folders` sub-folders, sizes uniform in [minSize, maxSize], one in `randomEvery`
+// random (0: none).
+Workload Generate(const std::string& folder, size_t count, size_t folders, uint64_t minSize, uint64_t maxSize,
+                  size_t randomEvery, uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  Workload work;
+  ::mkdir(folder.c_str(), 0755);
+  for (size_t k = 0; k < folders; ++k) ::mkdir((folder + "/dir" + std::to_string(k)).c_str(), 0755);
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t size = minSize + generator() % (maxSize - minSize + 1);
+    bytes.resize(size_t(size));
+    Fill(&bytes, randomEvery && i % randomEvery == randomEvery - 1, &generator);
+    const std::string relative = "dir" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".dat";
+    FILE* out = std::fopen((folder + "/" + relative).c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+      Die("cannot write " + relative);
+    work.files.push_back(relative);
+    work.sizes.push_back(size);
+    work.total += size;
+  }
+  return work;
+}
+
+bool HasTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command on our own temporary folders after the dirty pages of the run before are
+// written out; its time, or a negative one on failure.
+double Timed(const std::string& command) {
+  ::sync();
+  const double start = BenchClock::Now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "repack: failed: %s\n", command.c_str());
+    return -1;
+  }
+  return BenchClock::Now() - start;
+}
+
+void RemoveTree(const std::string& path) {
+  if (std::system(("rm -rf '" + path + "'").c_str()) != 0) std::fprintf(stderr, "repack: cannot remove %s\n", path.c_str());
+}
+
+std::string FileList(const std::string& archive, const Workload& work) {
+  std::string list = "<install><target location='user'><archive origin='installer' path='" + archive +
+                     "' channel='0'><repack_into type='file'>";
+  for (size_t i = 0; i < work.files.size(); ++i)
+    list += "<repack from='" + Pack::ArchiveName(work.files[i]) + "' size='" + std::to_string(work.sizes[i]) + "'/>";
+  return list + "</repack_into></archive></target></install>";
+}
+
+// What a child install reports.
+struct InstallReport {
+  bool ok = false;
+  double seconds = 0, cpuSeconds = 0;
+  double busy[3] = {};       // mean running / threads
+  double meanQueue[3] = {};  // mean pending jobs
+  int maxQueue[3] = {};
+  int threads[3] = {};
+  long peakRssKiB = 0;
+  int steps = 0;
+  char stepNames[8][16] = {};
+  double stepSeconds[8] = {};
+};
+
+// The child: installs the list into the folder, sampling the pools every 2 ms while it runs.
+int RunInstall(const std::string& installFolder, const std::string& installerFolder, const std::string& listPath,
+               const std::string& resultPath) {
+  std::ifstream in(listPath, std::ios::binary);
+  std::stringstream document;
+  document << in.rdbuf();
+  Corvanta::Test::FileListInstall install(installFolder, installerFolder);
+  if (install.Load(document.str()).level != Corvanta::Installer::InstallerStatus::kSuccess) return 2;
+
+  Corvanta::Installer::InstallerJobController& controller = Corvanta::Installer::GetInstallerJobController();
+  const int32_t pools[3] = {controller.GetReadPool(), controller.GetProcessingPool(), controller.GetWritePool()};
+  InstallReport report;
+  for (int p = 0; p < 3; ++p) report.threads[p] = controller.GetPool(pools[p])->GetThreadCount();
+  std::atomic<bool> done{false};
+  double busySum[3] = {}, queueSum[3] = {};
+  uint64_t samples = 0;
+  std::thread sampler([&] {
+    while (!done.load(std::memory_order_relaxed)) {
+      for (int p = 0; p < 3; ++p) {
+        busySum[p] += double(controller.GetPool(pools[p])->GetRunningCount()) / report.threads[p];
+        const int32_t pending = controller.GetPendingCount(pools[p]);
+        queueSum[p] += pending;
+        report.maxQueue[p] = std::max(report.maxQueue[p], int(pending));
+      }
+      ++samples;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  ::sync();
+  const double cpu = BenchClock::ThreadCpu();
+  const double start = BenchClock::Now();
+  report.ok = install.Run();
+  report.seconds = BenchClock::Now() - start;
+  report.cpuSeconds = BenchClock::ThreadCpu() - cpu;
+  done = true;
+  sampler.join();
+  if (!report.ok) std::fprintf(stderr, "repack: the install failed\n%s", install.Report().c_str());
+  for (const auto& step : install.StepTimes()) {
+    if (report.steps == 8) break;
+    std::snprintf(report.stepNames[report.steps], sizeof report.stepNames[0], "%s", step.step);
+    report.stepSeconds[report.steps++] = step.seconds;
+  }
+  for (int p = 0; p < 3; ++p) {
+    report.busy[p] = samples ? busySum[p] / double(samples) : 0;
+    report.meanQueue[p] = samples ? queueSum[p] / double(samples) : 0;
+  }
+  FILE* out = std::fopen(resultPath.c_str(), "wb");
+  if (!out || std::fwrite(&report, sizeof report, 1, out) != 1 || std::fclose(out) != 0) return 3;
+  return report.ok ? 0 : 1;
+}
+
+// Runs the install in a child process of this program; its report with the child's peak RSS.
+InstallReport Install(const std::string& root, const std::string& archive, const Workload& work,
+                      const std::string& installFolder) {
+  const std::string listPath = root + "/list.xml", resultPath = root + "/result.bin";
+  std::ofstream(listPath, std::ios::binary) << FileList(archive, work);
+  ::mkdir(installFolder.c_str(), 0755);
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) Die("cannot find this program");
+  self[length] = '\0';
+  std::vector<std::string> args = {self, "--install-child", installFolder, root, listPath, resultPath};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, self, nullptr, nullptr, argv.data(), environ) != 0) Die("cannot start the install");
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) Die("lost the install process");
+  InstallReport report;
+  FILE* in = std::fopen(resultPath.c_str(), "rb");
+  if (!in || std::fread(&report, sizeof report, 1, in) != 1) Die("the install process reported nothing");
+  std::fclose(in);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !report.ok) Die("the install failed");
+  report.peakRssKiB = usage.ru_maxrss;
+  ::unlink(listPath.c_str());
+  ::unlink(resultPath.c_str());
+  return report;
+}
+
+void PrintInstall(const char* name, const Workload& work, const InstallReport& r) {
+  std::printf("%s: ours %.2f s (%.0f MiB/s), install thread %.2f s of processor time, peak RSS %.0f MiB%s\n", name,
+              r.seconds, double(work.total) / 1048576 / r.seconds, r.cpuSeconds, double(r.peakRssKiB) / 1024,
+              r.peakRssKiB > 512 * 1024 ? " (goal < 512 MiB: MISSED)" : " (goal < 512 MiB)");
+  std::printf("  steps:");
+  for (int s = 0; s < r.steps; ++s) std::printf(" %s %.2f s%s", r.stepNames[s], r.stepSeconds[s], s + 1 < r.steps ? "," : "\n");
+  for (int p = 0; p < 3; ++p)
+    std::printf("  %-10s pool: %2d threads, busy %5.1f %%, queue depth mean %.1f, max %d\n", kPoolNames[p],
+                r.threads[p], 100 * r.busy[p], r.meanQueue[p], r.maxQueue[p]);
+}
+
+void PrintRatio(const char* tool, double theirs, double ours, double goal) {
+  if (theirs <= 0) return;
+  const double ratio = ours / theirs;
+  std::printf("  %-24s %7.2f s   ours %7.2f s   ours/theirs %.2f (goal <= %.2f%s)\n", tool, theirs, ours, ratio, goal,
+              ratio <= goal ? "" : ": MISSED");
+}
+
+void PackWorkload(const std::string& folder, const std::string& archivePath) {
+  Pack::Settings settings;
+  settings.sectorSize = kSectorSize;
+  Pack::PackSummary summary;
+  std::string error;
+  const double start = BenchClock::Now();
+  if (!Pack::PackFolder(folder, archivePath, settings, false, &summary, &error)) Die(error);
+  std::printf("  packed into %s (%.0f MiB) in %.1f s\n", archivePath.c_str(), double(summary.archiveSize) / 1048576,
+              BenchClock::Now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "--install-child") == 0) return RunInstall(argv[2], argv[3], argv[4], argv[5]);
+  bool quick = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i] + 19, "repack")) return 0;
+    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+  }
+  const size_t scale = quick ? 10 : 1;
+  std::printf("repack: load average %s on %ld cores%s\n", BenchClock::LoadAverage().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), quick ? ", quick run: a tenth of the files and bytes" : "");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_repack_XXXXXX";
+  if (!::mkdtemp(root.data())) Die("cannot make a temporary folder");
+
+  // Big: 2,000 files averaging 1 MiB, one in four random.
+  const size_t bigCount = 2000 / scale;
+  const uint64_t average = (uint64_t(2) << 30) / 2000;
+  double start = BenchClock::Now();
+  const Workload big = Generate(root + "/big", bigCount, 20, average / 2, average * 3 / 2, 4, 20261227);
+  std::printf("big: %zu files, %.0f MiB, generated in %.1f s\n", big.files.size(), double(big.total) / 1048576,
+              BenchClock::Now() - start);
+  PackWorkload(root + "/big", root + "/big.vrk");
+  const InstallReport oursBig = Install(root, "big.vrk", big, root + "/out-ours");
+  RemoveTree(root + "/out-ours");
+  PrintInstall("big", big, oursBig);
+  const double cp = Timed("cp -a '" + root + "/big' '" + root + "/out-cp'");
+  RemoveTree(root + "/out-cp");
+  double unzip = -1;
+  if (HasTool("zip") && HasTool("unzip")) {
+    if (std::system(("cd '" + root + "/big' && zip -q -r '" + root + "/big.zip' .").c_str()) != 0) Die("zip failed");
+    unzip = Timed("unzip -o -q '" + root + "/big.zip' -d '" + root + "/out-unzip'");
+    RemoveTree(root + "/out-unzip");
+    ::unlink((root + "/big.zip").c_str());
+  } else {
+    std::printf("  zip/unzip not installed: skipped (apt-get install zip unzip)\n");
+  }
+  RemoveTree(root + "/big");
+  ::unlink((root + "/big.vrk").c_str());
+  PrintRatio("cp -a (unpacked tree)", cp, oursBig.seconds, 1.25);
+  PrintRatio("unzip -o (same files)", unzip, oursBig.seconds, 0.33);
+
+  // Small: 20,000 files of 1 to 16 KiB.
+  start = BenchClock::Now();
+  const Workload small = Generate(root + "/small", 20000 / scale, 100, 1024, 16384, 8, 20261228);
+  std::printf("small: %zu files, %.0f MiB, generated in %.1f s\n", small.files.size(),
+              double(small.total) / 1048576, BenchClock::Now() - start);
+  PackWorkload(root + "/small", root + "/small.vrk");
+  const InstallReport oursSmall = Install(root, "small.vrk", small, root + "/out-ours");
+  RemoveTree(root + "/out-ours");
+  PrintInstall("small", small, oursSmall);
+  if (std::system(("tar -cf '" + root + "/small.tar' -C '" + root + "/small' .").c_str()) != 0) Die("tar failed");
+  ::mkdir((root + "/out-tar").c_str(), 0755);
+  const double tar = Timed("tar -xf '" + root + "/small.tar' -C '" + root + "/out-tar'");
+  PrintRatio("tar -xf (uncompressed)", tar, oursSmall.seconds, 1.5);
+  RemoveTree(root);
+  return 0;
+}
