@@ -470,11 +470,15 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
   };
 
   const std::vector<Repack> repacks = Walk({"G2Installed"});
-  std::set<std::string> types, transforms;
+  std::set<std::string> types, transforms, rewritten;
   for (const Repack& repack : repacks) {
     const std::string type = Attribute(repack, "type");
     SCOPED_TRACE(type + " " + InputName(repack, 0) + " -> " + Attribute(repack, "to"));
     types.insert(type);
+    // The update writes its archive anew: every entry of the earlier one is written again or
+    // marked as gone.
+    if (!repack.container.empty())
+      rewritten.insert(Attribute(repack, "to").empty() ? InputName(repack, 0) : Attribute(repack, "to"));
     if (type == "deletemarker") continue;
     Bytes old, patch;
     std::string oldFrom, patchFrom;
@@ -508,6 +512,9 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
     EXPECT_EQ(Bytes(result.data(), result.data() + result.size), expected.at(Attribute(repack, "to")));
     EXPECT_EQ(size, result.size);
   }
+  std::set<std::string> earlier;
+  for (const auto& [name, data] : installed_) earlier.insert(name);
+  EXPECT_EQ(rewritten, earlier);
   EXPECT_EQ(types, (std::set<std::string>{"patch", "vrkcopy", "deletemarker", "copypatch"}));
   EXPECT_EQ(transforms, (std::set<std::string>{"BSDP", "BSD0", "COPY"}));
 }
