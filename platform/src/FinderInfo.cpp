@@ -56,7 +56,6 @@ int WriteSidecar(const std::string& sidecar, const uint8_t info[kFinderInfoSize]
 }  // namespace
 
 std::string ResourceForkPath(const std::string& path) { return Sidecar(path, "rsrc"); }
-std::string FinderInfoSidecarPath(const std::string& path) { return Sidecar(path, "finderinfo"); }
 
 std::string FinderInfoSidecarPath(const std::string& path) { return Sidecar(path, "finderinfo"); }
 
