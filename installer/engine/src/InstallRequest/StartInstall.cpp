@@ -107,6 +107,7 @@ void StartInstall(std::string_view conditions) {
   InstallerEngine& engine = GetInstallerEngine();
   if (engine.IsInstallRunning()) return;
   Request request(engine);
+  SetInstallOutcome(InstallOutcome::kFailed);  // every early end but the ones named below
   SetConditionsFromList(conditions);
 
   if (TheConditions.IsSet("OptionsChanged") || !TheConditions.IsSet("FileListFirstTimeLoaded")) {
@@ -128,12 +129,18 @@ void StartInstall(std::string_view conditions) {
     (void)Internal::ShowWithOK({licence}, "{InstallFailed}");
     return;
   }
-  if (!engine.IsEULAAgreed() || engine.IsStopRequested()) return;
+  if (!engine.IsEULAAgreed() || engine.IsStopRequested()) {
+    SetInstallOutcome(engine.IsEULAAgreed() ? InstallOutcome::kStopped : InstallOutcome::kDeclined);
+    return;
+  }
 
   const std::string folder = RequestFolder();
   if (folder.empty()) return;
   SetInstallFolder(folder);
-  if (engine.IsStopRequested()) return;
+  if (engine.IsStopRequested()) {
+    SetInstallOutcome(InstallOutcome::kStopped);
+    return;
+  }
 
   const std::string& autostartFolder = GetAutostartPath();
   if (!autostartFolder.empty() && !FindInstall(autostartFolder.c_str(), nullptr, true)) return;
@@ -143,6 +150,7 @@ void StartInstall(std::string_view conditions) {
     engine.SetModalFolderChoice(false);
     // A cancelled sheet ends the request as an empty folder does.
     if (GetInstallerState().installFolder.empty() || engine.IsStopRequested()) {
+      SetInstallOutcome(InstallOutcome::kStopped);
       (void)OnInstallFinished();
       return;
     }
@@ -162,6 +170,7 @@ void StartInstall(std::string_view conditions) {
   if (!statuses.empty() &&
       ShowMessages(statuses, Internal::Localized("{ConflictWarning}").c_str(), Internal::Localized("{Install}").c_str(),
                    Internal::Localized("{Cancel}").c_str(), SheetPresenter::kFirstButton) != SheetPresenter::kFirstButton) {
+    SetInstallOutcome(InstallOutcome::kStopped);
     (void)OnInstallFinished();
     return;
   }

@@ -73,6 +73,8 @@ int32_t InstallThread() {
     succeeded = Install(engine, messages);
   }
   engine.SetSucceeded(succeeded);
+  const bool stopped = !succeeded && WasStopped(engine, messages);
+  SetInstallOutcome(succeeded ? InstallOutcome::kSucceeded : stopped ? InstallOutcome::kStopped : InstallOutcome::kFailed);
   std::string heading;
   if (succeeded) {
     heading = Internal::Localized("{InstalledWithWarnings}");
@@ -80,7 +82,6 @@ int32_t InstallThread() {
     FlushInstallLog(engine);
     PostStatus("{InstallSuccessful}");
   } else {
-    const bool stopped = WasStopped(engine, messages);
     CheckSpaceAfterFailure(messages);
     heading = Internal::Localized("{CleaningUp}");
     InstallProgress::PostStatus(heading.c_str(), "", true);

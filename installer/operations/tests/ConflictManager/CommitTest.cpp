@@ -197,8 +197,10 @@ TEST_F(ConflictCommit, ResourceForksGoWithTheirFiles) {
     if (commit) {
       ASSERT_TRUE(WriteNewFiles());
       ASSERT_TRUE(manager.ResolveConflicts(results));
+      // The fixture's new files bring a fork of their own (a.txt's).
       EXPECT_EQ(forks(), (std::map<std::string, std::string>{{".x.rsrc", "new fork of install/x"},
-                                                             {".new.txt.rsrc", "new fork of install/new.txt"}}));
+                                                             {".new.txt.rsrc", "new fork of install/new.txt"},
+                                                             {".a.txt.rsrc", "the new resource fork of install/a.txt"}}));
     } else {
       manager.UncreateAllObjects(results);
       EXPECT_EQ(forks(), (std::map<std::string, std::string>{{".x.rsrc", "old fork of x"},

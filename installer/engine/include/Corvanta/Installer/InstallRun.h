@@ -50,4 +50,17 @@ struct SoundOnMain {
 };
 int32_t PlaySoundOnMain(SoundOnMain* record);
 
+// How the latest install request ended, for a caller that must tell a cancel from a failure after
+// the engine has been reset: the request sets it when it ends early, the install thread when the
+// run ends.
+enum class InstallOutcome : int32_t {
+  kNone,       // no request yet
+  kSucceeded,  // the run succeeded
+  kFailed,     // the request or the run failed (or ended without a folder)
+  kStopped,    // a stop request ended it before the point of no return, or a sheet was cancelled
+  kDeclined,   // the licence was declined
+};
+InstallOutcome GetInstallOutcome();
+void SetInstallOutcome(InstallOutcome outcome);
+
 }  // namespace Corvanta::Installer
