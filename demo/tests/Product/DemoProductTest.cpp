@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,11 +84,15 @@ class ProductFolder final : public I::StartupService {
   std::string GetBootstrapPath() override { return I::PathToWindows(kProduct) + "\\"; }
 };
 
+// The printf conversions of a text, in order: '%', flags, width, precision, length, letter.
 std::vector<std::string> Conversions(const std::string& text) {
-  static const std::regex kConversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?(ll|l|h)?[diouxXsfc%]");
   std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kConversion); it != std::sregex_iterator(); ++it)
-    found.push_back(it->str());
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+    const size_t end = text.find_first_of("diouxXsfc%", text.find_first_not_of("-+ #0123456789.lh", at + 1));
+    if (end == std::string::npos) break;
+    found.push_back(text.substr(at, end + 1 - at));
+    at = end + 1;
+  }
   return found;
 }
 
@@ -156,10 +159,16 @@ TEST(DemoProduct, EveryMessageTextTakesTheConversionsItsKeyNames) {
   ASSERT_EQ(parser.LoadFromFile((kSource + "/product/Localization.xml").c_str()).level, I::InstallerStatus::kSuccess);
   const Bytes file = ReadDiskFile(kSource + "/product/Localization.xml");
   const std::string text(file.begin(), file.end());
-  const std::regex kLine("\n[ \t]*([^ \t\r\n#<][^ \t\r\n]*)");
   size_t keys = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLine); it != std::sregex_iterator(); ++it) {
-    const std::string key = (*it)[1];
+  // Every line of the element's text that holds a key: not blank, no comment, no tag.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#' || line[first] == '<') continue;
+    const std::string key = line.substr(first, line.find_first_of(" \t\r", first) - first);
     SCOPED_TRACE(key);
     ASSERT_TRUE(I::InstallerLocalization.HasSymbol(key.c_str()));
     EXPECT_EQ(Conversions(I::InstallerLocalization.Expand(("{" + key + "}").c_str())), Conversions(key));
