@@ -83,8 +83,8 @@ void RunInstallLoop(Corvanta::Frontend::HeadlessBridge& bridge, const sigset_t& 
     return;
   }
   while (engine.IsInstallRunning() && !bridge.QuitRequested()) {
+    TakeInterrupt(interrupt);  // first: one that came during start-up or the request is taken at once
     (void)bridge.RunUntil([&] { return !engine.IsInstallRunning() || bridge.QuitRequested(); }, kSignalPollMs);
-    TakeInterrupt(interrupt);
   }
   (void)bridge.RunUntil([&] { return bridge.QuitRequested(); }, kFinishGraceMs);
   bridge.Pump();

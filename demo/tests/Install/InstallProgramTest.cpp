@@ -87,8 +87,9 @@ class InstallProgram : public ::testing::Test {
   }
 
   // The program with the test's folders, its output in a file; killed after the limit.
+  // With interruptWhen, Ctrl-C (SIGINT) goes to the program once its output holds that text.
   ProgramRun RunInstaller(std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                   const std::string& program = kInstaller) {
+                          const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
     const fs::path output = work_ / "output.txt";
     std::vector<std::string> env = {"CORVANTA_HOME=" + (work_ / "home").string(),
                                     "CORVANTA_SHARED_DIR=" + (work_ / "shared").string(),
@@ -133,6 +134,10 @@ class InstallProgram : public ::testing::Test {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
     while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (interruptWhen && ReadText(output).find(interruptWhen) != std::string::npos) {
+        kill(pid, SIGINT);
+        interruptWhen = nullptr;
+      }
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid, SIGKILL);
         (void)waitpid(pid, &status, 0);
@@ -147,9 +152,9 @@ class InstallProgram : public ::testing::Test {
   }
 
   ProgramRun Install(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {},
-              const std::string& program = kInstaller) {
+                     const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
     arguments.insert(arguments.begin(), "--destination=" + destination_.string());
-    return RunInstaller(std::move(arguments), std::move(environment), program);
+    return RunInstaller(std::move(arguments), std::move(environment), program, interruptWhen);
   }
 
   // No file of the product in the install folder (folders the run may leave are allowed).
@@ -236,6 +241,16 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// Ctrl-C as soon as the licence is agreed to, before the run has changed anything: a cancel.
+TEST_F(InstallProgram, CtrlCBeforeThePointOfNoReturnCancelsTheRun) {
+  const ProgramRun run = Install({}, {}, kInstaller, "Licence agreement:");
+  EXPECT_EQ(run.exitStatus, 2) << run.output;
+  EXPECT_NE(run.output.find("stopping the install"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+}
+
 // Runs that end without an install: the exit status says why, and nothing of the product stays.
 struct EndedRun {
   const char* name;
@@ -265,16 +280,36 @@ INSTANTIATE_TEST_SUITE_P(
                       EndedRun{"RejectedOption", {"--no-such-option=1"}, {}, 1, "no-such-option"}),
     [](const ::testing::TestParamInfo<EndedRun>& info) { return std::string(info.param.name); });
 
-// A full disk: the run refuses to start writing, says why, and leaves nothing.
-TEST_F(InstallProgram, AFullDiskFailsTheRunAndLeavesNothing) {
-  // Enough for the installer's own data, far too little for the product.
-  const ProgramRun run = Install({}, {"CORVANTA_TEST_FREE_SPACE=2097152"}, kDiskFullInstaller);
+// A full disk: too little free space stops the run before it writes; a disk that fills up while it
+// writes (every write from the nth on fails with ENOSPC: the product's big file, the game, the
+// uninstall data) fails it, and the rollback leaves nothing.
+struct FullDisk {
+  const char* name;
+  const char* setting;
+  const char* said;
+};
+
+class InstallProgramOnAFullDisk : public InstallProgram, public ::testing::WithParamInterface<FullDisk> {};
+
+TEST_P(InstallProgramOnAFullDisk, FailsTheRunAndLeavesNothing) {
+  const FullDisk& c = GetParam();
+  const ProgramRun run = Install({}, {c.setting}, kDiskFullInstaller);
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
   ExpectNothingInstalled();
   ExpectNoLeftovers();
   EXPECT_FALSE(fs::exists(work_ / "game.log"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, InstallProgramOnAFullDisk,
+    // 2 MiB: enough for the installer's own data, far too little for the product.
+    ::testing::Values(FullDisk{"TooLittleFreeSpace", "CORVANTA_TEST_FREE_SPACE=2097152",
+                               "The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."},
+                      FullDisk{"FullAfterThreeWrites", "CORVANTA_TEST_DISK_FULL_AFTER=3", "could not be written"},
+                      FullDisk{"FullAfterSixWrites", "CORVANTA_TEST_DISK_FULL_AFTER=6", "could not be written"},
+                      FullDisk{"FullAfterFifteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=15", "could not be written"}),
+    [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 }  // namespace
