@@ -12,6 +12,7 @@
 #include "Corvanta/Frontend/HeadlessBridge.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/OSServices.h"
@@ -90,8 +91,11 @@ void RunInstallLoop(Corvanta::Frontend::HeadlessBridge& bridge, const sigset_t& 
   bridge.Pump();
 }
 
-// The end of every run: shutdown, then the temporary data and stale folders it listed.
+// The end of every run: shutdown, then the temporary data and stale folders it listed. The licence
+// starts unpacking the installer's data, and a request that ends there (a declined licence) leaves
+// that thread running: it must be done before its folder is listed and the process ends under it.
 void EndProgram() {
+  (void)Installer::WaitForUIDataUnpack();
   Installer::ShutdownInstaller();
   Installer::InstallerProcessDeleteAtExitList();
 }
