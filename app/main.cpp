@@ -1,144 +1,162 @@
-// The installer program. Until the install path exists it runs the demo pipeline on the demo
-// payload, or reports a file's size, MD5 and SHA-1.
-#include <fcntl.h>
+// The installer program: the application's work around the engine (start-up, the automatic install,
+// the quit and the clean-up at exit) and, until a window exists, the loop of the headless bridge.
+//
+// Every option comes from the command line through start-up, which rejects what it does not know.
+// Exit status: 0 success, 1 failure, 2 a cancel or a declined licence.
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <thread>
+#include <mutex>
 
-#include "Corvanta/Crypto.h"
 #include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
-#include "Demo.h"
-#include "StartUp.h"
-#include "Corvanta/Time.h"
+#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Shutdown.h"
+#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Thread.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: corvanta-installer --demo --source <payload folder> [--target <folder>] [--game <program>]\n"
-               "                          [--patch <update patch of Data/Levels.txt>] [--ui-data <folder>]\n"
-               "                          [-- <installer options>]\n"
-               "       corvanta-installer --digest <file>\n");
-  return 2;
+namespace Installer = Corvanta::Installer;
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kCancelled = 2;
+
+// How often the loop looks for Ctrl-C while nothing is posted.
+constexpr int64_t kSignalPollMs = 100;
+// After the install thread has handed the run over, its end on the main thread is already posted;
+// this only bounds the wait should it never ask to quit.
+constexpr int64_t kFinishGraceMs = 5000;
+// A replacement download is waited for this long before the program ends without it.
+constexpr int kDownloadWaitSteps = 600;  // of 100 ms
+
+// The quit of the program, from the start-up's refusal or from a request to quit (the end of an
+// automatic install, a replacement installer taking over): stop the engine, tear the data files
+// down and start a replacement installer if one was chosen. Runs once, whichever asks first.
+std::once_flag quitOnce;
+std::atomic<bool> replacementLaunched{false};
+
+void QuitSequence() {
+  std::call_once(quitOnce, [] {
+    Installer::GetInstallerEngine().Stop();
+    Installer::DataFileMap::Destroy();
+    for (int step = 0; step < kDownloadWaitSteps && Installer::IsReplacementDownloadRunning(); ++step)
+      (void)Corvanta::Thread::SleepMs(100);
+    if (Installer::LaunchReplacementInstaller()) replacementLaunched = true;
+  });
 }
 
-int Digest(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "corvanta-installer: cannot open \"%s\": %s\n", path, std::strerror(errno));
-    return 1;
-  }
-  Corvanta::Crypto::Md5Context md5;
-  Corvanta::Crypto::Sha1Context sha1;
-  Corvanta::Crypto::Md5Init(&md5);
-  Corvanta::Crypto::Sha1Init(&sha1);
-  uint64_t start = Corvanta::Time::GetElapsedUs();
-  uint64_t total = 0;
-  static unsigned char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "corvanta-installer: cannot read \"%s\": %s\n", path, std::strerror(errno));
-      close(fd);
-      return 1;
-    }
-    if (n == 0) break;
-    Corvanta::Crypto::Md5Update(&md5, buffer, size_t(n));
-    Corvanta::Crypto::Sha1Update(&sha1, buffer, size_t(n));
-    total += uint64_t(n);
-  }
-  close(fd);
-  uint8_t md5Digest[16], sha1Digest[20];
-  Corvanta::Crypto::Md5Final(&md5, md5Digest);
-  Corvanta::Crypto::Sha1Final(&sha1, sha1Digest);
-  uint64_t micros = Corvanta::Time::GetElapsedUs() - start;
-  char md5Hex[33], sha1Hex[41];
-  Corvanta::Crypto::DigestToHex(md5Digest, 16, md5Hex);
-  Corvanta::Crypto::DigestToHex(sha1Digest, 20, sha1Hex);
-
-  Corvanta::Time::Calendar now{};
-  // A time outside the calendar leaves the zeroed fields.
-  (void)Corvanta::Time::ToCalendar(Corvanta::Time::GetTimestamp(), &now);
-  std::printf("file    %s\nsize    %llu bytes\nmd5     %s\nsha1    %s\nhashed  in %.3f ms\nutc     %04d-%02d-%02d %02d:%02d:%02d\n",
-              path, (unsigned long long)total, md5Hex, sha1Hex, double(micros) / 1000.0, now.year, now.month, now.day,
-              now.hour, now.minute, now.second);
-  return 0;
+// Ctrl-C is blocked in every thread and taken from the loop, so that no thread is interrupted in a
+// call; it asks the engine to stop, which the engine ignores past the point of no return.
+void BlockInterrupt(sigset_t* interrupt) {
+  sigemptyset(interrupt);
+  sigaddset(interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, interrupt, nullptr);
 }
 
-// Runs the demo on an install thread while this thread runs the bridge's loop, as the install
-// does. SIGINT is taken from the loop (the signal is blocked in every thread, so none is
-// interrupted) and asks the engine to stop.
-int RunDemo(Corvanta::Frontend::HeadlessBridge& bridge, const Demo::Options& options) {
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-  int result = 1;
-  std::atomic<bool> finished{false};
-  std::thread install([&] {
-    result = Demo::Run(options);
-    finished = true;
-    // Wakes the loop at once.
-    Corvanta::Installer::InstallerRunOnMainThread([](void*) {}, nullptr, false);
-  });
-  bridge.RunUntil([&] {
-    const timespec now{0, 0};
-    if (sigtimedwait(&interrupt, nullptr, &now) == SIGINT) Corvanta::Installer::GetInstallerEngine().Stop();
-    return finished.load();
-  });
-  install.join();
-  return result;
+void TakeInterrupt(const sigset_t& interrupt) {
+  const timespec now{0, 0};
+  if (sigtimedwait(&interrupt, nullptr, &now) != SIGINT) return;
+  Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
+  if (engine.IsPastPointOfNoReturn()) {
+    std::fprintf(stderr, "corvanta-installer: the install is past the point of no return and goes on.\n");
+    return;
+  }
+  std::fprintf(stderr, "corvanta-installer: stopping the install.\n");
+  engine.Stop();
+}
+
+// Runs the bridge's loop while the install request or its run is under way, and until the end of
+// the run on the main thread has asked to quit (the automatic install always does).
+void RunInstallLoop(Corvanta::Frontend::HeadlessBridge& bridge, const sigset_t& interrupt) {
+  Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
+  if (!engine.IsInstallRunning()) {
+    // The request ended without an install (a declined licence, a refused folder): nothing more
+    // will be posted but what it left.
+    bridge.Pump();
+    return;
+  }
+  while (engine.IsInstallRunning() && !bridge.QuitRequested()) {
+    TakeInterrupt(interrupt);  // first: one that came during start-up or the request is taken at once
+    (void)bridge.RunUntil([&] { return !engine.IsInstallRunning() || bridge.QuitRequested(); }, kSignalPollMs);
+  }
+  (void)bridge.RunUntil([&] { return bridge.QuitRequested(); }, kFinishGraceMs);
+  bridge.Pump();
+}
+
+// The end of every run: shutdown, then the temporary data and stale folders it listed. The licence
+// starts unpacking the installer's data, and a request that ends there (a declined licence) leaves
+// that thread running: it must be done before its folder is listed and the process ends under it.
+void EndProgram() {
+  (void)Installer::WaitForUIDataUnpack();
+  Installer::ShutdownInstaller();
+  Installer::InstallerProcessDeleteAtExitList();
+}
+
+// The result in one line (a stopped run shows no messages of its own), and the exit status.
+int ReportResult() {
+  const char* said = "the install failed";
+  int status = kFailed;
+  switch (Installer::GetInstallOutcome()) {
+    case Installer::InstallOutcome::kSucceeded:
+      said = "the install succeeded";
+      status = kSucceeded;
+      break;
+    case Installer::InstallOutcome::kStopped:
+      said = "the install was stopped; nothing was changed";
+      status = kCancelled;
+      break;
+    case Installer::InstallOutcome::kDeclined:
+      said = "the licence was declined; nothing was installed";
+      status = kCancelled;
+      break;
+    case Installer::InstallOutcome::kNone:
+      said = "nothing was installed";
+      break;
+    case Installer::InstallOutcome::kFailed:
+      break;
+  }
+  std::printf("corvanta-installer: %s.\n", said);
+  return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The program runs without a window: the installer reaches its user through the headless
-  // bridge, whose loop is this thread.
+int main() {
+  sigset_t interrupt;
+  BlockInterrupt(&interrupt);  // before any thread exists: they all inherit the mask
+
   Corvanta::Frontend::HeadlessBridge bridge;
-  Corvanta::Installer::SetBridge(&bridge);
+  Installer::SetBridge(&bridge);
   struct Uninstall {
-    ~Uninstall() { Corvanta::Installer::SetBridge(nullptr); }
+    ~Uninstall() { Installer::SetBridge(nullptr); }
   } uninstall;
-  Demo::StartUp();
-  if (argc >= 2 && std::strcmp(argv[1], "--digest") == 0 && argc == 3) return Digest(argv[2]);
-  if (argc >= 2 && std::strcmp(argv[1], "--demo") == 0) {
-    Demo::Options options;
-#ifdef CORVANTA_DEMO_GAME
-    options.game = CORVANTA_DEMO_GAME;
-    // The build writes the update patch beside the demo game.
-    options.patch = options.game.substr(0, options.game.rfind('/') + 1) + "Levels.txt.ptch";
-#endif
-#ifdef CORVANTA_DEMO_UIDATA
-    options.uiData = CORVANTA_DEMO_UIDATA;
-#endif
-    for (int i = 2; i < argc; ++i) {
-      // The rest are the installer's own options.
-      if (std::strcmp(argv[i], "--") == 0) {
-        options.installerArguments.assign(argv + i + 1, argv + argc);
-        break;
-      }
-      std::string* value = nullptr;
-      if (std::strcmp(argv[i], "--source") == 0) value = &options.source;
-      else if (std::strcmp(argv[i], "--target") == 0) value = &options.target;
-      else if (std::strcmp(argv[i], "--game") == 0) value = &options.game;
-      else if (std::strcmp(argv[i], "--patch") == 0) value = &options.patch;
-      else if (std::strcmp(argv[i], "--ui-data") == 0) value = &options.uiData;
-      if (!value || i + 1 >= argc) return Usage();
-      *value = argv[++i];
-    }
-    if (options.source.empty() || options.game.empty() || options.uiData.empty()) return Usage();
-    int result = RunDemo(bridge, options);
-    if (result == 0) Corvanta::Installer::NotifyInstallFinished("Corvanta demo", "The installation has finished.");
-    return result;
+  bridge.SetQuitSequence(QuitSequence);
+
+  if (!Installer::StartupInstaller()) {
+    // The reason has been shown, unless a replacement installer takes over. The program ends as
+    // any other: what start-up unpacked goes too.
+    QuitSequence();
+    bridge.Stop();
+    EndProgram();
+    return replacementLaunched ? kSucceeded : kFailed;
   }
-  return Usage();
+  Installer::AutostartAfterLaunch();
+  if (Installer::GetInstallOutcome() == Installer::InstallOutcome::kNone)
+    std::fprintf(stderr,
+                 "corvanta-installer: nothing to install without a window; name the install folder with "
+                 "--destination=DIR.\n");
+  RunInstallLoop(bridge, interrupt);
+  QuitSequence();
+  bridge.Stop();
+
+  EndProgram();
+  return ReportResult();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "LevelUpdate.h"
@@ -75,6 +76,50 @@ INSTANTIATE_TEST_SUITE_P(
                       // Differences that wrap around modulo 256 in both directions.
                       Case{"RandomBytes", Random(4096, 1), Random(5000, 2)}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The packed and the whole-file transforms, through the library's reader: runs longer than one
+// control byte holds, of zeros (equal data) and of literals (random data), and no old data at all.
+// A "COPY" patch carries the new file as its data, which the installer's copy-patch takes whole
+// (the library's own apply of "COPY" copies the source, for patches of equal sizes).
+TEST(PatchWriter, Bsd0AndCopyPatchesApplyThroughTheLibrary) {
+  const Bytes same = Random(1000, 3);
+  Bytes changed = same;
+  changed[500] ^= 0x40;
+  const struct Writer {
+    const char* name;
+    bool (*write)(const uint8_t*, size_t, const uint8_t*, size_t, Bytes*, std::string*);
+    const char* type;
+    bool carriesTarget;  // the transform data are the new file
+  } writers[] = {{"BSD0", DemoTools::WriteBsd0Patch, "BSD0", false}, {"COPY", DemoTools::WriteCopyPatch, "COPY", true}};
+  const Case cases[] = {{"one changed byte", same, changed},
+                        {"random", Random(3000, 4), Random(3100, 5)},
+                        {"from nothing", {}, FromText(kText)}};
+  for (const Writer& writer : writers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+      Bytes patch;
+      std::string error;
+      ASSERT_TRUE(writer.write(c.source.data(), c.source.size(), c.target.data(), c.target.size(), &patch, &error))
+          << error;
+      std::unique_ptr<Corvanta::Patch::Patch> parsed(Corvanta::Patch::OpenFromMemory(patch.data(), patch.size()));
+      ASSERT_NE(parsed, nullptr);
+      const uint32_t type = parsed->GetTransformType();
+      EXPECT_EQ(std::memcmp(&type, writer.type, 4), 0);
+      EXPECT_TRUE(parsed->VerifySource(c.source.data(), c.source.size(), nullptr));
+      Bytes result(c.target.size());
+      if (writer.carriesTarget) {
+        size_t size = 0;
+        const uint8_t* data = parsed->GetTransformData(&size);
+        result.assign(data, data + size);
+      } else {
+        EXPECT_TRUE(parsed->Apply(c.source.data(), c.source.size(), result.data(), result.size()));
+      }
+      EXPECT_EQ(result, c.target);
+    }
+  }
+  // Equal data pack to a few zero runs: 1000 zeros need 8 control bytes.
+  EXPECT_EQ(DemoTools::PackBsd0(Bytes(1000, 0)).size(), 4u + 8u);
+}
 
 TEST(PatchWriter, PatchRefusesAnotherSourceAndTargetSize) {
   Bytes source = FromText(kText), target = FromText(DemoTools::HardenLevels(kText, 2));

@@ -25,6 +25,37 @@ bool Refuse(std::string* error, const char* text) {
   return false;
 }
 
+// "PTCH" header, "MD5_" chunk of the source and target, "XFRM" chunk of the type and its data.
+bool WritePtch(const char* type, const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize,
+               const Bytes& transform, Bytes* out, std::string* error) {
+  constexpr size_t kHeader = 16, kMd5Chunk = 40, kTransformHeader = 12;
+  uint64_t transformSize = kTransformHeader + uint64_t(transform.size());
+  uint64_t total = kHeader + kMd5Chunk + transformSize;
+  if (total > UINT32_MAX || sourceSize > UINT32_MAX || targetSize > UINT32_MAX)
+    return Refuse(error, "patch too large for its 32-bit size fields");
+
+  uint8_t sourceMd5[16], targetMd5[16];
+  Corvanta::Crypto::Md5Digest(sourceMd5, source, sourceSize);
+  Corvanta::Crypto::Md5Digest(targetMd5, target, targetSize);
+
+  Bytes p;
+  p.reserve(size_t(total));
+  PutText(p, "PTCH", 4);
+  Put32(p, uint32_t(total));
+  Put32(p, uint32_t(sourceSize));
+  Put32(p, uint32_t(targetSize));
+  PutText(p, "MD5_", 4);
+  Put32(p, uint32_t(kMd5Chunk));
+  p.insert(p.end(), sourceMd5, sourceMd5 + 16);
+  p.insert(p.end(), targetMd5, targetMd5 + 16);
+  PutText(p, "XFRM", 4);
+  Put32(p, uint32_t(transformSize));
+  PutText(p, type, 4);
+  p.insert(p.end(), transform.begin(), transform.end());
+  *out = std::move(p);
+  return true;
+}
+
 }  // namespace
 
 bool WriteBsdiff40(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
@@ -52,35 +83,45 @@ bool WriteBsdiff40(const uint8_t* source, size_t sourceSize, const uint8_t* targ
   return true;
 }
 
+Bytes PackBsd0(const Bytes& data) {
+  Bytes out;
+  Put32(out, uint32_t(data.size()));
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t run = 0;
+    if (data[at] == 0) {
+      while (at + run < data.size() && run < 128 && data[at + run] == 0) ++run;
+      out.push_back(uint8_t(run - 1));
+    } else {
+      // A literal run ends before two zeros in a row, which pack smaller as a zero run.
+      while (at + run < data.size() && run < 128 &&
+             !(data[at + run] == 0 && at + run + 1 < data.size() && data[at + run + 1] == 0))
+        ++run;
+      out.push_back(uint8_t(0x80 | (run - 1)));
+      out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + run));
+    }
+    at += run;
+  }
+  return out;
+}
+
 bool WriteBsdpPatch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
                     std::string* error) {
   Bytes difference;
   if (!WriteBsdiff40(source, sourceSize, target, targetSize, &difference, error)) return false;
-  constexpr size_t kHeader = 16, kMd5Chunk = 40, kTransformHeader = 12;
-  uint64_t transformSize = kTransformHeader + uint64_t(difference.size());
-  uint64_t total = kHeader + kMd5Chunk + transformSize;
-  if (total > UINT32_MAX) return Refuse(error, "patch too large for its 32-bit size fields");
+  return WritePtch("BSDP", source, sourceSize, target, targetSize, difference, out, error);
+}
 
-  uint8_t sourceMd5[16], targetMd5[16];
-  Corvanta::Crypto::Md5Digest(sourceMd5, source, sourceSize);
-  Corvanta::Crypto::Md5Digest(targetMd5, target, targetSize);
+bool WriteBsd0Patch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
+                    std::string* error) {
+  Bytes difference;
+  if (!WriteBsdiff40(source, sourceSize, target, targetSize, &difference, error)) return false;
+  return WritePtch("BSD0", source, sourceSize, target, targetSize, PackBsd0(difference), out, error);
+}
 
-  Bytes p;
-  p.reserve(size_t(total));
-  PutText(p, "PTCH", 4);
-  Put32(p, uint32_t(total));
-  Put32(p, uint32_t(sourceSize));
-  Put32(p, uint32_t(targetSize));
-  PutText(p, "MD5_", 4);
-  Put32(p, uint32_t(kMd5Chunk));
-  p.insert(p.end(), sourceMd5, sourceMd5 + 16);
-  p.insert(p.end(), targetMd5, targetMd5 + 16);
-  PutText(p, "XFRM", 4);
-  Put32(p, uint32_t(transformSize));
-  PutText(p, "BSDP", 4);
-  p.insert(p.end(), difference.begin(), difference.end());
-  *out = std::move(p);
-  return true;
+bool WriteCopyPatch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
+                    std::string* error) {
+  return WritePtch("COPY", source, sourceSize, target, targetSize, Bytes(target, target + targetSize), out, error);
 }
 
 }  // namespace DemoTools

@@ -1,6 +1,6 @@
 // Writers of the patch formats that the archive library applies: the bsdiff difference ("BSDIFF40",
 // uncompressed blocks, 32-bit sign-and-magnitude numbers) and the chunked "PTCH" file that carries
-// it as a "BSDP" transform beside the source and target MD5. The library reads patches only; the
+// it as a "BSDP", packed "BSD0" or whole-file "COPY" transform beside the source and target MD5. The library reads patches only; the
 // demo needs to make one, so the writing lives with the demo's tools.
 #pragma once
 #include <cstddef>
@@ -18,9 +18,18 @@ using Bytes = std::vector<uint8_t>;
 bool WriteBsdiff40(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
                    std::string* error);
 
-// "PTCH" header, "MD5_" chunk (source MD5, target MD5), "XFRM" chunk of type "BSDP" with the
-// difference above.
+// The run-length packing of "BSD0" data: the unpacked size, then runs of literal bytes (control
+// byte 0x80 | count - 1) and of zeros (control byte count - 1), each of 1 to 128 bytes.
+Bytes PackBsd0(const Bytes& data);
+
+// "PTCH" header, "MD5_" chunk (source MD5, target MD5) and an "XFRM" chunk: "BSDP" with the
+// difference above, "BSD0" with it packed, or "COPY" with the whole target (which needs no source
+// to be applied; the source only gives the header its size and MD5).
 bool WriteBsdpPatch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
+                    std::string* error);
+bool WriteBsd0Patch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
+                    std::string* error);
+bool WriteCopyPatch(const uint8_t* source, size_t sourceSize, const uint8_t* target, size_t targetSize, Bytes* out,
                     std::string* error);
 
 }  // namespace DemoTools

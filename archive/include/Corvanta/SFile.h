@@ -78,6 +78,7 @@ constexpr uint32_t kFileImplode = 0x00000100;
 constexpr uint32_t kFileCompress = 0x00000200;       // multi-method compressor
 constexpr uint32_t kFileCompressMask = 0x0000FF00;
 constexpr uint32_t kFileEncryptMask = 0x000F0000;
+constexpr uint32_t kFileEncrypted = 0x00010000;      // enciphered with the file key of its name
 constexpr uint32_t kFileFixKey = 0x00020000;         // key adjusted by position and size
 constexpr uint32_t kFileMetadataMask = 0x00F00000;
 constexpr uint32_t kFileDelta = 0x00100000;
@@ -276,6 +277,15 @@ void SFileSetFileEntry(ArchiveFileHandle* cell, const FileEntry* source);
 // Settles the written file's space in its owner archive.
 [[nodiscard]] bool SFileCommitFileSpace(ArchiveFileHandle* cell);
 [[nodiscard]] bool SFileCreateDeleteMarker(ArchiveHandle handle, const char* name);
+// Enciphers an entry's stored data in place as the reader deciphers it (the file key of the name's
+// last component, adjusted by the entry's position against headerOffset under kFileFixKey): each
+// sector k with key + k, then the sector offset table with key - 1; a single unit with the key. The
+// library's writers store nothing enciphered; a writer that does writes the result raw
+// (SFileCreateFile with kOpenRaw) and gives the entry its flags with SFileSetFileEntry. False, the
+// data unchanged, for an entry without an encryption bit or without compression (which the reader
+// takes as stored), a size other than its stored size, or offsets that do not lie inside the data.
+[[nodiscard]] bool SFileEncipherStoredData(const char* name, const FileEntry* entry, uint64_t headerOffset,
+                                           uint32_t sectorSize, uint8_t* stored, size_t size);
 // 0 failed (last error 87, 2 or 104), 1 removed from an archive, 2 deleted a loose file.
 uint32_t SFileRemoveFile(ArchiveHandle handle, const char* name, uint32_t flags);
 // A writer of `size` bytes through the archive's writer layers whose entry is not put into the

@@ -1,10 +1,12 @@
 // The paths deleted when the installer quits.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 
-#include "Corvanta/File.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {
@@ -20,6 +22,39 @@ struct DeleteList {
 DeleteList& GetList() {
   static DeleteList list;
   return list;
+}
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Deletes the listed path's last component when it is a folder (folders) or anything else (not
+// folders), reaching it one folder at a time without entering a link: a folder on the way that was
+// swapped for a link since it was listed stops the deletion, so it never lands outside the tree
+// that was listed. Listed paths are real paths, in either form; "." and ".." are never followed.
+bool DeleteListedPath(const std::string& listed, bool folders) {
+  std::vector<std::string> components;
+  if (SplitPathComponents(PathToPosix(listed), &components) == 0) return false;
+  const bool absolute = listed[0] == '/' || listed[0] == '\\';
+  Descriptor parent;
+  parent.fd = ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; parent.fd >= 0 && i + 1 < components.size(); ++i) {
+    if (components[i] == "." || components[i] == "..") return false;
+    Descriptor next;
+    next.fd = ::openat(parent.fd, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::swap(parent.fd, next.fd);
+  }
+  const std::string& leaf = components.back();
+  if (parent.fd < 0 || leaf == "." || leaf == "..") return false;
+  struct stat info {};
+  if (::fstatat(parent.fd, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone already
+  if (S_ISDIR(info.st_mode) != folders) return false;
+  // Only empty folders go.
+  return ::unlinkat(parent.fd, leaf.c_str(), folders ? AT_REMOVEDIR : 0) == 0;
 }
 
 }  // namespace
@@ -44,20 +79,10 @@ void InstallerProcessDeleteAtExitList() {
     std::lock_guard<std::mutex> hold(list.mutex);
     paths.swap(list.paths);
   }
-  // Listed in either form; the checks below ask the file system itself.
-  for (std::string& path : paths) path = PathToPosix(path);
   // Files first, so that the folders listed after them are empty when their turn comes. A link
   // counts as a file: it goes, whatever it points to stays.
-  for (const std::string& path : paths) {
-    struct stat info {};
-    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-      (void)File::Delete(path.c_str());  // a path listed twice is gone the second time
-  }
-  for (const std::string& path : paths) {
-    struct stat info {};
-    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      (void)File::RemoveDirectory(path.c_str());  // only empty folders go
-  }
+  for (const std::string& path : paths) (void)DeleteListedPath(path, false);
+  for (const std::string& path : paths) (void)DeleteListedPath(path, true);
 }
 
 }  // namespace Corvanta::Installer

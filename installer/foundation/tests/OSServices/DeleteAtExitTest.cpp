@@ -40,6 +40,23 @@ TEST_F(DeleteAtExit, FilesGoFirstThenTheFoldersTheyEmptiedAndLinksAreNotFollowed
   EXPECT_TRUE(InstallerGetDeleteAtExitList().empty());
 }
 
+TEST_F(DeleteAtExit, AFolderSwappedForALinkAfterListingStopsTheDeletionsBelowIt) {
+  // Listed while it was a real folder; by exit someone has put a link to another folder there.
+  std::string listed = temp.MakeFolder("listed");
+  std::string file = temp.WriteFile("listed/data", "listed");
+  std::string outside = temp.MakeFolder("outside");
+  std::string victim = temp.WriteFile("outside/data", "not ours to delete");
+  for (const std::string& path : {file, listed}) ASSERT_EQ(InstallerDeleteAtExit(path.c_str()).level, 0);
+  ASSERT_TRUE(TempDir::RemoveTree(listed));
+  ASSERT_EQ(::symlink(outside.c_str(), listed.c_str()), 0);
+
+  InstallerProcessDeleteAtExitList();
+
+  EXPECT_EQ(TempDir::ReadFile(victim), "not ours to delete");
+  EXPECT_FALSE(TempDir::Exists(listed));  // the link itself stood where a listed name was
+  EXPECT_TRUE(InstallerGetDeleteAtExitList().empty());
+}
+
 struct StringsCase {
   const char* name;
   std::string text;

@@ -1,5 +1,6 @@
 #include "Corvanta/Installer/FileTarget.h"
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
@@ -33,6 +35,16 @@ uint32_t FourCharCode(const std::string& text) {
   uint32_t code = 0;
   for (char c : text) code = (code << 8) | uint8_t(c);  // bytes as they stand, first one highest
   return code;
+}
+
+// A file of type "APPL" is a program: it gets an execute bit beside each read bit, so that it can
+// be launched where file types mean nothing to the system.
+InstallerStatus MakeProgram(const std::string& posixPath) {
+  struct stat info {};
+  if (::stat(posixPath.c_str(), &info) == 0 &&
+      ::chmod(posixPath.c_str(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2)) == 0)
+    return InstallerStatus();
+  return InstallerStatus::MakeWarning(FormatString("The program \"%s\" could not be made executable.", posixPath.c_str()));
 }
 
 }  // namespace
@@ -61,6 +73,7 @@ RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, ui
     if (option.key != "type_and_creator" || option.value.size() != 8) continue;
     result.status.Merge(file_.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
                                                  FourCharCode(option.value.substr(4, 4))}));
+    if (option.value.compare(0, 4, "APPL") == 0) result.status.Merge(MakeProgram(PathToPosix(TargetFileOnDisk(path))));
   }
   result.handle = file_.GetHandle();
   bytesWritten_ = 0;

@@ -64,6 +64,8 @@ class InstallerEngine {
   // wakes a waiting WaitForJobs.
   void Stop();
   bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+  // Withdraws a stop request that ended only the request it was made in (a cancelled folder sheet).
+  void ClearStopRequest() { stopRequested_.store(false, std::memory_order_release); }
   bool IsInstallRunning() const { return busy_.load(std::memory_order_acquire); }
   bool AreJobsRunning() const { return jobsRunning_.load(std::memory_order_acquire); }
   int32_t GetUnpackState() const { return unpackState_.load(std::memory_order_acquire); }

@@ -1,0 +1,315 @@
+// The installer program end to end on the demo product, as a user runs it: a fresh install, an
+// update over it, a cancel half-way, a declined licence, a disk that fills up, a non-destructive
+// run and a rejected option. Each run gets its own home, shared, log and temporary folders; the
+// installed bytes are compared with the product's generated data.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/ByteBuffer.h"
+#include "DemoProduct.h"
+#include "LevelUpdate.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace I = Corvanta::Installer;
+namespace P = DemoTools::Product;
+using P::Bytes;
+
+const std::string kProduct = CORVANTA_DEMO_PRODUCT_DIR;
+const std::string kSource = CORVANTA_DEMO_SOURCE_DIR;
+const std::string kInstaller = CORVANTA_INSTALLER;
+const std::string kDiskFullInstaller = CORVANTA_INSTALLER_DISKFULL;
+const std::string kGame = CORVANTA_DEMO_GAME;
+constexpr int kRunLimitSeconds = 240;
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& path) {
+  const Bytes bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// An archive entry of an installed archive; empty with *found false when it is missing.
+Bytes ReadEntry(const fs::path& archivePath, const char* name, bool* found) {
+  I::VRKArchive archive;
+  *found = false;
+  if (archive.Open(archivePath.c_str(), 1000, 0).level >= I::InstallerStatus::kWarning || !archive.IsOpen()) return {};
+  Corvanta::Util::ByteBuffer buffer;
+  Bytes bytes;
+  if (I::VRKFile::ReadEntireFile(name, archive.GetHandle(), buffer).level < I::InstallerStatus::kWarning) {
+    *found = true;
+    bytes.assign(buffer.data(), buffer.data() + buffer.size);
+  }
+  (void)archive.Close();  // opened for reading
+  return bytes;
+}
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string output;
+};
+
+class InstallProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvanta-install-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = pattern;
+    for (const char* folder : {"home", "shared", "logs", "tmp"}) fs::create_directories(work_ / folder);
+    destination_ = work_ / "Games" / "Gravok II Demo";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+
+  // The program with the test's folders, its output in a file; killed after the limit.
+  // With interruptWhen, Ctrl-C (SIGINT) goes to the program once its output holds that text.
+  ProgramRun RunInstaller(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                          const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
+    const fs::path output = work_ / "output.txt";
+    std::vector<std::string> env = {"CORVANTA_HOME=" + (work_ / "home").string(),
+                                    "CORVANTA_SHARED_DIR=" + (work_ / "shared").string(),
+                                    "CORVANTA_LOG_DIR=" + (work_ / "logs").string() + "/",
+                                    "TMPDIR=" + (work_ / "tmp").string(),
+                                    "GRAVOK_DEMO_LOG=" + (work_ / "game.log").string(),
+                                    "PATH=/usr/bin:/bin"};
+    bool licence = false;
+    for (const std::string& entry : environment) licence |= entry.rfind("CORVANTA_ACCEPT_LICENCE=", 0) == 0;
+    if (!licence) env.push_back("CORVANTA_ACCEPT_LICENCE=1");
+    env.insert(env.end(), environment.begin(), environment.end());
+    arguments.insert(arguments.begin(), {program, "--tomes=" + kProduct});
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // One installer per user at a time (a second one quits at start-up): the cases that CTest runs
+    // side by side take turns.
+    const int lock = open("/tmp/corvanta-installer-program-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0) (void)flock(lock, LOCK_EX);
+    struct Unlock {
+      int fd;
+      ~Unlock() {
+        if (fd >= 0) close(fd);
+      }
+    } unlock{lock};
+    pid_t pid = -1;
+    ProgramRun run;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (interruptWhen && ReadText(output).find(interruptWhen) != std::string::npos) {
+        kill(pid, SIGINT);
+        interruptWhen = nullptr;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        (void)waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the installer did not end within " << kRunLimitSeconds << " s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = ReadText(output);
+    return run;
+  }
+
+  ProgramRun Install(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {},
+                     const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
+    arguments.insert(arguments.begin(), "--destination=" + destination_.string());
+    return RunInstaller(std::move(arguments), std::move(environment), program, interruptWhen);
+  }
+
+  // No file of the product in the install folder (folders the run may leave are allowed).
+  void ExpectNothingInstalled() {
+    if (!fs::exists(destination_)) return;
+    for (const auto& entry : fs::recursive_directory_iterator(destination_))
+      EXPECT_TRUE(entry.is_directory()) << "left " << entry.path();
+  }
+
+  // Nothing under a temporary, trash or journal name anywhere the runs wrote, and the temporary
+  // data folders gone.
+  void ExpectNoLeftovers() {
+    for (const auto& entry : fs::recursive_directory_iterator(work_)) {
+      const std::string name = entry.path().filename().string();
+      for (const char* mark : {".temp", ".Temporary", ".Trash", "Journal", "Corvanta Installer Temporary Data"})
+        EXPECT_EQ(name.find(mark), std::string::npos) << "left " << entry.path();
+    }
+  }
+
+  // The game launched on the way out, which the program does not wait for.
+  bool GameLaunched() {
+    for (int i = 0; i < 100 && !fs::exists(work_ / "game.log"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ReadText(work_ / "game.log").find("Gravok II (demo) started") != std::string::npos;
+  }
+
+  void ExpectFreshInstall() {
+    EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), ReadFile(kSource + "/payload/ReadMe.txt"));
+    EXPECT_EQ(ReadFile(destination_ / "Licence.txt"), ReadFile(kSource + "/payload/Licence.txt"));
+    EXPECT_EQ(ReadFile(destination_ / "Gravok II Demo"), ReadFile(kGame));
+    EXPECT_EQ(fs::status(destination_ / "Gravok II Demo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(ReadFile(destination_ / "Data" / "World.pak"), P::World());
+    EXPECT_TRUE(fs::exists(destination_ / "Gravok II Game Data"));
+    EXPECT_EQ(ReadFile(destination_ / "Crew Notes").size(), 64u);
+    const Bytes wave = ReadFile(destination_ / "Audio" / "Theme.wav");
+    ASSERT_EQ(wave.size(), 88244u);
+    EXPECT_EQ(std::string(wave.begin(), wave.begin() + 4), "RIFF");
+    const fs::path archive = destination_ / "Data" / "Gravok.vrk";
+    bool found = false;
+    EXPECT_EQ(ReadEntry(archive, "Data\\Levels.txt", &found), ReadFile(kSource + "/payload/Data/Levels.txt"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ReadEntry(archive, "Data\\Maps.dat", &found), P::Maps());
+    EXPECT_EQ(ReadEntry(archive, "Data\\Tiles.dat", &found), P::Tiles());
+    EXPECT_EQ(ReadEntry(archive, "Data\\Tutorial.dat", &found), P::Tutorial());
+    EXPECT_EQ(ReadEntry(archive, "Data\\Secrets.dat", &found), P::Secrets());
+    EXPECT_TRUE(found);
+  }
+
+  fs::path work_;
+  fs::path destination_;
+};
+
+TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
+  const ProgramRun first = Install();
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  EXPECT_NE(first.output.find("The installation is complete."), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("the install succeeded"), std::string::npos) << first.output;
+  ExpectFreshInstall();
+  EXPECT_TRUE(GameLaunched());
+  ExpectNoLeftovers();
+  fs::remove(work_ / "game.log");
+
+  // The second run finds the first through the registry emulation and patches it in place.
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  const Bytes levels = ReadFile(kSource + "/payload/Data/Levels.txt");
+  const fs::path archive = destination_ / "Data" / "Gravok.vrk";
+  bool found = false;
+  EXPECT_EQ(ReadEntry(archive, "Data\\Levels.txt", &found), P::LevelsUpdate(levels));
+  EXPECT_EQ(ReadEntry(archive, "Data\\Maps.dat", &found), P::MapsUpdate());
+  EXPECT_EQ(ReadEntry(archive, "Data\\Tiles.dat", &found), P::Tiles());
+  EXPECT_EQ(ReadEntry(archive, "Data\\Secrets.dat", &found), P::Secrets());
+  EXPECT_TRUE(found);
+  (void)ReadEntry(archive, "Data\\Tutorial.dat", &found);
+  EXPECT_FALSE(found) << "the update's delete marker should hide the tutorial";
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), P::ReadMeUpdate(ReadFile(kSource + "/payload/ReadMe.txt")));
+  EXPECT_FALSE(fs::exists(destination_ / "Crew Notes"));
+  EXPECT_EQ(ReadFile(destination_ / "Data" / "World.pak"), P::World());  // untouched by the update
+  // The uninstall data of both runs are merged: the first run's files stay listed.
+  const std::string uninstall = ReadText(destination_ / "Uninstall" / "Uninstall.xml");
+  EXPECT_NE(uninstall.find("World.pak"), std::string::npos) << uninstall;
+  EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
+  EXPECT_TRUE(GameLaunched());
+  ExpectNoLeftovers();
+}
+
+// Ctrl-C as soon as the licence is agreed to, before the run has changed anything: a cancel.
+TEST_F(InstallProgram, CtrlCBeforeThePointOfNoReturnCancelsTheRun) {
+  const ProgramRun run = Install({}, {}, kInstaller, "Licence agreement:");
+  EXPECT_EQ(run.exitStatus, 2) << run.output;
+  EXPECT_NE(run.output.find("stopping the install"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+}
+
+// Runs that end without an install: the exit status says why, and nothing of the product stays.
+struct EndedRun {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  int exitStatus;
+  const char* said;  // in the output
+};
+
+class InstallProgramEnds : public InstallProgram, public ::testing::WithParamInterface<EndedRun> {};
+
+TEST_P(InstallProgramEnds, WithoutInstallingAnything) {
+  const EndedRun& c = GetParam();
+  const ProgramRun run = Install(c.arguments, c.environment);
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
+  EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+  EXPECT_FALSE(fs::exists(work_ / "game.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, InstallProgramEnds,
+    ::testing::Values(EndedRun{"CancelHalfWay", {"--cancelAt=50"}, {}, 2, "the install was stopped"},
+                      EndedRun{"DeclinedLicence", {}, {"CORVANTA_ACCEPT_LICENCE=0"}, 2, "the licence was declined"},
+                      EndedRun{"NonDestructive", {"--nondestructive=1"}, {}, 2, "the install was stopped"},
+                      EndedRun{"RejectedOption", {"--no-such-option=1"}, {}, 1, "no-such-option"}),
+    [](const ::testing::TestParamInfo<EndedRun>& info) { return std::string(info.param.name); });
+
+// A full disk: too little free space stops the run before it writes; a disk that fills up while it
+// writes (every write from the nth on fails with ENOSPC: the product's big file, the game, the
+// uninstall data) fails it, and the rollback leaves nothing.
+struct FullDisk {
+  const char* name;
+  const char* setting;
+  const char* said;
+};
+
+class InstallProgramOnAFullDisk : public InstallProgram, public ::testing::WithParamInterface<FullDisk> {};
+
+TEST_P(InstallProgramOnAFullDisk, FailsTheRunAndLeavesNothing) {
+  const FullDisk& c = GetParam();
+  const ProgramRun run = Install({}, {c.setting}, kDiskFullInstaller);
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+  EXPECT_FALSE(fs::exists(work_ / "game.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, InstallProgramOnAFullDisk,
+    // 2 MiB: enough for the installer's own data, far too little for the product.
+    ::testing::Values(FullDisk{"TooLittleFreeSpace", "CORVANTA_TEST_FREE_SPACE=2097152",
+                               "The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."},
+                      FullDisk{"FullAfterThreeWrites", "CORVANTA_TEST_DISK_FULL_AFTER=3", "could not be written"},
+                      FullDisk{"FullAfterSixWrites", "CORVANTA_TEST_DISK_FULL_AFTER=6", "could not be written"},
+                      FullDisk{"FullAfterFifteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=15", "could not be written"}),
+    [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
+
+}  // namespace

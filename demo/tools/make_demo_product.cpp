@@ -1,0 +1,68 @@
+// Build tool of the demo: makes the demo product's archives (DemoProduct.h) in a folder, the
+// installer's bootstrap folder. With --list it prints, instead, each entry's archive, name, size
+// and MD5, and the size and MD5 of what the update makes of the patched files: the values the file
+// list names.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DemoProduct.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: make_demo_product --product DIR --payload DIR --game FILE (--out DIR | --list)\n"
+               "       writes the demo product's archives into DIR, or lists their entries\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DemoTools::Product::Sources sources;
+  std::string out;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--product" && hasValue) sources.product = argv[++i];
+    else if (option == "--payload" && hasValue) sources.payload = argv[++i];
+    else if (option == "--game" && hasValue) sources.game = argv[++i];
+    else if (option == "--out" && hasValue) out = argv[++i];
+    else if (option == "--list") list = true;
+    else return Usage();
+  }
+  if (sources.product.empty() || sources.payload.empty() || sources.game.empty() || out.empty() == !list)
+    return Usage();
+
+  std::string error;
+  if (list) {
+    std::vector<DemoTools::Product::Archive> archives;
+    if (!DemoTools::Product::Describe(sources, &archives, &error)) {
+      std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
+      return 1;
+    }
+    for (const auto& archive : archives)
+      for (const auto& entry : archive.entries)
+        std::printf("%s\t%s\t%zu\t%s\n", archive.fileName.c_str(), entry.name.c_str(), entry.data.size(),
+                    DemoTools::Product::Md5Hex(entry.data).c_str());
+    // What the update's patches make of the data they apply to.
+    for (const auto& archive : archives)
+      for (const auto& entry : archive.entries) {
+        DemoTools::Product::Bytes updated;
+        if (entry.name == "Data\\Levels.txt") updated = DemoTools::Product::LevelsUpdate(entry.data);
+        else if (entry.name == "Data\\Maps.dat") updated = DemoTools::Product::MapsUpdate();
+        else if (entry.name == "ReadMe.txt") updated = DemoTools::Product::ReadMeUpdate(entry.data);
+        else continue;
+        std::printf("new\t%s\t%zu\t%s\n", entry.name.c_str(), updated.size(),
+                    DemoTools::Product::Md5Hex(updated).c_str());
+      }
+    return 0;
+  }
+  if (!DemoTools::Product::Build(sources, out, &error)) {
+    std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,24 @@
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/EngineServices.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/RepackServices.h"
+
+namespace Corvanta::Installer {
+
+std::string InstallerStateReader::GetInstallFolder() { return GetInstallerState().installFolder; }
+std::string InstallerStateReader::GetUninstallFolder() { return GetInstallerState().uninstallRegistryKey; }
+
+void InstallEngineServices() {
+  // Both live to the end of the process, as the engine and the state do.
+  static InstallerEngineService engineService;
+  static InstallerStateReader stateReader;
+  SetStartupService(&GetBootstrapValues());
+  SetEngineService(&engineService);
+  SetInstallerStateService(&stateReader);
+  InstallOperationServices();
+  InstallRepackServices();
+}
+
+}  // namespace Corvanta::Installer

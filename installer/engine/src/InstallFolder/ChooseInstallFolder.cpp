@@ -1,0 +1,27 @@
+#include <string>
+
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+namespace {
+void OnFolderChosen(const char* folder, const char* appended, bool) { (void)FindInstall(folder, appended, true); }
+}  // namespace
+
+void ChooseInstallFolder() {
+  const std::string current = GetInstallerState().installFolder;
+  const std::string name = InstallerProductData.Expand("{DisplayProductName}");
+  // Whoever looks for an existing installation picks its folder itself.
+  const std::string append =
+      TheConditions.IsSet("FindInstall") ? std::string() : InstallerProductData.Expand("{AppendToInstallLocation}");
+  InstallerShowPathSheet(current.c_str(), name.c_str(), append.c_str(), GetRequiredSpace(), GetFolderRule(),
+                         OnFolderChosen);
+  // Outside an install request (a page's folder command) a cancel ends only the folder choice.
+  if (!GetInstallerEngine().IsInstallRunning()) (void)ConsumeCancelledFolderChoice();
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,15 @@
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/Strings.h"
+
+namespace Corvanta::Installer {
+
+bool IsExistingInstallFolder(std::string& folder) {
+  folder = PathToPosix(StringEnsureTrailingChar(PathToWindows(folder), '\\'));
+  if (!File::IsDirectory(folder.c_str())) return false;
+  const std::string marker = folder + GetInstallMarkerFileName();
+  return File::GetFileType(marker.c_str()) != 0;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,27 @@
+// The licence agreement. Its first sheet also starts the unpacking of the UI data, which the
+// user's reading time covers.
+#include <string>
+
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+void OnEULAResult(int32_t button) { GetInstallerEngine().SetEULAAgreed(button == 1); }
+
+InstallerStatus ShowEULA() {
+  InstallerStatus status;
+  const std::string path = ResolveDataPath("EULA.html", status, true);
+  if (IsError(status)) return status;  // no sheet; the earlier answer stands
+  (void)StartUIDataUnpack();  // false: an earlier sheet started it
+  const std::string agree = FormatLocalizedString("{Agree}");
+  const std::string disagree = FormatLocalizedString("{Disagree}");
+  InstallerShowRtfSheet(path.c_str(), agree.c_str(), disagree.c_str(), OnEULAResult, true);
+  return status;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,184 @@
+// The install request: from the user's decision (or an automatic install) to a running install
+// thread. Every way out of it but the thread's start clears the engine's busy flag.
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallRequest.h"
+#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "InstallRun/InstallRunInternal.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+void RunInstallThread(void*) { (void)InstallThread(); }
+
+// Ends the request unless the install thread has taken it over, also when an exception leaves.
+class Request {
+ public:
+  explicit Request(InstallerEngine& engine) : engine_(engine) { engine_.SetBusy(true); }
+  ~Request() {
+    if (handedOver_) return;
+    ConsumeCancelledFolderChoice();
+    engine_.SetBusy(false);
+  }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+  void HandOver() { handedOver_ = true; }
+
+ private:
+  InstallerEngine& engine_;
+  bool handedOver_ = false;
+};
+
+// The install folder of the request: the earlier installation's when the product or the folder
+// choice defined one, else the one start-up or the automatic install chose. An undefined key
+// would expand to its own name, which is no folder at all.
+std::string RequestFolder() {
+  if (Symbols.HasSymbol("OriginalInstallPath")) return Symbols.Expand("{OriginalInstallPath}");
+  const std::string& chosen = GetInstallerState().installFolder;
+  return chosen.empty() ? GetAutostartPath() : chosen;
+}
+
+void SetInstallFolder(const std::string& folder) {
+  InstallerState& state = GetInstallerState();
+  state.installFolder = folder;
+  state.uninstallRegistryKey = InstallerGetUninstallFolder();
+}
+
+// The base product's folder for an add-on that installs into it; false when it was refused (the
+// folder check has said why) or cannot be read.
+bool UseBaseInstallFolder() {
+  const std::string spec = InstallerProductData.Expand("{BaseInstallRegistryKey}");
+  const std::string folder = ReadRegistryPathFromSpec(spec.c_str(), kRegistryRootLocalMachine);
+  if (folder.empty()) {
+    // Without the base product's folder the add-on has nowhere to go: never "\", the root.
+    Internal::PlayFailureSound();
+    (void)Internal::ShowWithOK({InstallerStatus::MakeError(FormatLocalizedString(
+                                   "The folder of the base installation could not be read from %s. "
+                                   "(InstallerEngine::StartInstall)",
+                                   spec.c_str()))},
+                               "{InstallFailed}");
+    return false;
+  }
+  if (FindInstall(StringEnsureTrailingChar(folder, '\\').c_str(), nullptr, false)) return true;
+  Internal::PlayFailureSound();
+  return false;
+}
+
+std::vector<InstallerStatus> ErrorsOf(const std::vector<InstallerStatus>& statuses) {
+  std::vector<InstallerStatus> errors;
+  for (const InstallerStatus& status : statuses)
+    if (IsError(status)) errors.push_back(status);
+  return errors;
+}
+
+// The conflict check and the pre-creation, after a commit that an earlier run left unfinished has
+// been completed or undone: until then the install folder is not what the record would find.
+std::vector<InstallerStatus> CheckAndCreate() {
+  std::vector<InstallerStatus> statuses;
+  InstallerStatus recovered = RecoverUnfinishedCommit(GetInstallerState().installFolder);
+  if (IsError(recovered)) {
+    statuses.push_back(recovered);
+    return statuses;
+  }
+  (void)GetFileOperationList().CheckForConflicts(statuses);  // its failures are among the statuses
+  if (ErrorsOf(statuses).empty()) (void)ConflictManager::Get().CreateAllObjects(statuses);
+  return statuses;
+}
+
+}  // namespace
+
+void StartInstall(std::string_view conditions) {
+  InstallerEngine& engine = GetInstallerEngine();
+  if (engine.IsInstallRunning()) return;
+  Request request(engine);
+  SetInstallOutcome(InstallOutcome::kFailed);  // every early end but the ones named below
+  SetConditionsFromList(conditions);
+
+  if (TheConditions.IsSet("OptionsChanged") || !TheConditions.IsSet("FileListFirstTimeLoaded")) {
+    InstallerStatus status = LoadFileList();
+    if (IsError(status)) {
+      Internal::PlayFailureSound();
+      (void)Internal::ShowWithOK({status}, "{InstallerCouldntInitialize}");
+      (void)OnInstallFinished();
+      return;
+    }
+    TheConditions.SetCondition("OptionsChanged", false);
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
+  }
+
+  // No licence, no install: a licence that cannot be shown is said, not passed over in silence.
+  InstallerStatus licence = ShowEULA();
+  if (IsError(licence)) {
+    Internal::PlayFailureSound();
+    (void)Internal::ShowWithOK({licence}, "{InstallFailed}");
+    return;
+  }
+  if (!engine.IsEULAAgreed() || engine.IsStopRequested()) {
+    SetInstallOutcome(engine.IsEULAAgreed() ? InstallOutcome::kStopped : InstallOutcome::kDeclined);
+    return;
+  }
+
+  const std::string folder = RequestFolder();
+  if (folder.empty()) return;
+  SetInstallFolder(folder);
+  if (engine.IsStopRequested()) {
+    SetInstallOutcome(InstallOutcome::kStopped);
+    return;
+  }
+
+  const std::string& autostartFolder = GetAutostartPath();
+  if (!autostartFolder.empty() && !FindInstall(autostartFolder.c_str(), nullptr, true)) return;
+  if (IsAutostartInstall() && autostartFolder.empty()) {
+    engine.SetModalFolderChoice(true);
+    ChooseInstallFolder();
+    engine.SetModalFolderChoice(false);
+    // A cancelled sheet ends the request as an empty folder does.
+    if (GetInstallerState().installFolder.empty() || engine.IsStopRequested()) {
+      SetInstallOutcome(InstallOutcome::kStopped);
+      (void)OnInstallFinished();
+      return;
+    }
+  }
+  if (TheConditions.IsSet("SetInstallPathToBaseReg") && InstallerProductData.HasSymbol("BaseInstallRegistryKey") &&
+      !UseBaseInstallFolder())
+    return;
+
+  const std::vector<InstallerStatus> statuses = CheckAndCreate();
+  const std::vector<InstallerStatus> errors = ErrorsOf(statuses);
+  if (!errors.empty()) {
+    Internal::PlayFailureSound();
+    (void)Internal::ShowWithOK(errors, "{InstallFailed}");
+    (void)OnInstallFinished();  // its rollback removes what the pre-creation made
+    return;
+  }
+  if (!statuses.empty() &&
+      ShowMessages(statuses, Internal::Localized("{ConflictWarning}").c_str(), Internal::Localized("{Install}").c_str(),
+                   Internal::Localized("{Cancel}").c_str(), SheetPresenter::kFirstButton) != SheetPresenter::kFirstButton) {
+    SetInstallOutcome(InstallOutcome::kStopped);
+    (void)OnInstallFinished();
+    return;
+  }
+
+  if (const std::string log = GetLogFileName(); !log.empty())
+    (void)GetInstallLog().ReadExistingInstallLog(log);  // a log that cannot be read is started afresh
+  request.HandOver();
+  InstallerBeginThread(RunInstallThread, nullptr);
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,119 @@
+// The phases of an install run after the conflict check, with the commit between execute and
+// postflight. The commit is the point of no return: what it moves into place is never undone.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/String.h"
+#include "InstallRun/InstallRunInternal.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+constexpr int32_t kQueueLowLimit = 50;
+constexpr int32_t kQueueHighLimit = 200;
+constexpr int kSweepDepth = 6;
+
+// Leftovers of this run's temporary objects below the folder; only names the conflict manager
+// recorded are touched, whatever else lies there.
+void SweepTemporaryObjects(const std::string& folder) {
+  for (const char* extension : {"temp", "Temporary", "Trash"})
+    (void)DeleteTemporaryFolders(folder.c_str(), extension, kSweepDepth);  // always OK
+}
+
+// The earlier install folder when the file list or the folder choice defined one, else "": an
+// undefined key would expand to its own name, a relative path.
+std::string OriginalInstallPath() {
+  return Symbols.HasSymbol("OriginalInstallPath") ? Symbols.Expand("{OriginalInstallPath}") : std::string();
+}
+
+bool Execute(InstallerEngine& engine, FileOperationList& list, std::vector<InstallerStatus>& messages) {
+  InstallerState& state = GetInstallerState();
+  InstallerJobController& controller = state.GetJobController();
+  if (!controller.Setup() || !controller.SetQueueLimits(kQueueLowLimit, kQueueHighLimit)) {
+    messages.push_back(InstallerStatus::MakeError(
+        FormatLocalizedString("Could not start the installer's worker threads. {ContactTechSupport} "
+                              "(InstallerEngine::Install)")));
+    return false;
+  }
+  engine.SetJobsRunning(true);
+  if (InstallerProductData.HasSymbol("SizeLimitForJob"))
+    state.jobSizeLimit = uint32_t(std::max(0, LeadingNumber(InstallerProductData.Expand("{SizeLimitForJob}"))));
+  const bool ok = list.Execute(messages);
+  engine.SetJobsRunning(false);
+  return ok;
+}
+
+}  // namespace
+
+bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
+  ProgressStack& progress = GetProgressStack();
+  FileOperationList& list = GetFileOperationList();
+
+  progress.PushRange(0.0f, 0.02f);
+  bool ok = list.Preflight(messages);
+  progress.PopRange();
+  if (!ok) return false;
+
+  progress.PushRange(0.02f, 0.96f);
+  ok = Execute(engine, list, messages);
+  progress.PopRange();
+  if (!ok) return false;
+
+  if (!InstallerGetOption(kOptionNonDestructive).empty()) {
+    engine.Stop();
+    messages.emplace_back(InstallerStatus::kCancel,
+                          "Installation completed successfully in non-destructive mode. All changes have been undone.",
+                          InstallerStatus::NoAction);
+    return false;
+  }
+
+  InstallProgress::DisableStop();
+  engine.SetPastPointOfNoReturn(true);
+  ConflictManager& manager = ConflictManager::Get();
+  progress.PushRange(0.98f, 0.01f);
+  ok = manager.ResolveConflicts(messages);
+  if (ok) {
+    progress.SetFraction(0.5f);
+    manager.WriteReport();
+    progress.SetFraction(1.0f);
+  } else {
+    engine.SetPastPointOfNoReturn(false);
+  }
+  progress.PopRange();
+  if (!ok) return false;
+
+  progress.PushRange(0.99f, 0.01f);
+  if (!list.Postflight(messages)) {
+    InstallerStatus warning(InstallerStatus::kWarning,
+                            FormatLocalizedString("{FilesMayBeLeftBehind} (InstallerEngine::Install)"),
+                            InstallerStatus::NoAction);
+    GetInstallLog().LogStatus(warning);
+    messages.push_back(warning);
+    engine.SetPastPointOfNoReturn(false);
+    progress.PopRange();
+    return false;
+  }
+  const std::string original = OriginalInstallPath();
+  const std::string& installFolder = GetInstallerState().installFolder;
+  if (!original.empty()) SweepTemporaryObjects(original);
+  if (!installFolder.empty() && !String::EqualNoCase(original.c_str(), installFolder.c_str()))
+    SweepTemporaryObjects(installFolder);
+  progress.PopRange();
+  progress.SetFraction(1.0f);
+  engine.SetPastPointOfNoReturn(false);
+  return true;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,44 @@
+// The main-thread end of every install attempt.
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Volumes.h"
+#include "InstallRun/InstallRunInternal.h"
+
+namespace Corvanta::Installer {
+
+int32_t OnInstallFinished() {
+  InstallerEngine& engine = GetInstallerEngine();
+  const bool succeeded = engine.HasSucceeded();
+  if (succeeded) {
+    InstallerStatus permissions;
+    SetFolderPermissions(&permissions);  // a folder left inaccessible is no reason to undo anything
+  } else {
+    RollBack();
+  }
+
+  TheConditions.ClearOneTimeConditions();
+  DetectInstalledProduct(TheConditions);
+  TheConditions.SetOneTimeCondition("InstallComplete", succeeded);
+
+  if (engine.IsErrorSheetOpen()) CancelMessages();
+  if (TheConditions.IsSet("PromptForRestart")) {
+    TheConditions.SetCondition("PromptForRestart", false);
+    InstallerPromptForRestart();
+  }
+  if (InstallerUI::IsRedirectAfterInstall() || !succeeded) {
+    ShowInstallCompletePage();
+  } else {
+    InstallerUI::UpdateWidgetStates(0, 0, InstallerUI::GetCancelInstallWidget(), false);
+  }
+  GetInstallerState().Reset();
+  if (!GetAutostartPath().empty() || IsAutostartInstall()) InstallerRequestQuit();
+  return 0;
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,15 @@
+#include <vector>
+
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/InstallRun.h"
+#include "InstallRun/InstallRunInternal.h"
+
+namespace Corvanta::Installer {
+
+void RollBack() {
+  std::vector<InstallerStatus> messages;
+  ConflictManager::Get().UncreateAllObjects(messages);
+  if (!messages.empty()) (void)Internal::ShowWithOK(messages, "{InstallFailed}");
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,12 @@
+#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Symbols.h"
+
+namespace Corvanta::Installer {
+
+std::string GetReplacementProductCode() {
+  if (Symbols.HasSymbol("ProductCode")) return Symbols.Expand("{ProductCode}");
+  if (InstallerProductDefs.HasSymbol("ProductTypeCode")) return InstallerProductDefs.Expand("{ProductTypeCode}");
+  return "";
+}
+
+}  // namespace Corvanta::Installer

@@ -1,0 +1,21 @@
+#include <string>
+
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/InstallRequest.h"
+#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/StartUp.h"
+
+namespace Corvanta::Installer {
+
+void AutostartAfterLaunch() {
+  if (!InstallerGetOption(kOptionOptOut).empty()) return;
+  const std::string folder = GetAutostartPath();
+  if (folder.empty() && !IsAutostartInstall()) return;
+  // The request checks the folder again and ends when it is refused; this check only sets the
+  // install folder and its conditions before the request loads the file list.
+  if (!folder.empty()) (void)FindInstall(folder.c_str(), nullptr, true);
+  StartInstall(InstallerGetOption(kOptionConditions));
+}
+
+}  // namespace Corvanta::Installer

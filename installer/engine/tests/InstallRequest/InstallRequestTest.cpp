@@ -1,0 +1,242 @@
+// The install request from the user's decision to the install thread: what ends it and how, the
+// folder it installs into, the conflict check's answers, and the recovery of an unfinished commit.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/InstallRequest.h"
+#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Symbols.h"
+#include "EngineFixture.h"
+
+namespace Corvanta::Installer::Test {
+namespace {
+
+class InstallRequestTest : public EngineFixture {
+ public:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);  // the list is the fixture's
+  }
+  bool ThreadStarted() const { return !CallsOf("BeginThread").empty(); }
+  bool ConflictChecked() const {
+    return std::find(journal.begin(), journal.end(), "files.ConflictCheck") != journal.end();
+  }
+};
+
+TEST_F(InstallRequestTest, ARequestWhileBusyChangesNothing) {
+  AddFilesOperation();
+  GetInstallerEngine().SetBusy(true);
+  StartInstall("OptionA");
+  EXPECT_FALSE(TheConditions.IsSet("OptionA"));
+  EXPECT_TRUE(bridge.Calls().empty());
+  EXPECT_TRUE(GetInstallerEngine().IsInstallRunning());
+}
+
+TEST_F(InstallRequestTest, TheConditionsListSetsItsNamesUpToTheFirstEmptyOne) {
+  struct Case {
+    const char* name;
+    const char* list;
+    std::vector<const char*> set;
+    std::vector<const char*> unset;
+  } cases[] = {
+      {"two names", "Music,Movies", {"Music", "Movies"}, {}},
+      {"an empty field ends the list", "Music,,Movies", {"Music"}, {"Movies"}},
+      {"names are taken as they stand", " Music ,Movies", {" Music ", "Movies"}, {"Music"}},
+      {"empty list", "", {}, {"Music", "Movies"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TheConditions.ClearOneTimeConditions();
+    SetConditionsFromList(c.list);
+    for (const char* name : c.set) EXPECT_TRUE(TheConditions.IsSet(name)) << name;
+    for (const char* name : c.unset) EXPECT_FALSE(TheConditions.IsSet(name)) << name;
+  }
+}
+
+// The licence sheet decides: a licence that cannot be shown is said; a declined one ends the
+// request in silence. Neither reaches the conflict check.
+TEST_F(InstallRequestTest, NoAgreedLicenceNoInstall) {
+  class MissingLicence : public DataFileLocator {
+   public:
+    std::string ResolveDataPath(const char* name, InstallerStatus& status, bool) override {
+      if (std::string(name) == "EULA.html") status.Merge(InstallerStatus::MakeError("no licence file"));
+      return "";
+    }
+  } missing;
+  struct Case {
+    const char* name;
+    bool licenceFound;
+    const char* box;  // the message shown, or null
+  } cases[] = {{"no licence file", false, "no licence file"}, {"declined", true, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    SetDataFileLocator(c.licenceFound ? nullptr : &missing);
+    bridge.ScriptLicence({2});
+    AddFilesOperation();
+    StartInstall("");
+    std::vector<Box> boxes = Boxes();
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].heading, "<InstallFailed>");
+      EXPECT_EQ(boxes[0].messages, std::vector<std::string>{c.box});
+      EXPECT_EQ(FailureSounds(), 1);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(CallsOf("ShowRtfSheet").size(), 1u);
+    }
+    EXPECT_FALSE(ConflictChecked());
+    EXPECT_FALSE(ThreadStarted());
+    EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+    SetDataFileLocator(nullptr);
+    ResetAll();
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
+  }
+}
+
+// A fresh install has no earlier install folder: the request installs into the folder start-up
+// or the folder choice put into the installer state, never into a folder named after the key.
+TEST_F(InstallRequestTest, TheRequestInstallsIntoTheFolderOfTheEarlierInstallElseTheChosenOne) {
+  const std::string chosen = InstallFolder();
+  struct Case {
+    const char* name;
+    const char* original;  // "OriginalInstallPath", null: undefined
+    bool installs;
+  } cases[] = {{"fresh install", nullptr, true}, {"update", chosen.c_str(), true}, {"earlier folder empty", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    GetInstallerState().installFolder = c.original ? "" : chosen;
+    if (c.original) Symbols.Set("OriginalInstallPath", c.original);
+    bridge.ScriptLicence({1});
+    AddFilesOperation();
+    StartInstall("");
+    if (c.installs) {
+      RunUntilAttemptEnds();
+      EXPECT_EQ(GetInstallerState().installFolder, chosen);
+      EXPECT_EQ(GetInstallerState().uninstallRegistryKey, chosen + "Uninstall\\");
+      EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+      EXPECT_EQ(Files(), NewFiles());
+    } else {
+      EXPECT_FALSE(ThreadStarted());
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(Files(), OldFiles());
+    }
+    EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+    ResetAll();
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
+    temp.WriteFile("install/old.txt", "old bytes");
+    std::remove((install + "/new.txt").c_str());
+  }
+}
+
+// Errors of the conflict check are shown alone and end the request; warnings ask the user.
+TEST_F(InstallRequestTest, TheConflictCheckEndsTheRequestOnErrorsAndAsksAboutWarnings) {
+  struct Case {
+    const char* name;
+    bool error;
+    int32_t answer;
+    const char* heading;
+    std::vector<std::string> shown;
+    bool installs;
+  } cases[] = {
+      {"errors and warnings", true, 1, "<InstallFailed>", {"in the way"}, false},
+      {"warnings, install", false, 1, "<ConflictWarning>", {"careful"}, true},
+      {"warnings, cancel", false, 2, "<ConflictWarning>", {"careful"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    bridge.ScriptLicence({1});
+    bridge.ScriptErrorSheets({c.answer});
+    AddOperation("warns").Returns("ConflictCheck", Status(InstallerStatus::kWarning, "careful"));
+    AddFilesOperation();
+    if (c.error) AddOperation("fails").Returns("ConflictCheck", Status(InstallerStatus::kError, "in the way"));
+    StartInstall("");
+    if (c.installs) RunUntilAttemptEnds();
+    std::vector<Box> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].heading, c.heading);
+    EXPECT_EQ(boxes[0].messages, c.shown);
+    EXPECT_EQ(ThreadStarted(), c.installs);
+    // A refused or failed request is undone at once: nothing of it stays.
+    EXPECT_EQ(Files(), c.installs ? NewFiles() : OldFiles());
+    EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+    ResetAll();
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
+    temp.WriteFile("install/old.txt", "old bytes");
+    std::remove((install + "/new.txt").c_str());
+  }
+}
+
+// A journal left by a commit that did not end is dealt with before the conflict check looks at
+// the folder; one that cannot be read stops the request, so the folder is never judged half done.
+TEST_F(InstallRequestTest, AnUnfinishedCommitIsSettledBeforeTheConflictCheck) {
+  const std::string journalPath = CommitJournal::PathFor(InstallFolder());
+  ASSERT_FALSE(journalPath.empty());
+  ASSERT_EQ(mkdir(journalPath.c_str(), 0700), 0);  // a journal that no read gets through
+  Touch(journalPath + "/inside", "x");
+  bridge.ScriptLicence({1});
+  AddFilesOperation();
+  StartInstall("");
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].heading, "<InstallFailed>");
+  EXPECT_FALSE(ConflictChecked());
+  EXPECT_FALSE(ThreadStarted());
+  EXPECT_EQ(Files(), OldFiles());
+}
+
+// A cancelled folder sheet of an automatic install ends that request, and only that one.
+TEST_F(InstallRequestTest, ACancelledFolderSheetEndsOnlyItsRequest) {
+  SetAutostartInstall(true);
+  bridge.ScriptLicence({1, 1});
+  bridge.ScriptFolders({std::nullopt, install});
+  AddFilesOperation();
+  StartInstall("");
+  EXPECT_FALSE(ThreadStarted());
+  EXPECT_FALSE(GetInstallerEngine().IsStopRequested());
+  EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+  EXPECT_EQ(Files(), OldFiles());
+
+  bridge.ClearCalls();
+  StartInstall("");
+  RunUntilAttemptEnds();
+  EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+  EXPECT_EQ(Files(), NewFiles());
+}
+
+// An add-on installs into its base product's folder; without one it has nowhere to go.
+TEST_F(InstallRequestTest, AnAddOnWithoutItsBaseProductIsRefused) {
+  TheConditions.SetCondition("SetInstallPathToBaseReg", true);
+  InstallerProductData.Set("BaseInstallRegistryKey", "Corvanta Test Base Product\\InstallPath");
+  bridge.ScriptLicence({1});
+  AddFilesOperation();
+  StartInstall("");
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].heading, "<InstallFailed>");
+  EXPECT_EQ(boxes[0].messages,
+            std::vector<std::string>{"The folder of the base installation could not be read from Corvanta Test Base "
+                                     "Product\\InstallPath. (InstallerEngine::StartInstall)"});
+  EXPECT_EQ(FailureSounds(), 1);
+  EXPECT_FALSE(ConflictChecked());
+  EXPECT_FALSE(ThreadStarted());
+  EXPECT_EQ(GetInstallerState().installFolder, InstallFolder());
+}
+
+}  // namespace
+}  // namespace Corvanta::Installer::Test
