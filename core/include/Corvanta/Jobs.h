@@ -1,5 +1,7 @@
 // Graphs of small jobs run on worker pools. One controlling thread calls JobController::Update in a
-// loop; worker threads only run jobs and hand them back through their pool's finished queue. A job's
+// loop; worker threads only run jobs and hand them back through their pool's finished queue. A
+// dispatcher thread (StartDispatcher) may do the same passes meanwhile, leaving run-inline jobs to
+// the controlling thread. A job's
 // output becomes one input of its single successor; a failed job makes its successor skip, so a
 // failure runs down the rest of its chain without running any of it.
 #pragma once
@@ -119,7 +121,8 @@ class WorkerPool {
   // True when a job was taken off the finished queue; out is null when it was dropped.
   bool PopFinished(Job** out);
   void DropFinished();
-  bool Dispatch();
+  // Starts pending jobs in order; stops at a run-inline one unless startInline.
+  bool Dispatch(bool startInline = true);
   bool StartJob(const RefPtr<Job>& job);
   void Cancel();
   void Resume() { cancelling.store(false, std::memory_order_relaxed); }
@@ -157,6 +160,14 @@ class JobController {
   [[nodiscard]] bool Schedule(const RefPtr<Job>& job) { return Schedule(job.get()); }
   // One pass of collecting finished jobs and starting pending ones; true while any pool has work.
   bool Update();
+  // Starts a thread that does Update's passes whenever a job finishes or is scheduled, so that the
+  // pools stay fed while the controlling thread is busy elsewhere (building graphs). It never starts
+  // a run-inline job (those run on the controlling thread, in its Update), and it does not consume
+  // the wake-ups of WaitForWork. False when the thread cannot be made; true when it runs already.
+  [[nodiscard]] bool StartDispatcher();
+  // Ends the dispatcher thread and waits for it; nothing when none runs.
+  void StopDispatcher();
+  bool IsDispatching() const { return dispatcher != nullptr; }
   // Blocks until a job has finished since the last Update, a pending job may be startable, or the
   // time-out (nanoseconds, monotonic) has passed. True when there may be something to do.
   bool WaitForWork(int64_t timeoutNs);
@@ -178,6 +189,10 @@ class JobController {
   static RefPtr<Job> PassOutput(Job* job);
   void NotifyFinished();
   bool HasWorkLocked();
+  // Collects every finished job, hands its output on, and starts what can start.
+  bool Collect(bool startInline);
+  static uintptr_t DispatcherMain(uintptr_t controller);
+  void RunDispatcher();
 
   std::vector<WorkerPool*> pools;
   std::map<uint32_t, int32_t> poolMap;
@@ -190,6 +205,9 @@ class JobController {
   std::atomic<int32_t> waiters{0};
   pthread_mutex_t waitMutex;
   pthread_cond_t waitCond;
+
+  Thread::Handle* dispatcher = nullptr;  // touched only by Start/StopDispatcher's caller
+  std::atomic<bool> stopDispatching{false};
 };
 
 class JobGraph {

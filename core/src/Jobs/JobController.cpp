@@ -15,6 +15,7 @@ JobController::JobController() {
 }
 
 JobController::~JobController() {
+  StopDispatcher();
   // Deleting a pool waits for its running jobs, which may call into the controller meanwhile: the
   // pools are taken out under the lock and deleted with it free.
   std::vector<WorkerPool*> dying;
@@ -84,9 +85,7 @@ RefPtr<Job> JobController::PassOutput(Job* job) {
   return RefPtr<Job>(next);
 }
 
-bool JobController::Update() {
-  Lock::ScopedLock hold(mutex);
-  if (pools.empty()) return false;
+bool JobController::Collect(bool startInline) {
   // Index loops: a run-inline job may add pools or schedule jobs while we iterate.
   for (size_t i = 0; i < pools.size(); ++i) {
     Job* job = nullptr;
@@ -100,12 +99,75 @@ bool JobController::Update() {
   }
   bool busy = false;
   for (size_t i = 0; i < pools.size(); ++i) {
-    if (pools[i]->Dispatch()) busy = true;
+    if (pools[i]->Dispatch(startInline)) busy = true;
   }
+  return busy;
+}
+
+bool JobController::Update() {
+  Lock::ScopedLock hold(mutex);
+  if (pools.empty()) return false;
+  const bool busy = Collect(true);
   // What finished before this point has been collected or is still in a finished queue, which
   // WaitForWork looks at before it sleeps.
   collectedCount.store(finishedCount.load(std::memory_order_seq_cst), std::memory_order_seq_cst);
   return busy;
+}
+
+bool JobController::StartDispatcher() {
+  if (dispatcher) return true;
+  stopDispatching.store(false, std::memory_order_seq_cst);
+  return Thread::Create(&DispatcherMain, reinterpret_cast<uintptr_t>(this), &dispatcher, "job dispatcher", 0, 0);
+}
+
+void JobController::StopDispatcher() {
+  if (!dispatcher) return;
+  pthread_mutex_lock(&waitMutex);
+  stopDispatching.store(true, std::memory_order_seq_cst);
+  pthread_cond_broadcast(&waitCond);
+  pthread_mutex_unlock(&waitMutex);
+  (void)Thread::Join(dispatcher);
+  (void)Thread::Release(dispatcher);
+  dispatcher = nullptr;
+}
+
+uintptr_t JobController::DispatcherMain(uintptr_t controller) {
+  reinterpret_cast<JobController*>(controller)->RunDispatcher();
+  return 0;
+}
+
+void JobController::RunDispatcher() {
+  for (;;) {
+    const uint64_t seen = finishedCount.load(std::memory_order_seq_cst);
+    bool startable = false;
+    {
+      Lock::ScopedLock hold(mutex);
+      (void)Collect(false);
+      // A pending job whose pool has a thread on its way back to the idle list: try again shortly
+      // rather than at the next finish.
+      for (WorkerPool* pool : pools) {
+        if (!pool->IsCancelling() && !pool->pending.Empty() && !pool->pending.Front()->IsRunInline() &&
+            pool->running.load(std::memory_order_relaxed) < pool->threadCount)
+          startable = true;
+      }
+    }
+    // collectedCount stays as it is: the controlling thread's WaitForWork still wakes for every
+    // finish, so it sees freed budget and the end of its jobs at once.
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t ns = int64_t(deadline.tv_nsec) + (startable ? 200000 : 50000000);
+    deadline.tv_sec += time_t(ns / 1000000000);
+    deadline.tv_nsec = long(ns % 1000000000);
+    pthread_mutex_lock(&waitMutex);
+    waiters.fetch_add(1, std::memory_order_seq_cst);
+    while (!stopDispatching.load(std::memory_order_seq_cst) && finishedCount.load(std::memory_order_seq_cst) == seen) {
+      if (pthread_cond_timedwait(&waitCond, &waitMutex, &deadline) == ETIMEDOUT) break;
+    }
+    waiters.fetch_sub(1, std::memory_order_seq_cst);
+    const bool stop = stopDispatching.load(std::memory_order_seq_cst);
+    pthread_mutex_unlock(&waitMutex);
+    if (stop) return;
+  }
 }
 
 void JobController::NotifyFinished() {

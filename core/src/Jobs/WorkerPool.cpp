@@ -61,11 +61,12 @@ void WorkerPool::DropFinished() {
   }
 }
 
-bool WorkerPool::Dispatch() {
+bool WorkerPool::Dispatch(bool startInline) {
   if (IsCancelling()) DropFinished();
   for (int32_t attempt = 0; attempt < threadCount; ++attempt) {
     if (pending.Empty()) break;
     RefPtr<Job> front = pending.Front();
+    if (!startInline && front->IsRunInline()) break;  // the jobs behind it wait their turn
     if (StartJob(front)) {
       // A run-inline job may have changed the queue (cancelled it, scheduled more): drop the front
       // only when it still is the job just started.

@@ -335,5 +335,52 @@ TEST(JobControllerDeathTest, DestructionWaitsForRunningJobsWithoutHoldingTheLock
   EXPECT_EXIT(DestroyWhileAJobAsks(), ::testing::ExitedWithCode(0), "");
 }
 
+
+// The dispatcher hands outputs on and starts successors across pools while nobody calls Update; a
+// run-inline job and the jobs queued behind it wait for the controlling thread's Update.
+TEST_F(JobControllerTest, DispatcherRunsChainsWhileNobodyUpdates) {
+  JobController controller;
+  ASSERT_EQ(controller.AddPool(1), 0);
+  ASSERT_EQ(controller.AddPool(2), 1);
+  ASSERT_EQ(controller.AddPool(1), 2);
+  ASSERT_TRUE(controller.MapPool(kProc, 1));
+  ASSERT_TRUE(controller.MapPool(kWrit, 2));
+  ASSERT_TRUE(controller.StartDispatcher());
+  ASSERT_TRUE(controller.IsDispatching());
+
+  RefPtr<TestJob> chain[3] = {RefPtr<TestJob>(new TestJob(0, kRead)), RefPtr<TestJob>(new TestJob(1, kProc)),
+                              RefPtr<TestJob>(new TestJob(1, kWrit))};
+  JobGraph* graph = JobGraph::Create();
+  for (auto& job : chain) ASSERT_GE(JobGraph::AddJob(graph, job.get()), 0);
+  ASSERT_TRUE(JobGraph::Connect(graph, 0, 1, 0));
+  ASSERT_TRUE(JobGraph::Connect(graph, 1, 2, 0));
+  ASSERT_TRUE(JobGraph::Submit(graph, &controller));
+  JobGraph::Destroy(graph);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto collected = [&] { return chain[2]->done.load() && !chain[2]->IsQueued(); };
+  while (!collected() && std::chrono::steady_clock::now() < deadline) usleep(1000);
+  EXPECT_TRUE(collected()) << "the chain's end was never run and collected";
+  EXPECT_EQ(chain[2]->result, 3);
+
+  RefPtr<TestJob> inlineJob(new TestJob(0, kRead)), behind(new TestJob(0, kRead));
+  inlineJob->SetRunInline(true);
+  ASSERT_TRUE(controller.Schedule(inlineJob));
+  ASSERT_TRUE(controller.Schedule(behind));
+  usleep(100000);
+  EXPECT_FALSE(inlineJob->started.load());
+  EXPECT_FALSE(behind->started.load()) << "the pool's order was not kept";
+  ASSERT_TRUE(Drain(controller));
+  EXPECT_TRUE(pthread_equal(inlineJob->thread, pthread_self()));
+  EXPECT_EQ(behind->runs, 1);
+
+  controller.StopDispatcher();
+  EXPECT_FALSE(controller.IsDispatching());
+  RefPtr<TestJob> afterStop(new TestJob(0, kRead));
+  ASSERT_TRUE(controller.Schedule(afterStop));
+  usleep(50000);
+  EXPECT_FALSE(afterStop->started.load()) << "a stopped dispatcher still starts jobs";
+  ASSERT_TRUE(Drain(controller));
+}
+
 }  // namespace
 }  // namespace JobTests

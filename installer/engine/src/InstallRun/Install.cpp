@@ -47,11 +47,16 @@ bool Execute(InstallerEngine& engine, FileOperationList& list, std::vector<Insta
                               "(InstallerEngine::Install)")));
     return false;
   }
+  // The pools go on with finished jobs' successors while this thread builds the next graphs; without
+  // the dispatcher they only wait longer for this thread's next job wait.
+  if (!controller.StartDispatcher())
+    GetInstallLog().AppendLogLine("Could not start the job dispatcher; the jobs move on at each job wait");
   engine.SetJobsRunning(true);
   if (InstallerProductData.HasSymbol("SizeLimitForJob"))
     state.jobSizeLimit = uint32_t(std::max(0, LeadingNumber(InstallerProductData.Expand("{SizeLimitForJob}"))));
   const bool ok = list.Execute(messages);
   engine.SetJobsRunning(false);
+  controller.StopDispatcher();
   return ok;
 }
 

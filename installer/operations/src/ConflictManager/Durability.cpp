@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "ConflictManager/CommitInternal.h"
 #include "Corvanta/Error.h"
@@ -108,15 +111,33 @@ bool FlushData(const std::vector<std::string>& files) {
 std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string, std::string>>& moves) {
   std::vector<std::pair<std::string, std::string>> posix;
   for (const auto& [from, to] : moves) posix.emplace_back(PathToPosix(from), PathToPosix(to));
+  // Each source, with the indices of the moves made from it in order: a folder follows the later
+  // moves of itself or of a folder above it, which are found by looking up the folder and each of
+  // its prefixes that end before a '/' (a commit of many files would otherwise compare every move
+  // with every later one).
+  std::unordered_map<std::string_view, std::vector<size_t>> bySource;
+  for (size_t j = 0; j < posix.size(); ++j) bySource[posix[j].first].push_back(j);
+  auto nextMove = [&](const std::string& folder, size_t after, size_t* found, size_t* length) {
+    bool any = false;
+    auto consider = [&](std::string_view prefix) {
+      auto entry = bySource.find(prefix);
+      if (entry == bySource.end()) return;
+      auto later = std::upper_bound(entry->second.begin(), entry->second.end(), after);
+      if (later == entry->second.end() || (any && *later >= *found)) return;
+      any = true;
+      *found = *later;
+      *length = prefix.size();
+    };
+    consider(folder);
+    for (size_t at = folder.find('/'); at != std::string::npos; at = folder.find('/', at + 1))
+      consider(std::string_view(folder).substr(0, at));
+    return any;
+  };
   std::vector<std::string> folders;
   for (size_t i = 0; i < posix.size(); ++i) {
     for (std::string folder : {ParentOf(posix[i].first), ParentOf(posix[i].second)}) {
-      for (size_t j = i + 1; j < posix.size(); ++j) {
-        const std::string& from = posix[j].first;
-        if (folder == from || (folder.size() > from.size() && folder.compare(0, from.size(), from) == 0 &&
-                               folder[from.size()] == '/'))
-          folder = posix[j].second + folder.substr(from.size());
-      }
+      size_t j = i, length = 0;
+      while (nextMove(folder, j, &j, &length)) folder = posix[j].second + folder.substr(length);
       folders.push_back(folder);
     }
   }

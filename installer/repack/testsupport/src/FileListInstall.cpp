@@ -57,8 +57,10 @@ FileListInstall::FileListInstall(const std::string& installFolder, const std::st
   g_installerFolder.folder = FolderKey(installerFolder);
   Installer::SetStartupService(&g_installerFolder);
   Installer::GetInstallerState().installFolder = FolderKey(installFolder);
-  // The install run sets the pools up before its first phase.
-  if (!Installer::GetInstallerJobController().Setup()) failedStep_ = "job controller";
+  // The install run sets the pools up before its first phase, with the dispatcher that keeps them
+  // running while this thread builds graphs.
+  Installer::InstallerJobController& jobs = Installer::GetInstallerJobController();
+  if (!jobs.Setup() || !jobs.StartDispatcher()) failedStep_ = "job controller";
 }
 
 FileListInstall::~FileListInstall() {
@@ -67,6 +69,7 @@ FileListInstall::~FileListInstall() {
     ConflictManager::Get().UncreateAllObjects(ignored);
   }
   list_.Clear();
+  Installer::GetInstallerJobController().StopDispatcher();
   ResetProcessState();
   Installer::SetStartupService(nullptr);
 }

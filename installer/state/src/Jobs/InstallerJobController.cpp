@@ -26,7 +26,8 @@ InstallerJobController::InstallerJobController(CpuCountFunction cpuCount)
 
 InstallerJobController::~InstallerJobController() {
   // The status queue goes before the base stops the pools: no job may still be running then to
-  // push into it.
+  // push into it, nor a dispatcher to release jobs.
+  StopDispatcher();
   CancelAndWait();
 }
 
