@@ -4,12 +4,16 @@
 // CORVANTA_TEST_STEPS_FILE=PATH a run that was not killed writes there how many such requests it
 // made, and on the next line the numbers of those that were moves or deletes (the commit's steps
 // among them), so that a test can spread its kill points over the whole run and over the commit.
+// CORVANTA_TEST_INTERRUPT_IN_COMMIT=1 sends it Ctrl-C (SIGINT) instead, at the commit's first move
+// of an object from its temporary name into place, and holds that move until the program's loop
+// has taken the interrupt: a Ctrl-C past the point of no return.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +29,8 @@ using Corvanta::Test::FileFault;
 
 struct KillPlan {
   uint32_t target = 0;  // 0: never
+  bool interruptInCommit = false;
+  std::atomic<bool> interrupted{false};
   std::atomic<uint32_t> seen{0};
   std::mutex movesMutex;
   std::vector<uint32_t> moves;  // the step numbers of moves and deletes
@@ -43,10 +49,29 @@ bool ChangesTheDisk(FileFault fault) {
   }
 }
 
+bool EndsWith(const char* text, const char* end) {
+  const size_t length = text ? std::strlen(text) : 0, endLength = std::strlen(end);
+  return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
+}
+
+bool IsInterruptPending() {
+  sigset_t pending;
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
+}
+
+// Ctrl-C, and a wait (of at most ten seconds) until the program's loop has taken it.
+void InterruptAndWait() {
+  kill(getpid(), SIGINT);
+  for (int i = 0; i < 10000 && IsInterruptPending(); ++i) usleep(1000);
+}
+
 // On the requesting thread, before the request reaches the disk.
-void CountStep(FileFault fault, const Corvanta::File::Request*, void* context) {
+void CountStep(FileFault fault, const Corvanta::File::Request* request, void* context) {
   if (!ChangesTheDisk(fault)) return;
   auto* plan = static_cast<KillPlan*>(context);
+  if (plan->interruptInCommit && fault == FileFault::kRename && request && EndsWith(request->path, ".temp") &&
+      Corvanta::Installer::GetInstallerEngine().IsPastPointOfNoReturn() && !plan->interrupted.exchange(true))
+    InterruptAndWait();
   const uint32_t step = ++plan->seen;
   if (step == plan->target) kill(getpid(), SIGKILL);
   if (fault == FileFault::kRename || fault == FileFault::kDelete || fault == FileFault::kRemoveDirectory) {
@@ -60,6 +85,7 @@ void CountStep(FileFault fault, const Corvanta::File::Request*, void* context) {
 int main() {
   KillPlan plan;
   if (const char* at = std::getenv("CORVANTA_TEST_KILL_AT")) plan.target = uint32_t(std::strtoul(at, nullptr, 10));
+  if (const char* interrupt = std::getenv("CORVANTA_TEST_INTERRUPT_IN_COMMIT")) plan.interruptInCommit = *interrupt == '1';
   int status = 0;
   {
     Corvanta::Test::FaultInjection faults;

@@ -267,6 +267,18 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// Ctrl-C while the update's commit moves its files into place: the program says it goes on, and
+// the update ends as a whole one.
+TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
+  ASSERT_EQ(Install().exitStatus, 0);
+  const ProgramRun update = Install({}, {"CORVANTA_TEST_INTERRUPT_IN_COMMIT=1"}, kKillInstaller);
+  EXPECT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_NE(update.output.find("past the point of no return and goes on"), std::string::npos) << update.output;
+  EXPECT_EQ(update.output.find("stopping the install"), std::string::npos) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), P::ReadMeUpdate(ReadFile(kSource + "/payload/ReadMe.txt")));
+  ExpectNoLeftovers();
+}
+
 // The update killed (SIGKILL) at points spread over its run, each time from the earlier install,
 // then run again, which brings an unfinished commit to an end before anything else. The kill
 // build counts the requests that change the disk; half of the points are spread over the moves
