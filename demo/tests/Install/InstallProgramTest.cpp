@@ -388,10 +388,9 @@ TEST_F(KilledUpdate, LosesNoFileOfTheEarlierInstall) {
   });
 }
 
-// Open faults: the objects a killed run had made under temporary names before its commit stay in
-// the install folder (their record lives only in the process), and a kill between the commit and
-// the log's write at the end leaves the install log empty, the earlier runs' lines lost.
-TEST_F(KilledUpdate, DISABLED_LeavesNoTemporaryNameAndKeepsTheInstallLog) {
+// What a killed run had made under temporary names goes in the rerun, wherever it lies, and the
+// install log keeps the earlier runs' lines whatever point the kill hit, the commit's included.
+TEST_F(KilledUpdate, LeavesNoTemporaryNameAndKeepsTheInstallLog) {
   KillUpdateAndRerun(kPoints, [&](const ProgramRun&, const Tree& oldTree, const Tree&) {
     const Bytes& oldLog = oldTree.at(kLog);
     const Bytes now = ReadFile(destination_ / kLog);
