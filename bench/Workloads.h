@@ -1,6 +1,7 @@
-// The generated workloads of the install benchmarks and the outside tools they are timed
-// against: trees of text-like and random files, written the same on every run for a given seed.
-// Failures end the program with its name and the reason.
+// The generated workloads of the install benchmarks and the helpers that run the outside tools
+// they are timed against (Comparisons.h runs the comparisons): trees of text-like and random files,
+// written the same on every run for a given seed; the packing benchmark fills its files the same
+// way. Failures end the program with its name and the reason.
 #pragma once
 #include <errno.h>
 #include <sys/stat.h>

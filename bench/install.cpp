@@ -14,13 +14,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "Comparisons.h"
 #include "DemoProduct.h"
 #include "VrkPack.h"
 #include "Workloads.h"
@@ -129,7 +129,8 @@ void CheckInstalled(const std::string& destination, const Workload& work) {
   }
 }
 
-ProgramRun Measure(const char* name, const std::string& root, const std::string& tree, const Workload& work) {
+// The install of the workload by the program, with a product packed afresh; its time.
+double Measure(const char* name, const std::string& root, const std::string& tree, const Workload& work) {
   const std::string product = root + "/product", destination = root + "/out-ours";
   MakeProduct(root, tree, work, product);
   const ProgramRun run = RunProgram(root, product, destination);
@@ -139,60 +140,9 @@ ProgramRun Measure(const char* name, const std::string& root, const std::string&
   std::printf("%s: ours %.2f s (%.0f MiB/s), peak RSS %.0f MiB%s\n", name, run.seconds,
               double(work.total) / 1048576 / run.seconds, double(run.peakRssKiB) / 1024,
               run.peakRssKiB > 512 * 1024 ? " (goal < 512 MiB: MISSED)" : " (goal < 512 MiB)");
-  return run;
-}
-
-void PrintRatio(const char* tool, double theirs, double ours, double goal) {
-  if (theirs <= 0) return;
-  const double ratio = ours / theirs;
-  std::printf("  %-24s %7.2f s   ours %7.2f s   ours/theirs %.2f (goal <= %.2f%s)\n", tool, theirs, ours, ratio, goal,
-              ratio <= goal ? "" : ": MISSED");
+  return run.seconds;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool quick = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i] + 19, "install")) return 0;
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  }
-  const size_t scale = quick ? 10 : 1;
-  std::printf("install: load average %s on %ld cores%s\n", BenchClock::LoadAverage().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), quick ? ", quick run: a tenth of the files and bytes" : "");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_install_XXXXXX";
-  if (!::mkdtemp(root.data())) Die("cannot make a temporary folder");
-
-  double start = BenchClock::Now();
-  const Workload big = GenerateBig(root + "/big", scale);
-  std::printf("big: %zu files, %.0f MiB, generated in %.1f s\n", big.files.size(), double(big.total) / 1048576,
-              BenchClock::Now() - start);
-  const ProgramRun oursBig = Measure("big", root, root + "/big", big);
-  const double cp = Timed("cp -a '" + root + "/big' '" + root + "/out-cp'");
-  RemoveTree(root + "/out-cp");
-  double unzip = -1;
-  if (HasTool("zip") && HasTool("unzip")) {
-    if (std::system(("cd '" + root + "/big' && zip -q -r '" + root + "/big.zip' .").c_str()) != 0) Die("zip failed");
-    unzip = Timed("unzip -o -q '" + root + "/big.zip' -d '" + root + "/out-unzip'");
-    RemoveTree(root + "/out-unzip");
-    ::unlink((root + "/big.zip").c_str());
-  } else {
-    std::printf("  zip/unzip not installed: skipped (apt-get install zip unzip)\n");
-  }
-  RemoveTree(root + "/big");
-  PrintRatio("cp -a (unpacked tree)", cp, oursBig.seconds, 1.25);
-  PrintRatio("unzip -o (same files)", unzip, oursBig.seconds, 0.33);
-
-  start = BenchClock::Now();
-  const Workload small = GenerateSmall(root + "/small", scale);
-  std::printf("small: %zu files, %.0f MiB, generated in %.1f s\n", small.files.size(),
-              double(small.total) / 1048576, BenchClock::Now() - start);
-  const ProgramRun oursSmall = Measure("small", root, root + "/small", small);
-  if (std::system(("tar -cf '" + root + "/small.tar' -C '" + root + "/small' .").c_str()) != 0) Die("tar failed");
-  ::mkdir((root + "/out-tar").c_str(), 0755);
-  const double tar = Timed("tar -xf '" + root + "/small.tar' -C '" + root + "/out-tar'");
-  PrintRatio("tar -xf (uncompressed)", tar, oursSmall.seconds, 1.5);
-  RemoveTree(root);
-  return 0;
-}
+int main(int argc, char** argv) { return BenchComparisons::Run(argc, argv, "install", Measure); }

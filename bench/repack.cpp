@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "Comparisons.h"
 #include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Test/FileListInstall.h"
 #include "VrkPack.h"
@@ -157,13 +157,6 @@ void PrintInstall(const char* name, const Workload& work, const InstallReport& r
                 r.threads[p], 100 * r.busy[p], r.meanQueue[p], r.maxQueue[p]);
 }
 
-void PrintRatio(const char* tool, double theirs, double ours, double goal) {
-  if (theirs <= 0) return;
-  const double ratio = ours / theirs;
-  std::printf("  %-24s %7.2f s   ours %7.2f s   ours/theirs %.2f (goal <= %.2f%s)\n", tool, theirs, ours, ratio, goal,
-              ratio <= goal ? "" : ": MISSED");
-}
-
 void PackWorkload(const std::string& folder, const std::string& archivePath) {
   Pack::Settings settings;
   settings.sectorSize = kSectorSize;
@@ -175,60 +168,20 @@ void PackWorkload(const std::string& folder, const std::string& archivePath) {
               BenchClock::Now() - start);
 }
 
+// Packs the workload into root/name.vrk and installs it from there; the install's time.
+double Measure(const char* name, const std::string& root, const std::string& tree, const Workload& work) {
+  const std::string archive = std::string(name) + ".vrk";
+  PackWorkload(tree, root + "/" + archive);
+  const InstallReport report = Install(root, archive, work, root + "/out-ours");
+  RemoveTree(root + "/out-ours");
+  ::unlink((root + "/" + archive).c_str());
+  PrintInstall(name, work, report);
+  return report.seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--install-child") == 0) return RunInstall(argv[2], argv[3], argv[4], argv[5]);
-  bool quick = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i] + 19, "repack")) return 0;
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  }
-  const size_t scale = quick ? 10 : 1;
-  std::printf("repack: load average %s on %ld cores%s\n", BenchClock::LoadAverage().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), quick ? ", quick run: a tenth of the files and bytes" : "");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_repack_XXXXXX";
-  if (!::mkdtemp(root.data())) Die("cannot make a temporary folder");
-
-  // Big: 2,000 files averaging 1 MiB, one in four random.
-  double start = BenchClock::Now();
-  const Workload big = GenerateBig(root + "/big", scale);
-  std::printf("big: %zu files, %.0f MiB, generated in %.1f s\n", big.files.size(), double(big.total) / 1048576,
-              BenchClock::Now() - start);
-  PackWorkload(root + "/big", root + "/big.vrk");
-  const InstallReport oursBig = Install(root, "big.vrk", big, root + "/out-ours");
-  RemoveTree(root + "/out-ours");
-  PrintInstall("big", big, oursBig);
-  const double cp = Timed("cp -a '" + root + "/big' '" + root + "/out-cp'");
-  RemoveTree(root + "/out-cp");
-  double unzip = -1;
-  if (HasTool("zip") && HasTool("unzip")) {
-    if (std::system(("cd '" + root + "/big' && zip -q -r '" + root + "/big.zip' .").c_str()) != 0) Die("zip failed");
-    unzip = Timed("unzip -o -q '" + root + "/big.zip' -d '" + root + "/out-unzip'");
-    RemoveTree(root + "/out-unzip");
-    ::unlink((root + "/big.zip").c_str());
-  } else {
-    std::printf("  zip/unzip not installed: skipped (apt-get install zip unzip)\n");
-  }
-  RemoveTree(root + "/big");
-  ::unlink((root + "/big.vrk").c_str());
-  PrintRatio("cp -a (unpacked tree)", cp, oursBig.seconds, 1.25);
-  PrintRatio("unzip -o (same files)", unzip, oursBig.seconds, 0.33);
-
-  // Small: 20,000 files of 1 to 16 KiB.
-  start = BenchClock::Now();
-  const Workload small = GenerateSmall(root + "/small", scale);
-  std::printf("small: %zu files, %.0f MiB, generated in %.1f s\n", small.files.size(),
-              double(small.total) / 1048576, BenchClock::Now() - start);
-  PackWorkload(root + "/small", root + "/small.vrk");
-  const InstallReport oursSmall = Install(root, "small.vrk", small, root + "/out-ours");
-  RemoveTree(root + "/out-ours");
-  PrintInstall("small", small, oursSmall);
-  if (std::system(("tar -cf '" + root + "/small.tar' -C '" + root + "/small' .").c_str()) != 0) Die("tar failed");
-  ::mkdir((root + "/out-tar").c_str(), 0755);
-  const double tar = Timed("tar -xf '" + root + "/small.tar' -C '" + root + "/out-tar'");
-  PrintRatio("tar -xf (uncompressed)", tar, oursSmall.seconds, 1.5);
-  RemoveTree(root);
-  return 0;
+  return BenchComparisons::Run(argc, argv, "repack", Measure);
 }
