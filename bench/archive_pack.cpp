@@ -22,10 +22,12 @@
 #include "Corvanta/SComp.h"
 #include "Corvanta/SFile.h"
 #include "VrkPack.h"
+#include "Workloads.h"
 
 namespace {
 
 namespace Pack = DemoTools::VrkPack;
+using BenchWorkloads::HasTool;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kFolderBytes = uint64_t(1) << 30;
@@ -38,40 +40,20 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
   std::exit(1);
 }
 
+// Text-like or random bytes as the install workloads have them (kinds 0 and 1), or runs of zeros
+// with short literal stretches (kind 2), which compress far better than either.
 void Fill(std::vector<uint8_t>* bytes, int kind, std::mt19937_64* random) {
-  static const char* words[] = {"installer ", "archive ", "sector ", "the ", "of ", "patch ", "file ", "data\n",
-                                "compression ", "table ", "block ", "and ", "version ", "product ", "install\n"};
+  if (kind < 2) {
+    BenchWorkloads::Fill(bytes, kind == 1, random);
+    return;
+  }
   uint8_t* p = bytes->data();
   const size_t size = bytes->size();
-  size_t at = 0;
-  switch (kind) {
-    case 0:  // text-like
-      while (at < size) {
-        const uint64_t r = (*random)();
-        for (int k = 0; k < 4 && at < size; ++k) {
-          const char* w = words[(r >> (k * 16)) % 15];
-          const size_t n = std::min(std::strlen(w), size - at);
-          std::memcpy(p + at, w, n);
-          at += n;
-        }
-        if (r % 7 == 0 && at < size) p[at++] = uint8_t('0' + (r >> 60));
-      }
-      break;
-    case 1:  // random
-      for (; at + 8 <= size; at += 8) {
-        const uint64_t r = (*random)();
-        std::memcpy(p + at, &r, 8);
-      }
-      for (; at < size; ++at) p[at] = uint8_t((*random)());
-      break;
-    default:  // runs of zeros with short literal stretches
-      std::memset(p, 0, size);
-      while (at < size) {
-        const uint64_t r = (*random)();
-        at += r % 4096;
-        for (size_t k = 0; k < 1 + (r >> 32) % 200 && at < size; ++k) p[at++] = uint8_t(1 + ((r >> k % 56) & 15));
-      }
-      break;
+  std::memset(p, 0, size);
+  for (size_t at = 0; at < size;) {
+    const uint64_t r = (*random)();
+    at += r % 4096;
+    for (size_t k = 0; k < 1 + (r >> 32) % 200 && at < size; ++k) p[at++] = uint8_t(1 + ((r >> k % 56) & 15));
   }
 }
 
@@ -97,10 +79,6 @@ std::vector<std::string> Generate(const std::string& folder) {
     total += size;
   }
   return files;
-}
-
-bool HasTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Runs a shell command (paths are our own temporary folders); its time, or a negative one on failure.

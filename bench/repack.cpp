@@ -19,110 +19,29 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BenchClock.h"
+#include "Comparisons.h"
 #include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Test/FileListInstall.h"
 #include "VrkPack.h"
+#include "Workloads.h"
 
 extern char** environ;
 
 namespace {
 
 namespace Pack = DemoTools::VrkPack;
+using namespace BenchWorkloads;
 
 constexpr uint32_t kSectorSize = 16384;
 constexpr const char* kPoolNames[] = {"read", "processing", "write"};
-
-[[noreturn]] void Die(const std::string& why) {
-  std::fprintf(stderr, "repack: %s\n", why.c_str());
-  std::exit(1);
-}
-
-// Text-like bytes (mostly) or random ones, so that the zlib sectors have both kinds to handle.
-void Fill(std::vector<uint8_t>* bytes, bool random, std::mt19937_64* generator) {
-  static const char* words[] = {"installer ", "archive ", "sector ", "the ", "of ", "patch ", "file ", "data\n",
-                                "compression ", "table ", "block ", "and ", "version ", "product ", "install\n"};
-  uint8_t* p = bytes->data();
-  const size_t size = bytes->size();
-  size_t at = 0;
-  if (random) {
-    for (; at + 8 <= size; at += 8) {
-      const uint64_t r = (*generator)();
-      std::memcpy(p + at, &r, 8);
-    }
-    for (; at < size; ++at) p[at] = uint8_t((*generator)());
-    return;
-  }
-  while (at < size) {
-    const uint64_t r = (*generator)();
-    for (int k = 0; k < 4 && at < size; ++k) {
-      const char* w = words[(r >> (k * 16)) % 15];
-      const size_t n = std::min(std::strlen(w), size - at);
-      std::memcpy(p + at, w, n);
-      at += n;
-    }
-    if (r % 7 == 0 && at < size) p[at++] = uint8_t('0' + (r >> 60));
-  }
-}
-
-struct Workload {
-  std::vector<std::string> files;  // relative, '/' separators
-  std::vector<uint64_t> sizes;
-  uint64_t total = 0;
-};
-
-// `count` files in `folders` sub-folders, sizes uniform in [minSize, maxSize], one in `randomEvery`
-// random (0: none).
-Workload Generate(const std::string& folder, size_t count, size_t folders, uint64_t minSize, uint64_t maxSize,
-                  size_t randomEvery, uint64_t seed) {
-  std::mt19937_64 generator(seed);
-  Workload work;
-  ::mkdir(folder.c_str(), 0755);
-  for (size_t k = 0; k < folders; ++k) ::mkdir((folder + "/dir" + std::to_string(k)).c_str(), 0755);
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < count; ++i) {
-    const uint64_t size = minSize + generator() % (maxSize - minSize + 1);
-    bytes.resize(size_t(size));
-    Fill(&bytes, randomEvery && i % randomEvery == randomEvery - 1, &generator);
-    const std::string relative = "dir" + std::to_string(i % folders) + "/file" + std::to_string(i) + ".dat";
-    FILE* out = std::fopen((folder + "/" + relative).c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
-      Die("cannot write " + relative);
-    work.files.push_back(relative);
-    work.sizes.push_back(size);
-    work.total += size;
-  }
-  return work;
-}
-
-bool HasTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command on our own temporary folders after the dirty pages of the run before are
-// written out; its time, or a negative one on failure.
-double Timed(const std::string& command) {
-  ::sync();
-  const double start = BenchClock::Now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "repack: failed: %s\n", command.c_str());
-    return -1;
-  }
-  return BenchClock::Now() - start;
-}
-
-void RemoveTree(const std::string& path) {
-  if (std::system(("rm -rf '" + path + "'").c_str()) != 0) std::fprintf(stderr, "repack: cannot remove %s\n", path.c_str());
-}
 
 std::string FileList(const std::string& archive, const Workload& work) {
   std::string list = "<install><target location='user'><archive origin='installer' path='" + archive +
@@ -238,13 +157,6 @@ void PrintInstall(const char* name, const Workload& work, const InstallReport& r
                 r.threads[p], 100 * r.busy[p], r.meanQueue[p], r.maxQueue[p]);
 }
 
-void PrintRatio(const char* tool, double theirs, double ours, double goal) {
-  if (theirs <= 0) return;
-  const double ratio = ours / theirs;
-  std::printf("  %-24s %7.2f s   ours %7.2f s   ours/theirs %.2f (goal <= %.2f%s)\n", tool, theirs, ours, ratio, goal,
-              ratio <= goal ? "" : ": MISSED");
-}
-
 void PackWorkload(const std::string& folder, const std::string& archivePath) {
   Pack::Settings settings;
   settings.sectorSize = kSectorSize;
@@ -256,62 +168,20 @@ void PackWorkload(const std::string& folder, const std::string& archivePath) {
               BenchClock::Now() - start);
 }
 
+// Packs the workload into root/name.vrk and installs it from there; the install's time.
+double Measure(const char* name, const std::string& root, const std::string& tree, const Workload& work) {
+  const std::string archive = std::string(name) + ".vrk";
+  PackWorkload(tree, root + "/" + archive);
+  const InstallReport report = Install(root, archive, work, root + "/out-ours");
+  RemoveTree(root + "/out-ours");
+  ::unlink((root + "/" + archive).c_str());
+  PrintInstall(name, work, report);
+  return report.seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--install-child") == 0) return RunInstall(argv[2], argv[3], argv[4], argv[5]);
-  bool quick = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i] + 19, "repack")) return 0;
-    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-  }
-  const size_t scale = quick ? 10 : 1;
-  std::printf("repack: load average %s on %ld cores%s\n", BenchClock::LoadAverage().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), quick ? ", quick run: a tenth of the files and bytes" : "");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_repack_XXXXXX";
-  if (!::mkdtemp(root.data())) Die("cannot make a temporary folder");
-
-  // Big: 2,000 files averaging 1 MiB, one in four random.
-  const size_t bigCount = 2000 / scale;
-  const uint64_t average = (uint64_t(2) << 30) / 2000;
-  double start = BenchClock::Now();
-  const Workload big = Generate(root + "/big", bigCount, 20, average / 2, average * 3 / 2, 4, 20261227);
-  std::printf("big: %zu files, %.0f MiB, generated in %.1f s\n", big.files.size(), double(big.total) / 1048576,
-              BenchClock::Now() - start);
-  PackWorkload(root + "/big", root + "/big.vrk");
-  const InstallReport oursBig = Install(root, "big.vrk", big, root + "/out-ours");
-  RemoveTree(root + "/out-ours");
-  PrintInstall("big", big, oursBig);
-  const double cp = Timed("cp -a '" + root + "/big' '" + root + "/out-cp'");
-  RemoveTree(root + "/out-cp");
-  double unzip = -1;
-  if (HasTool("zip") && HasTool("unzip")) {
-    if (std::system(("cd '" + root + "/big' && zip -q -r '" + root + "/big.zip' .").c_str()) != 0) Die("zip failed");
-    unzip = Timed("unzip -o -q '" + root + "/big.zip' -d '" + root + "/out-unzip'");
-    RemoveTree(root + "/out-unzip");
-    ::unlink((root + "/big.zip").c_str());
-  } else {
-    std::printf("  zip/unzip not installed: skipped (apt-get install zip unzip)\n");
-  }
-  RemoveTree(root + "/big");
-  ::unlink((root + "/big.vrk").c_str());
-  PrintRatio("cp -a (unpacked tree)", cp, oursBig.seconds, 1.25);
-  PrintRatio("unzip -o (same files)", unzip, oursBig.seconds, 0.33);
-
-  // Small: 20,000 files of 1 to 16 KiB.
-  start = BenchClock::Now();
-  const Workload small = Generate(root + "/small", 20000 / scale, 100, 1024, 16384, 8, 20261228);
-  std::printf("small: %zu files, %.0f MiB, generated in %.1f s\n", small.files.size(),
-              double(small.total) / 1048576, BenchClock::Now() - start);
-  PackWorkload(root + "/small", root + "/small.vrk");
-  const InstallReport oursSmall = Install(root, "small.vrk", small, root + "/out-ours");
-  RemoveTree(root + "/out-ours");
-  PrintInstall("small", small, oursSmall);
-  if (std::system(("tar -cf '" + root + "/small.tar' -C '" + root + "/small' .").c_str()) != 0) Die("tar failed");
-  ::mkdir((root + "/out-tar").c_str(), 0755);
-  const double tar = Timed("tar -xf '" + root + "/small.tar' -C '" + root + "/out-tar'");
-  PrintRatio("tar -xf (uncompressed)", tar, oursSmall.seconds, 1.5);
-  RemoveTree(root);
-  return 0;
+  return BenchComparisons::Run(argc, argv, "repack", Measure);
 }

@@ -10,9 +10,9 @@ function(corvanta_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# corvanta_tests(NAME <target> [DEPS ...]): one GoogleTest executable from tests/*.cpp.
+# corvanta_tests(NAME <target> [LOCK <resource>] [DEPS ...]): one GoogleTest executable from tests/*.cpp.
 function(corvanta_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/fuzz/")  # libFuzzer targets, each with its own main
   if(NOT srcs)
@@ -24,7 +24,12 @@ function(corvanta_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Names only: without NO_PRETTY_* a parameter's printed value (byte dumps, addresses) would
   # become part of the CTest name and change from build to build.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES PROPERTIES TIMEOUT 300)
+  # LOCK names a resource that the binary's tests hold one at a time (CTest runs the others meanwhile).
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES PROPERTIES TIMEOUT 300 ${lock})
 endfunction()
 
 # corvanta_fuzz_targets([DEPS ...]): one libFuzzer program fuzz_<stem> per *.cpp of the calling

@@ -1,5 +1,5 @@
 // The administrator route with a scripted authorisation provider.
-#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -20,6 +20,7 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
   Platform::AuthorizationStatus startAnswer = Platform::AuthorizationStatus::kGranted;  // pkexec's way
   int executeError = 0;
   std::atomic<int> asked{0}, freed{0}, output{-1};
+  std::atomic<ino_t> outputInode{0};
   std::string path;
   std::vector<std::string> arguments;
 
@@ -57,6 +58,9 @@ class ScriptedProvider : public Platform::AuthorizationProvider {
       *output = started.output;
       *processId = started.pid;
       provider->output = started.output;
+      // Its identity: once closed, the number may be given to another file of the process.
+      struct stat pipe {};
+      if (fstat(started.output, &pipe) == 0) provider->outputInode = pipe.st_ino;
       return Platform::AuthorizationStatus::kGranted;
     }
     ScriptedProvider* provider;
@@ -192,7 +196,10 @@ TEST_F(AdministratorTest, OutputIsDrainedAndClosed) {
   EXPECT_EQ(result.state.load(), kStateFinished);
   int output = provider.output.load();
   ASSERT_GE(output, 0);
-  EXPECT_EQ(fcntl(output, F_GETFD), -1);
+  ASSERT_NE(provider.outputInode.load(), ino_t(0));
+  // Closed: the number is free, or another thread of the test has opened something else under it.
+  struct stat now {};
+  EXPECT_TRUE(fstat(output, &now) != 0 || now.st_ino != provider.outputInode.load()) << "the pipe is still open";
 }
 
 // A process the program left behind may keep its output open for long: the watch ends with the

@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,7 @@ const std::string kProduct = CORVANTA_DEMO_PRODUCT_DIR;
 const std::string kSource = CORVANTA_DEMO_SOURCE_DIR;
 const std::string kInstaller = CORVANTA_INSTALLER;
 const std::string kDiskFullInstaller = CORVANTA_INSTALLER_DISKFULL;
+const std::string kKillInstaller = CORVANTA_INSTALLER_KILL;
 const std::string kGame = CORVANTA_DEMO_GAME;
 constexpr int kRunLimitSeconds = 240;
 
@@ -181,6 +186,27 @@ class InstallProgram : public ::testing::Test {
     return ReadText(work_ / "game.log").find("Gravok II (demo) started") != std::string::npos;
   }
 
+  // The regular files under a folder, by their path below it.
+  static std::map<std::string, Bytes> TakeTree(const fs::path& root) {
+    std::map<std::string, Bytes> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) tree[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+    return tree;
+  }
+
+  // Everything the runs keep between them: the install, the registry emulation and the settings.
+  void SaveState(const fs::path& to) {
+    fs::create_directories(to);
+    for (const char* folder : {"home", "shared", "Games"})
+      fs::copy(work_ / folder, to / folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  void RestoreState(const fs::path& from) {
+    for (const char* folder : {"home", "shared", "Games"}) {
+      fs::remove_all(work_ / folder);
+      fs::copy(from / folder, work_ / folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+  }
+
   void ExpectFreshInstall() {
     EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), ReadFile(kSource + "/payload/ReadMe.txt"));
     EXPECT_EQ(ReadFile(destination_ / "Licence.txt"), ReadFile(kSource + "/payload/Licence.txt"));
@@ -239,6 +265,139 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
   EXPECT_TRUE(GameLaunched());
   ExpectNoLeftovers();
+}
+
+// Ctrl-C while the update's commit moves its files into place: the program says it goes on, and
+// the update ends as a whole one.
+TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
+  ASSERT_EQ(Install().exitStatus, 0);
+  const ProgramRun update = Install({}, {"CORVANTA_TEST_INTERRUPT_IN_COMMIT=1"}, kKillInstaller);
+  EXPECT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_NE(update.output.find("past the point of no return and goes on"), std::string::npos) << update.output;
+  EXPECT_EQ(update.output.find("stopping the install"), std::string::npos) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), P::ReadMeUpdate(ReadFile(kSource + "/payload/ReadMe.txt")));
+  ExpectNoLeftovers();
+}
+
+// The update killed (SIGKILL) at points spread over its run, each time from the earlier install,
+// then run again, which brings an unfinished commit to an end before anything else. The kill
+// build counts the requests that change the disk; half of the points are spread over the moves
+// and deletes, where the commit is, the rest over all of them. After each rerun `check` looks at
+// the install, given the trees before and after a whole update.
+class KilledUpdate : public InstallProgram {
+ protected:
+  using Tree = std::map<std::string, Bytes>;
+  template <typename Check>
+  void KillUpdateAndRerun(size_t count, const Check& check) {
+    const ProgramRun first = Install();
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const fs::path saved = work_ / "saved";
+    SaveState(saved);
+    const Tree oldTree = TakeTree(destination_);
+
+    const fs::path stepsFile = work_ / "steps.txt";
+    const ProgramRun whole = Install({}, {"CORVANTA_TEST_STEPS_FILE=" + stepsFile.string()}, kKillInstaller);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.output;
+    const Tree newTree = TakeTree(destination_);
+    std::istringstream steps(ReadText(stepsFile));
+    uint32_t total = 0;
+    steps >> total;
+    std::vector<uint32_t> moves;
+    for (uint32_t step = 0; steps >> step;) moves.push_back(step);
+    ASSERT_GE(total, count);
+    ASSERT_GE(moves.size(), count / 2);
+    std::set<uint32_t> points;
+    for (size_t i = 0; i < count / 2; ++i) points.insert(moves[(moves.size() - 1) * i / (count / 2 - 1)]);
+    for (size_t i = 0; i < count - count / 2; ++i) {
+      uint32_t point = uint32_t(1 + (total - 1) * i / (count - count / 2 - 1));
+      while (points.count(point) && point < total) ++point;  // the next step not yet taken
+      points.insert(point);
+    }
+    ASSERT_EQ(points.size(), count);
+
+    for (const uint32_t point : points) {
+      SCOPED_TRACE("killed before step " + std::to_string(point) + " of " + std::to_string(total));
+      RestoreState(saved);
+      const ProgramRun killed = Install({}, {"CORVANTA_TEST_KILL_AT=" + std::to_string(point)}, kKillInstaller);
+      EXPECT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.output;
+      const ProgramRun rerun = Install();
+      check(rerun, oldTree, newTree);
+    }
+  }
+
+  // The archive's entries that the install and the update write, each with its bytes or "missing".
+  static std::vector<std::pair<std::string, Bytes>> Entries(const fs::path& archive) {
+    std::vector<std::pair<std::string, Bytes>> entries;
+    for (const char* name : {"Data\\Levels.txt", "Data\\Maps.dat", "Data\\Tiles.dat", "Data\\Tutorial.dat", "Data\\Secrets.dat"}) {
+      bool found = false;
+      Bytes bytes = ReadEntry(archive, name, &found);
+      entries.emplace_back(found ? "present" : "missing", std::move(bytes));
+    }
+    return entries;
+  }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr size_t kPoints = 8;  // the sanitizers' runs are slow
+#else
+  static constexpr size_t kPoints = 20;
+#endif
+  static constexpr const char* kArchive = "Data/Gravok.vrk";
+  static constexpr const char* kLog = "Gravok II Demo Install Log.html";
+};
+
+// Every file of the earlier install is there in its old or its new version, never lost or
+// half-written; no trash or journal name is left, nor a killed run's temporary data. The archive
+// is compared by its entries (its header records when it was written), the install log apart.
+TEST_F(KilledUpdate, LosesNoFileOfTheEarlierInstall) {
+  std::vector<std::pair<std::string, Bytes>> oldEntries, newEntries;
+  KillUpdateAndRerun(kPoints, [&](const ProgramRun& rerun, const Tree& oldTree, const Tree& newTree) {
+    if (oldEntries.empty()) {
+      oldEntries = Entries(work_ / "saved" / "Games" / "Gravok II Demo" / kArchive);
+      const fs::path updated = work_ / "updated.vrk";
+      std::ofstream(updated, std::ios::binary).write(reinterpret_cast<const char*>(newTree.at(kArchive).data()),
+                                                     std::streamsize(newTree.at(kArchive).size()));
+      newEntries = Entries(updated);
+      ASSERT_NE(oldEntries, newEntries);
+    }
+    const auto entries = Entries(destination_ / kArchive);
+    EXPECT_TRUE(entries == oldEntries || entries == newEntries) << "the archive's entries are neither old nor new";
+    if (entries == newEntries && rerun.exitStatus == 1) {
+      // The killed run's commit was complete and the rerun finished it: the install is the
+      // updated one, to which the update's patches no longer apply.
+      EXPECT_NE(rerun.output.find("was found in no archive"), std::string::npos) << rerun.output;
+    } else {
+      EXPECT_EQ(rerun.exitStatus, 0) << rerun.output;
+    }
+    for (const auto& [name, bytes] : oldTree) {
+      if (name == kArchive || name == kLog) continue;
+      const fs::path path = destination_ / name;
+      const auto newer = newTree.find(name);
+      if (!fs::exists(path)) {
+        EXPECT_TRUE(newer == newTree.end()) << name << " is lost";
+        continue;
+      }
+      const Bytes now = ReadFile(path);
+      EXPECT_TRUE(now == bytes || (newer != newTree.end() && now == newer->second))
+          << name << " is neither its old nor its new version (" << now.size() << " bytes)";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(work_)) {
+      const std::string name = entry.path().filename().string();
+      for (const char* mark : {".Trash", "Journal", "Corvanta Installer Temporary Data"})
+        EXPECT_EQ(name.find(mark), std::string::npos) << "left " << entry.path();
+    }
+  });
+}
+
+// What a killed run had made under temporary names goes in the rerun, wherever it lies, and the
+// install log keeps the earlier runs' lines whatever point the kill hit, the commit's included.
+TEST_F(KilledUpdate, LeavesNoTemporaryNameAndKeepsTheInstallLog) {
+  KillUpdateAndRerun(kPoints, [&](const ProgramRun&, const Tree& oldTree, const Tree&) {
+    const Bytes& oldLog = oldTree.at(kLog);
+    const Bytes now = ReadFile(destination_ / kLog);
+    EXPECT_TRUE(now == oldLog || (now.size() > oldLog.size() && std::equal(oldLog.rbegin(), oldLog.rend(), now.rbegin())))
+        << "the install log lost the earlier runs' lines (" << now.size() << " bytes)";
+    ExpectNoLeftovers();
+  });
 }
 
 // Ctrl-C as soon as the licence is agreed to, before the run has changed anything: a cancel.

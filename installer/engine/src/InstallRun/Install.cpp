@@ -88,6 +88,7 @@ bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
   engine.SetPastPointOfNoReturn(true);
   ConflictManager& manager = ConflictManager::Get();
   progress.PushRange(0.98f, 0.01f);
+  WriteInstallLogBeforeCommit();
   ok = manager.ResolveConflicts(messages);
   if (ok) {
     progress.SetFraction(0.5f);

@@ -276,6 +276,7 @@ bool StartUpRun::Run() {
   }
   if (!LoadProductFiles() || !CheckTemporarySpace()) return false;
   if (InstallerIsAlreadyRunning()) return false;
+  CollectStaleTempDataFolders();
   if (TryLaunchReplacementInstaller()) return false;
 
   Symbols.SetDefault("InternalArchive", archiveName_.c_str());

@@ -1,14 +1,21 @@
 // The install run and its completion over fake operations and the real conflict manager: each
 // way a run can end, what the user is shown and hears, what is left on disk, and the install log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
@@ -114,6 +121,122 @@ TEST_P(InstallRunEndings, ShowTheirHeadingPlayTheirSoundAndKeepOrUndoTheFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, InstallRunEndings, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// What lay under the install log's temporary name when the commit moved it over the old log.
+struct PlacedLog {
+  std::string temporary;  // '/' form
+  bool seen = false;
+  std::string text;
+  ino_t identity = 0;
+};
+
+ino_t Identity(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void LookAtThePlacedLog(FileFault fault, const File::Request* request, void* context) {
+  auto* placed = static_cast<PlacedLog*>(context);
+  if (fault != FileFault::kRename || placed->seen || !request->path || PathToPosix(request->path) != placed->temporary)
+    return;
+  placed->seen = true;
+  placed->text = Corvanta::Test::TempDir::ReadFile(placed->temporary);
+  placed->identity = Identity(placed->temporary);
+}
+
+// Runs over the user's file and the earlier log, with a line of their own and a file list that
+// closes with FinishInstall (which registers the log); the earlier log is read as the install
+// request reads it, and the hook watches the commit.
+class InstallRunLogTest : public InstallRunTest {
+ protected:
+  using Arm = void (*)(Corvanta::Test::FaultInjection& faults);
+  static constexpr char kThisRun[] = "Gravokcopied &lt;maps&gt;\r\n";
+
+  // `arm` (when given) runs at the end of the execute phase.
+  void Arrange(Arm arm = nullptr) {
+    InstallerProductData.Set("LogFileName", "InstallLog");
+    InstallerProductData.Set("DisplayProductName", "Gravok");
+    ASSERT_TRUE(Corvanta::Test::TempDir::RemoveTree(install));
+    temp.MakeFolder("install");
+    temp.WriteFile("install/old.txt", "old bytes");
+    temp.WriteFile("install/InstallLog.html", kEarlierLog);
+    AddFilesOperation();
+    AddOperation("logs").During("Execute", [this, arm] {
+      GetInstallLog().AppendLogLine("copied <maps>");
+      if (arm) arm(*faults);
+    });
+    GetFileOperationList().Add(new FinishInstall);
+    Prepare();
+    ASSERT_EQ(GetInstallLog().ReadExistingInstallLog(GetLogFileName()).level, InstallerStatus::kSuccess);
+    placed = PlacedLog();
+    placed.temporary = PathToPosix(ConflictManager::Get().GetPathAtPass(1, Key("InstallLog.html").c_str()));
+    ASSERT_NE(placed.temporary, install + "/InstallLog.html");
+    made = Identity(placed.temporary);
+    ASSERT_NE(made, ino_t(0)) << placed.temporary;
+    faults->SetHook(LookAtThePlacedLog, &placed);
+  }
+  static bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+  }
+  static bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  }
+
+  PlacedLog placed;
+  ino_t made = 0;
+};
+
+// A run that dies after the commit, before the log is written at its end, keeps the earlier runs'
+// lines: the file the commit moves over the old log holds them already.
+TEST_F(InstallRunLogTest, TheLogTheCommitPutsInPlaceHoldsTheEarlierRuns) {
+  Arrange();
+  RunAttempt();
+
+  ASSERT_TRUE(GetInstallerEngine().HasSucceeded());
+  ASSERT_TRUE(placed.seen);
+  EXPECT_EQ(placed.text, std::string(kThisRun) + kEarlierLog);
+  // Written in the made file, not beside it: what records the made file knows it by its identity.
+  EXPECT_EQ(placed.identity, made);
+  // The end of the run writes the whole log, with the lines that came after the commit.
+  const std::string log = LogFile();
+  EXPECT_TRUE(StartsWith(log, kThisRun)) << log;
+  EXPECT_GT(log.size(), placed.text.size());
+  EXPECT_TRUE(EndsWith(log, kEarlierLog)) << log;
+  EXPECT_EQ(Files(), NewFiles());
+}
+
+// Neither a log that cannot be written before the commit nor a commit that is undone loses the
+// earlier runs' lines or leaves a made file behind.
+TEST_F(InstallRunLogTest, AFailureAroundTheCommitKeepsTheEarlierRuns) {
+  struct Case {
+    const char* name;
+    Arm arm;
+    bool succeeded;
+    const char* placed;  // what the commit moved over the old log; null: nothing
+  } cases[] = {
+      {"the log cannot be written before the commit",
+       [](Corvanta::Test::FaultInjection& faults) { faults.FailNth(FileFault::kWrite, 1, ENOSPC); }, true, ""},
+      {"the commit fails", [](Corvanta::Test::FaultInjection& faults) { faults.FailFrom(FileFault::kRename, 1); },
+       false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange(c.arm);
+    RunAttempt();
+
+    EXPECT_EQ(GetInstallerEngine().HasSucceeded(), c.succeeded);
+    EXPECT_GT(faults->Injected(), 0u);
+    EXPECT_EQ(placed.seen, c.placed != nullptr);
+    EXPECT_EQ(placed.text, c.placed ? c.placed : "");
+    const std::string log = LogFile();
+    EXPECT_EQ(StartsWith(log, kThisRun), c.succeeded) << log;
+    EXPECT_EQ(log == kEarlierLog, !c.succeeded) << log;
+    EXPECT_TRUE(EndsWith(log, kEarlierLog)) << log;
+    EXPECT_EQ(Files(), c.succeeded ? NewFiles() : OldFiles());
+    faults->Reset();
+    ResetAll();
+  }
+}
 
 // Past the point of no return a stop changes nothing, and neither the install thread nor the
 // main-thread end of the attempt undoes what the commit put in place.

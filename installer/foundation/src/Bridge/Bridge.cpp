@@ -91,6 +91,9 @@ bool Bridge::IsAlreadyRunning() {
     case Platform::NameRegistration::kRegistered:
       return false;
     case Platform::NameRegistration::kTaken:
+      // Without a window to bring to the front, the user is told why nothing happens.
+      std::fprintf(stderr, "\"%s\" is running already: this one quits, so that one installer at a time changes the install.\n",
+                   GetInstanceName().c_str());
       return true;
     case Platform::NameRegistration::kFailed:
       break;

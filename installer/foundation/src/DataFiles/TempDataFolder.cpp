@@ -44,7 +44,7 @@ std::string MakeTempDataFolder() {
   uint32_t number = uint32_t(Time::GetElapsedUs());
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt, ++number) {
     char name[64];
-    std::snprintf(name, sizeof name, "Corvanta Installer Temporary Data - %08x\\", number);
+    std::snprintf(name, sizeof name, "%s%08x\\", kTempDataFolderPrefix, number);
     std::string path = windows + name;
     std::string posix = PathToPosix(path);
     posix.pop_back();

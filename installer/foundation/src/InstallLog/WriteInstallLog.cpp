@@ -1,8 +1,12 @@
-// Writing the install log: this run first, then the earlier runs, through a temporary file.
+// Writing the install log: this run first, then the earlier runs, through a temporary file or
+// into a file made for it.
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/InstallLog.h"
@@ -22,30 +26,34 @@ InstallerStatus WriteText(InstallerFile& file, const std::string& text) {
   return InstallerStatus();
 }
 
+// Every piece is tried; the worst result is the answer.
+InstallerStatus WriteContents(InstallerFile& file, const std::array<std::string, 3>& contents) {
+  InstallerStatus status;
+  for (const std::string& piece : contents) status.Merge(WriteText(file, piece));
+  return status;
+}
+
 void Discard(const std::string& temporary) {
   // Nothing of it is wanted; a temporary that cannot go is replaced by the next write.
   (void)File::Delete(temporary.c_str());
 }
 }  // namespace
 
+std::array<std::string, 3> InstallLog::Contents() const {
+  std::string displayName = InstallerProductData.Expand("{DisplayProductName}");
+  // Jobs may still append; the file gets what was there when the write began.
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {std::move(displayName), lines_, previous_};
+}
+
 InstallerStatus InstallLog::WriteInstallLog(const std::string& name) {
-  const std::string displayName = InstallerProductData.Expand("{DisplayProductName}");
-  std::string lines, previous;
-  {
-    // Jobs may still append; the file gets what was there when the write began.
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines = lines_;
-    previous = previous_;
-  }
+  const std::array<std::string, 3> contents = Contents();
   const std::string target = PathToPosix(name);
   const std::string temporary = target + ".partial";
   InstallerFile file;
   InstallerStatus status = file.Create(temporary.c_str());
   if (status.level >= InstallerStatus::kError) return status;
-  // Every piece is tried; the worst result is the answer.
-  status.Merge(WriteText(file, displayName));
-  status.Merge(WriteText(file, lines));
-  status.Merge(WriteText(file, previous));
+  status.Merge(WriteContents(file, contents));
   status.Merge(file.Close());
   if (status.level >= InstallerStatus::kError) {
     Discard(temporary);
@@ -59,6 +67,27 @@ InstallerStatus InstallLog::WriteInstallLog(const std::string& name) {
                               std::strerror(error)),
         {InstallerStatus::kActionOpen, {}});
   }
+  return status;
+}
+
+InstallerStatus InstallLog::WriteInstallLogInPlace(const std::string& name) {
+  const std::array<std::string, 3> contents = Contents();
+  const std::string path = PathToPosix(name);
+  uint64_t size = 0;
+  for (const std::string& piece : contents) size += piece.size();
+  // The size is set in one step, which a 32-bit count names.
+  if (size > UINT32_MAX)
+    return InstallerStatus::MakeError(
+        FormatLocalizedString("{File%sIsOver4GB} (InstallLog::WriteInstallLogInPlace)", path.c_str()));
+  InstallerFile file;
+  InstallerStatus status = file.Open(path.c_str());
+  if (status.level >= InstallerStatus::kError) return status;
+  // The space first: a full disk fails here, before the file holds a part of the text.
+  status.Merge(file.Resize(uint32_t(size)));
+  if (status.level < InstallerStatus::kError) status.Merge(WriteContents(file, contents));
+  // A text with a piece missing is no log: the file goes back to empty.
+  if (status.level >= InstallerStatus::kError) (void)file.Resize(0);  // the status already says why
+  status.Merge(file.Close());
   return status;
 }
 

@@ -1,8 +1,12 @@
 // Writing the value table back into the preference files.
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Corvanta/Error.h"
@@ -44,6 +48,31 @@ void AppendRecord(std::string* out, const std::string& name, const Registry::Val
   }
 }
 
+// The copies are named "<file>.temp_<writer's process id>_<random>": several processes may write
+// one shared file at once, and a copy whose writer was killed before its rename can be told.
+constexpr char kCopyMark[] = ".temp_";
+
+// The copies of the file left by writers that no longer run.
+void DeleteAbandonedCopies(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kCopyMark;
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;  // nothing to tidy where nothing can be listed
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char* end = nullptr;
+    const long writer = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (writer <= 0 || end == name.c_str() + prefix.size() || *end != '_' || std::strlen(end + 1) != 8) continue;
+    if (writer == long(::getpid()) || ::kill(pid_t(writer), 0) == 0 || errno != ESRCH) continue;
+    const std::string copy = folder + "/" + name;
+    struct stat info {};
+    if (::lstat(copy.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)::unlink(copy.c_str());  // best effort
+  }
+  ::closedir(listing);
+}
+
 // Nothing half-written stays: the file is replaced only by a complete, flushed copy.
 bool ReplaceFile(const Output& output) {
   if (output.contents.size() > UINT32_MAX)
@@ -52,7 +81,7 @@ bool ReplaceFile(const Output& output) {
   File::Handle* handle = nullptr;
   for (int attempt = 0; !handle; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".temp_%08x", unsigned(Random32()));
+    std::snprintf(suffix, sizeof suffix, "%s%ld_%08x", kCopyMark, long(::getpid()), unsigned(Random32()));
     temporary = output.path + suffix;
     if (!File::Open(temporary.c_str(), File::kModeCreateNewWrite, &handle) && attempt == 8) return false;  // Open has reported why
   }
@@ -73,6 +102,7 @@ bool ReplaceFile(const Output& output) {
     return Error::FailErrno(failure, Error::kCategoryFile, "SRegFlush - cannot replace %s: %s", output.path.c_str(),
                             std::strerror(failure));
   }
+  DeleteAbandonedCopies(output.path);
   return true;
 }
 

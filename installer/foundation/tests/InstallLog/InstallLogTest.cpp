@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -18,6 +20,11 @@ namespace {
 using Corvanta::Test::TempDir;
 
 InstallerStatus Status(int32_t level, const char* message) { return {level, message, InstallerStatus::NoAction}; }
+
+ino_t Identity(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 class InstallLogTest : public Test::TempDirTest {
  protected:
@@ -112,6 +119,43 @@ TEST_F(InstallLogTest, AFailedWriteLeavesTheEarlierLogAndNoPartialFile) {
   EXPECT_FALSE(log.IsInstallLogEmpty());
   ASSERT_EQ(log.WriteInstallLog(name).level, InstallerStatus::kSuccess);
   EXPECT_EQ(TempDir::ReadFile(name), "Gravok IIthis run\r\nearlier run\r\n");
+}
+
+// The write into a file made to be moved into place later: the same text as the whole write, in
+// the same file (its identity is what records of it know it by), at the text's length.
+TEST_F(InstallLogTest, AWriteInPlaceFillsTheFileItselfWithTheWholeLog) {
+  temp.WriteFile("Gravok II Log.html", "earlier run\r\n");
+  ASSERT_EQ(log.ReadExistingInstallLog(name).level, InstallerStatus::kSuccess);
+  log.AppendLogLine("this run");
+  const std::string made = temp.WriteFile("made.html", "a longer text than the log, none of which may stay");
+  const ino_t identity = Identity(made);
+  ASSERT_EQ(log.WriteInstallLogInPlace(made).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(TempDir::ReadFile(made), "Gravok IIthis run\r\nearlier run\r\n");
+  EXPECT_EQ(Identity(made), identity);
+  ASSERT_EQ(log.WriteInstallLog(name).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(TempDir::ReadFile(name), TempDir::ReadFile(made));
+  // Only a file that is there is written.
+  EXPECT_GE(log.WriteInstallLogInPlace(temp.Join("missing.html")).level, InstallerStatus::kError);
+  EXPECT_FALSE(TempDir::Exists(temp.Join("missing.html")));
+}
+
+TEST_F(InstallLogTest, AFailedWriteInPlaceLeavesTheFileEmpty) {
+  struct Case {
+    const char* name;
+    uint32_t failedWrite;  // the reservation is the first
+    int error;
+  } cases[] = {{"full disk", 1, ENOSPC}, {"write error", 2, EIO}};
+  log.AppendLogLine("this run");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string made = temp.WriteFile("made.html", "");
+    Corvanta::Test::FaultInjection faults;
+    faults.FailNth(Corvanta::Test::FileFault::kWrite, c.failedWrite, c.error);
+    EXPECT_GE(log.WriteInstallLogInPlace(made).level, InstallerStatus::kError);
+    EXPECT_EQ(faults.Injected(), 1u);
+    EXPECT_TRUE(TempDir::Exists(made));
+    EXPECT_EQ(TempDir::ReadFile(made), "");
+  }
 }
 
 TEST_F(InstallLogTest, LinesOfManyThreadsArriveWholeAndInTheirOrder) {

@@ -1,8 +1,12 @@
 // Values saved, read, removed and written back into the preference files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "Registry/RegistryTestSupport.h"
 
@@ -90,6 +94,27 @@ TEST_F(Registry, RemovingTheLastValueOfAFileDeletesTheFile) {
   ASSERT_TRUE(SRegFlush());
   EXPECT_FALSE(Corvanta::Test::TempDir::Exists(UserFile("Software")));
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(UserFile("Other")), "#Current User\\Other\\Kept\n1\n") << "files not loaded stay";
+}
+
+// A copy that a writer killed before its rename left goes at the next write of the file; the
+// copies of writers that still run stay, and so do names of other forms.
+TEST_F(Registry, FlushDeletesTheCopiesOfWritersThatNoLongerRun) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  WriteUserFile("Software", "#Current User\\Software\\Old\n1\n");
+  const std::string file = "home/.config/com.corvanta.Software.prefs";
+  const std::string abandoned = temp.WriteFile(file + ".temp_" + std::to_string(ended) + "_0000abcd", "copy");
+  std::vector<std::string> kept;
+  for (const std::string& suffix : {".temp_" + std::to_string(getpid()) + "_0000abcd",
+                                    ".temp_" + std::to_string(getppid()) + "_0000abcd",
+                                    ".temp_" + std::to_string(ended) + "_short", std::string(".temp_0000abcd")})
+    kept.push_back(temp.WriteFile(file + suffix, "copy"));
+  ASSERT_TRUE(SRegSaveNumber("Software\\Game", "Runs", 1, 2));
+  ASSERT_TRUE(SRegFlush());
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(abandoned));
+  for (const std::string& copy : kept) EXPECT_TRUE(Corvanta::Test::TempDir::Exists(copy)) << copy;
 }
 
 TEST_F(Registry, ReadsCopyBoundedAndRefuseTheWrongType) {

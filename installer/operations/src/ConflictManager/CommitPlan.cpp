@@ -183,16 +183,20 @@ std::vector<CommitStep> JournalSteps(const std::vector<Placement>& placements, c
   return steps;
 }
 
-std::string JournalPath(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions) {
+std::string CommitFolder(const std::vector<std::string>& paths) {
   const std::string& installFolder = GetInstallerState().installFolder;
-  if (!installFolder.empty()) return CommitJournal::PathFor(installFolder);
-  std::vector<std::string> paths;
-  for (const Placement& placement : placements) paths.push_back(placement.final);
-  for (const Deletion& deletion : deletions) paths.push_back(deletion.path);
+  if (!installFolder.empty()) return installFolder;
   if (paths.empty()) return std::string();
   std::string folder = ParentOf(paths.front());
   for (const std::string& path : paths) folder = CommonFolder(folder + "\\", path);
-  return CommitJournal::PathFor(folder);
+  return folder;
+}
+
+std::string JournalPath(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions) {
+  std::vector<std::string> paths;
+  for (const Placement& placement : placements) paths.push_back(placement.final);
+  for (const Deletion& deletion : deletions) paths.push_back(deletion.path);
+  return CommitJournal::PathFor(CommitFolder(paths));
 }
 
 std::set<const Object*>& Uncommitted() {

@@ -53,6 +53,9 @@ std::vector<Deletion> PlanDeletions(ConflictManager& manager, uint32_t pass, con
 std::vector<Deletion> PlanAllDeletions(ConflictManager& manager, const std::vector<Placement>& placements);
 // The journal's steps for the plan.
 std::vector<CommitStep> JournalSteps(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions);
+// The folder whose hidden files (journal, creation record) a run keeps: the install folder, or,
+// without one, the folder that holds every path given ("" for none).
+std::string CommitFolder(const std::vector<std::string>& paths);
 // Where the journal of this commit lies: beside the install folder, or, without one, beside the
 // folder that holds every object of the plan.
 std::string JournalPath(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions);

@@ -85,6 +85,7 @@ void ConflictManager::Reset() {
   caseDuplicates_.clear();
   links_.clear();
   objects_.clear();
+  creationRecord_.clear();
   // A new install starts before its point of no return.
   Commit::SetCommitted(false);
   Commit::Uncommitted().clear();

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/CommitPlan.h"
+#include "ConflictManager/CreationRecord.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
@@ -39,6 +41,11 @@ InstallerStatus CreateFolder(const std::string& path) {
       FormatLocalizedString("{CouldntCreateFolder%s} (ConflictManager::CreateObjects)", posix.c_str()));
 }
 
+InstallerStatus RecordError(const std::string& record) {
+  return InstallerStatus::MakeError(FormatLocalizedString(
+      "{CouldntCreateFile%s} {ContactTechSupport} (ConflictManager::CreateAllObjects/record)", record.c_str()));
+}
+
 }  // namespace
 
 bool Commit::IsCommitted() { return committed.load(); }
@@ -49,8 +56,41 @@ bool ConflictManager::CreateAllObjects(std::vector<InstallerStatus>& collected) 
   // A new install: nothing of it is committed.
   Commit::SetCommitted(false);
   uint32_t last = GetLastPass();
+  // Listed before the first is made, so that a kill at any point leaves nothing unlisted.
+  std::vector<Commit::CreatedObject> planned;
+  std::vector<std::string> paths;
+  std::vector<const PassEntry*> entries;
+  for (uint32_t pass = 1; pass <= last; ++pass)
+    for (auto& [key, object] : objects_) {
+      if (object.passes.size() <= pass) continue;
+      const PassEntry& entry = object.passes[pass];
+      if (entry.created || !MakesObject(entry.state)) continue;
+      entries.push_back(&entry);
+      paths.push_back(BuildPathAtPass(pass, object));
+      planned.push_back({PathToPosix(paths.back()), TypeAfter(entry.state) == ObjectType::Folder});
+    }
+  creationRecord_.clear();
+  if (!planned.empty()) {
+    const std::string record = Commit::CreationRecordPath(Commit::CommitFolder(paths));
+    if (record.empty() || !Commit::WriteCreationRecord(record, planned)) {
+      collected.push_back(RecordError(record));
+      return false;
+    }
+    creationRecord_ = record;
+  }
   bool result = true;
   for (uint32_t pass = 0; pass <= last && result; ++pass) result = CreateObjects(pass, collected);
+  if (creationRecord_.empty()) return result;
+  std::vector<Commit::CreatedObject> made;
+  for (size_t i = 0; i < planned.size(); ++i) {
+    // Only what this run made: a name that something else took meanwhile is not its to list.
+    Commit::CreatedObject& object = planned[i];
+    if (entries[i]->created && Commit::GetIdentity(object.path, &object.device, &object.inode)) made.push_back(object);
+  }
+  if (!Commit::AddIdentities(creationRecord_, made)) {
+    collected.push_back(RecordError(creationRecord_));
+    return false;
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/CreationRecord.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
@@ -178,6 +179,10 @@ InstallerStatus RecoverUnfinishedCommit(const std::string& installFolder) {
     InstallerStatus status = Recovery(journal, std::move(steps)).Run(read == CommitJournal::ReadResult::kComplete);
     if (status.level >= InstallerStatus::kError) return status;
   }
+  // Then the temporaries of a run that stopped before its commit ended: the journal's recovery
+  // has put back or placed what it moved, so what still stands at a listed name is a leftover.
+  for (const std::string& record : Commit::CreationRecordCandidates(installFolder))
+    if (Commit::Exists(record)) Commit::DeleteRecordedObjects(record);
   return InstallerStatus::OK;
 }
 

@@ -3,6 +3,7 @@
 // written before the first rename lets a later run finish or undo a commit that did not end.
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/CommitPlan.h"
+#include "ConflictManager/CreationRecord.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
@@ -174,6 +175,11 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   if (!journal.empty() && removedAll && !CommitJournal::Remove(journal))
     collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
         "{ErrorDeletingFile%s} (ConflictManager::ResolveConflicts/journal)", journal.c_str())));
+  // Every temporary is in place or deleted; one left by an optional object goes in the sweep.
+  if (removedAll) {
+    Commit::RemoveCreationRecord(creationRecord_);
+    creationRecord_.clear();
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Rollback: everything the pre-creation made and that is still marked as made is deleted, newest
 // pass first. Only what the install made is touched; after a successful commit nothing is.
 #include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/CreationRecord.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
@@ -20,6 +21,9 @@ void ConflictManager::UncreateAllObjects(std::vector<InstallerStatus>& collected
   // Past the point of no return the committed objects stay; a later failure is only reported.
   if (Commit::IsCommitted()) return;
   for (uint32_t pass = GetLastPass() + 1; pass-- > 0;) UncreateObjects(pass, collected);
+  // Everything listed has been tried; what stays has been reported.
+  Commit::RemoveCreationRecord(creationRecord_);
+  creationRecord_.clear();
 }
 
 void ConflictManager::UncreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected) {

@@ -1,6 +1,7 @@
-// The process is killed at every step of the commit: a child installs and dies by SIGKILL just
-// before its nth file-system request of the commit; the next run's recovery then leaves the old
-// tree (the journal was not complete yet) or the complete new one, and no journal.
+// The process is killed at every step of the install: a child pre-creates, writes and commits, and
+// dies by SIGKILL just before its nth file-system request; the next run's recovery then leaves
+// the old tree (the journal was not complete yet) or the complete new one, and neither a journal
+// nor a creation record nor any temporary of the killed run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,9 +41,8 @@ class ConflictCommitKill : public CommitFixture {
       faults.SetHook(KillAtTarget, &plan);
       ConflictManager& manager = ConflictManager::Get();
       std::vector<InstallerStatus> results;
-      bool ok = manager.CreateAllObjects(results) && WriteNewFiles();
       plan.armed = true;
-      ok = ok && manager.ResolveConflicts(results);
+      bool ok = manager.CreateAllObjects(results) && WriteNewFiles() && manager.ResolveConflicts(results);
       _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -58,7 +58,7 @@ class ConflictCommitKill : public CommitFixture {
 
 TEST_F(ConflictCommitKill, RecoveryAfterAKillAtAnyStepLeavesTheOldTreeOrTheNewOne) {
   const Snapshot oldState = OldState(), newState = NewState();
-  bool killed = true;
+  bool killed = true, journalWritten = false;
   uint32_t step = 1, early = 0, late = 0;
   for (; killed && step < 500; ++step) {
     SCOPED_TRACE(testing::Message() << "killed before step " << step);
@@ -66,27 +66,25 @@ TEST_F(ConflictCommitKill, RecoveryAfterAKillAtAnyStepLeavesTheOldTreeOrTheNewOn
     Register();
     killed = InstallInChildKilledAt(step);
     std::vector<CommitStep> steps;
-    bool complete = CommitJournal::Read(JournalPath(), &steps) == CommitJournal::ReadResult::kComplete;
+    // Once a kill found the journal complete, every later one comes after it was written.
+    journalWritten = journalWritten || CommitJournal::Read(JournalPath(), &steps) == CommitJournal::ReadResult::kComplete;
     // The next run: a fresh record, nothing of the killed run's names known.
     ConflictManager::Get().Reset();
     EXPECT_EQ(RecoverUnfinishedCommit(Key("install")).level, InstallerStatus::kSuccess);
     EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
     Snapshot recovered = Take();
-    if (complete || !killed) {
+    if (journalWritten || !killed) {
       late += killed;
       EXPECT_EQ(Differences(recovered, newState), "");
       continue;
     }
     ++early;
-    // Killed before the journal was complete: nothing was moved. Only the run's temporaries,
-    // which a journal cut short may not list, can be left beside the old tree.
-    for (auto it = recovered.begin(); it != recovered.end();)
-      it = !oldState.count(it->first) && it->first.find(".temp") != std::string::npos ? recovered.erase(it) : std::next(it);
     EXPECT_EQ(Differences(recovered, oldState), "");
   }
   EXPECT_FALSE(killed) << "the commit did not end within 500 steps";
-  // Kills while the journal was written and kills after it, during the moves and deletions.
-  EXPECT_GE(early, 2u);
+  // Kills while the objects were made and written and the journal was written, and kills after
+  // it, during the moves and deletions.
+  EXPECT_GE(early, 10u);
   EXPECT_GT(late, 20u);
 }
 

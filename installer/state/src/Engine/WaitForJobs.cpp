@@ -37,7 +37,10 @@ InstallerStatus InstallerEngine::Wait(Until until, uint64_t bytes) {
     MergeQueued(queue, result);
     if (IsStopRequested()) result.Merge(MakeCancel(""));
     if (IsError(result)) {
+      // The failure ends the jobs in flight, not the work after it: a run may go on past an
+      // error it is allowed to overlook, and what it schedules then must run.
       jobs.CancelAndWait();
+      jobs.Resume();
       return result;
     }
     (void)jobs.WaitForWork(pollSliceNs_);

@@ -186,6 +186,34 @@ TEST_F(WaitForJobsTest, ReportedErrorWakesTheWaitAndCancels) {
   EXPECT_EQ(queued->runs, 0) << "the pending job was not dropped";
 }
 
+// The cancel ends the jobs of the failure, not the work after it: a run that goes on past an
+// error it may overlook (an optional part that failed) schedules more, and waits for it to end.
+TEST_F(WaitForJobsTest, JobsScheduledAfterAFailureRun) {
+  Gate gate;
+  // Still running when the wait sees its report: the wait cancels.
+  RefPtr<TestJob> failing = MakeJob(controller, kJobWrite, [&](TestJob& self) {
+    self.ReportError(InstallerStatus::MakeError("disk full"));
+    gate.Wait();
+    return false;
+  });
+  ASSERT_TRUE(controller.Schedule(failing.get()));
+  std::thread opener([&] {
+    (void)Eventually([&] { return AnyPoolCancelling(controller); });
+    gate.Open();
+  });
+  EXPECT_EQ(engine.WaitForJobs(false).level, InstallerStatus::kError);
+  opener.join();
+
+  RefPtr<TestJob> after = MakeJob(controller, kJobWrite);
+  ASSERT_TRUE(controller.Schedule(after.get()));
+  // Driven by hand first: a job that never starts would keep the wait below waiting for ever.
+  ASSERT_TRUE(Eventually([&] {
+    (void)controller.Update();
+    return after->runs == 1;
+  })) << "the later job never ran";
+  EXPECT_EQ(engine.WaitForJobs(false).level, InstallerStatus::kSuccess);
+}
+
 // A run-inline job (the patch set-up) runs inside the wait's update and extends its graph there,
 // admitting its bytes over a full budget without waiting; the wait goes on to the added job.
 TEST_F(WaitForJobsTest, RunInlineJobExtendsTheGraphWithoutWaitingOnTheBudget) {

@@ -40,6 +40,11 @@ void RollBack();
 // Loads the completion page; a load ERROR is shown.
 void ShowInstallCompletePage();
 
+// Just before the commit: writes the install log as it stands into the file the pre-creation made
+// for it, so that the commit puts the earlier runs' lines back in place at once. Without such a
+// file it does nothing; a failed write is left to FlushInstallLog.
+void WriteInstallLogBeforeCommit();
+
 // After a successful run with new log lines: writes the install log to its file and empties it.
 void FlushInstallLog(InstallerEngine& engine);
 

@@ -57,4 +57,10 @@ void OpenBootstrapArchive(VRKArchive& archive, std::string* name, const Installe
 // context is the real path of the launch folder (a std::string). Always lets the walk go on.
 uint8_t CollectStaleBootstrapFolders(const File::DirEntry* entry);
 
+// The temporary data folders that earlier runs left beside this run's (a run that was killed
+// cannot remove its own) go, with everything in them, on the delete-at-exit list: folders of the
+// user's private temporary folder whose name starts with the prefix, that are no link and belong
+// to the user. Only once this run is the user's one installer: no other run can be using them.
+void CollectStaleTempDataFolders();
+
 }  // namespace Corvanta::Installer

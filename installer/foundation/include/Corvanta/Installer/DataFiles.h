@@ -22,6 +22,9 @@ namespace Corvanta::Installer {
 
 class VRKArchive;
 
+// The start of every temporary data folder's name; a number follows.
+inline constexpr char kTempDataFolderPrefix[] = "Corvanta Installer Temporary Data - ";
+
 // The temporary data folder of this run, internal form with a trailing '\': a folder made fresh
 // (mode 0700, never one that existed before) in the user's private temporary folder on the first
 // call. "" for the whole run when it cannot be made (an error record says why).

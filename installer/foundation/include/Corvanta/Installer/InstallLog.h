@@ -1,11 +1,13 @@
 // The install log: an HTML-escaped text file in the install folder that records, run after run,
 // what the installer did. Lines are collected in memory during a run and written when an install
-// has succeeded, newest run first: the product's display name, this run's lines (each with
-// "\r\n"), then the file's earlier contents when they were 1 byte to 256 KiB - 1 long.
+// has succeeded (and, as they stand, into the new file before the install puts it in place),
+// newest run first: the product's display name, this run's lines (each with "\r\n"), then the
+// file's earlier contents when they were 1 byte to 256 KiB - 1 long.
 //
 // Every operation may be called from any thread: the file-list reader and the engine on the main
 // and install threads, the jobs on their pool threads append at the same time.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,8 +36,17 @@ class InstallLog {
   // Writes the file under a temporary name beside it and renames it over the old one, so that a
   // failure leaves the old file as it was and no partial one. The lines stay until cleared.
   InstallerStatus WriteInstallLog(const std::string& name);
+  // Writes the same text into the existing file itself, which keeps its identity (no other file
+  // takes its name): for a file made to be moved into place later. Never creates one; sizes it to
+  // the text, the space reserved before a byte is written. Making the data durable is left to
+  // the caller. A failure leaves the file empty as far as it can. The lines stay until cleared.
+  InstallerStatus WriteInstallLogInPlace(const std::string& name);
 
  private:
+  // The display name, this run's lines and the earlier contents as they stand: the file's text in
+  // its order.
+  std::array<std::string, 3> Contents() const;
+
   mutable std::mutex mutex_;
   std::string lines_;     // guarded by mutex_
   std::string previous_;  // guarded by mutex_

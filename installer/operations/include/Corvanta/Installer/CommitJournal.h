@@ -72,7 +72,8 @@ class CommitJournal {
 // their trash names and the temporaries of that run are deleted. Logs what it did in the install
 // log. OK when there was no journal or the commit was completed or undone; ERROR when the journal
 // could not be read or the commit neither completed nor undone (the journal then stays for the
-// next attempt). Call it before anything else looks at the install folder.
+// next attempt). Then deletes the temporary objects that the creation record of a run stopped
+// before its commit ended lists. Call it before anything else looks at the install folder.
 InstallerStatus RecoverUnfinishedCommit(const std::string& installFolder);
 
 }  // namespace Corvanta::Installer

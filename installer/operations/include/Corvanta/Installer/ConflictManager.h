@@ -143,8 +143,10 @@ class ConflictManager {
 
   // ---- Pre-creation, commit and rollback -----------------------------------------------------
 
-  // Makes, pass by pass, every new object under its temporary name. False when it stopped at an
-  // error; the errors are among collected.
+  // Makes, pass by pass, every new object under its temporary name, listed first in a creation
+  // record beside the install folder so that a run killed before its commit ended leaves nothing
+  // the next run's recovery does not delete. False when it stopped at an error; the errors are
+  // among collected.
   [[nodiscard]] bool CreateAllObjects(std::vector<InstallerStatus>& collected);
   [[nodiscard]] bool CreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   // Moves every made object into place and deletes the old ones. True when every object that is
@@ -206,6 +208,9 @@ class ConflictManager {
     ObjectState state;
   };
   std::vector<MarkedEntry>* markedContents_ = nullptr;  // GUARDED_BY(mutex_)
+  // The creation record of the objects the last pre-creation made, until a commit or a rollback
+  // ends with nothing of them left to delete; "" when there is none.
+  std::string creationRecord_;  // GUARDED_BY(mutex_)
 };
 
 // OK for an absolute path, else an ERROR naming it.

@@ -1,0 +1,45 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Shutdown.h"
+#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/SFile.h"
+
+namespace Corvanta::Installer {
+namespace {
+
+uint8_t CollectStaleTempDataFolder(const File::DirEntry* entry) {
+  const std::string& own = *static_cast<const std::string*>(entry->context);
+  if (std::strncmp(entry->name, kTempDataFolderPrefix, sizeof kTempDataFolderPrefix - 1) != 0) return 1;
+  char path[1024];
+  if (!SFileMakeFullPath(path, sizeof path, entry->directory, entry->name) || own == path) return 1;
+  // The temporary folder is private, but nothing in it is deleted that is not a folder of ours.
+  struct stat info {};
+  if (::lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return 1;
+  ListFolderForDeletion(path);
+  return 1;
+}
+
+}  // namespace
+
+void CollectStaleTempDataFolders() {
+  const std::string& temp = GetTempDataFolder();
+  if (temp.empty()) return;
+  char* real = ::realpath(PathToPosix(temp).c_str(), nullptr);
+  if (!real) return;
+  std::string own = real;
+  std::free(real);
+  const size_t cut = own.find_last_of('/');
+  if (cut == std::string::npos || cut == 0) return;
+  const std::string parent = own.substr(0, cut);
+  (void)File::EnumerateDirectory(parent.c_str(), &own, CollectStaleTempDataFolder, true);
+}
+
+}  // namespace Corvanta::Installer
