@@ -17,7 +17,7 @@ std::string HeadlessBridge::RequestCD(const char* volumeName, const char* checkF
   for (;;) {
     std::string path = Installer::FindVolumeByName(volumeName, checkFile);
     if (!path.empty()) return path;
-    Installer::EjectDiscs();
+    Installer::EjectDiscs(volumeName, checkFile);
     uint64_t now = Time::GetElapsedMs();
     if (now - start >= uint64_t(options_.discGiveUpMs)) break;
     uint64_t deadline = std::min(now + uint64_t(options_.discPollMs), start + uint64_t(options_.discGiveUpMs));

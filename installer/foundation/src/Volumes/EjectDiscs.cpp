@@ -1,6 +1,7 @@
 // Ejecting the product's discs while the user is asked for another one.
 #include <mutex>
 
+#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/String.h"
@@ -33,13 +34,16 @@ std::vector<std::string> GetProductDiscNames() {
   return discs.names;
 }
 
-void EjectDiscs() {
+void EjectDiscs(const char* keepVolume, const char* keepCheckFile) {
   std::vector<std::string> names = GetProductDiscNames();
   Platform::VolumeProvider& provider = Platform::GetVolumeProvider();
   // Only the product's own discs: a stick or a disc of the user's stays where it is.
   std::vector<Platform::Volume> ejected;
   for (const Platform::Volume& volume : provider.List()) {
     if (!volume.wholeEjectable) continue;
+    if (keepVolume && *keepVolume && String::EqualNoCase(volume.name.c_str(), keepVolume) &&
+        FindDiscVolume(keepVolume, keepCheckFile) == PathToWindows(volume.mountPath == "/" ? "/" : volume.mountPath + "/"))
+      continue;
     for (const std::string& name : names)
       if (String::EqualNoCase(volume.name.c_str(), name.c_str())) {
         ejected.push_back(volume);

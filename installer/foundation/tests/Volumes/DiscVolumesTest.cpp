@@ -85,6 +85,18 @@ TEST_F(DiscVolumes, EjectTakesOutOnlyTheProductsDiscs) {
   EXPECT_EQ(DiscNames().size(), 2u);
 }
 
+// While a disc is asked for, the one asked for may have come in since the request looked: it stays,
+// and so does nothing else of the product's, a disc of that name without the check file included.
+TEST_F(DiscVolumes, EjectLeavesTheDiscAskedFor) {
+  Volume("gravok ii disc 2");
+  temp.WriteFile("volumes/gravok ii disc 2/Install.vrk", "disc");
+  Volume("Gravok II Disc 1");
+  EjectDiscs("Gravok II Disc 2", "Install.vrk");
+  EXPECT_EQ(DiscNames(), (std::vector<std::string>{"gravok ii disc 2"}));
+  EjectDiscs("Gravok II Disc 2", "Data\\Other.vrk");
+  EXPECT_TRUE(DiscNames().empty());
+}
+
 // The system's provider over files of the test: a mount table, the block-device tree and labels.
 class SystemVolumes : public Test::TempDirTest {
  protected:

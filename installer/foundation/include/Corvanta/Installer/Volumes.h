@@ -56,8 +56,9 @@ void SetProductDiscNames(std::vector<std::string> names);
 std::vector<std::string> GetProductDiscNames();
 // Ejects every mounted disc volume named like one of the product's discs (so that a wrong disc
 // of the product comes out); other volumes and media are never touched. Failures are ignored: a
-// disc in use stays in.
-void EjectDiscs();
+// disc in use stays in. The disc being asked for (keepVolume, with keepCheckFile on it as
+// FindDiscVolume tests it) stays in: it may have come in since the request last looked.
+void EjectDiscs(const char* keepVolume = nullptr, const char* keepCheckFile = nullptr);
 
 // Kept for the start-up code: it does nothing. Files and folders are created under the user's
 // creation mask; clearing it would make everything the installer creates writable for everyone.
