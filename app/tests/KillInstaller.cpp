@@ -4,9 +4,11 @@
 // CORVANTA_TEST_STEPS_FILE=PATH a run that was not killed writes there how many such requests it
 // made, and on the next line the numbers of those that were moves or deletes (the commit's steps
 // among them), so that a test can spread its kill points over the whole run and over the commit.
-// CORVANTA_TEST_INTERRUPT_IN_COMMIT=1 sends it Ctrl-C (SIGINT) instead, at the commit's first move
-// of an object from its temporary name into place, and holds that move until the program's loop
-// has taken the interrupt: a Ctrl-C past the point of no return.
+// CORVANTA_TEST_INTERRUPT_AT sends it Ctrl-C (SIGINT) instead and holds the request until the
+// program's loop has taken it: "execute" at the first write of the install run's workers, before
+// the point of no return; "commit" at the commit's first move of an object from its temporary name
+// into place, past it.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,7 +31,8 @@ using Corvanta::Test::FileFault;
 
 struct KillPlan {
   uint32_t target = 0;  // 0: never
-  bool interruptInCommit = false;
+  enum class Interrupt { kNever, kExecute, kCommit } interrupt = Interrupt::kNever;
+  pthread_t mainThread = pthread_self();
   std::atomic<bool> interrupted{false};
   std::atomic<uint32_t> seen{0};
   std::mutex movesMutex;
@@ -69,9 +72,13 @@ void InterruptAndWait() {
 void CountStep(FileFault fault, const Corvanta::File::Request* request, void* context) {
   if (!ChangesTheDisk(fault)) return;
   auto* plan = static_cast<KillPlan*>(context);
-  if (plan->interruptInCommit && fault == FileFault::kRename && request && EndsWith(request->path, ".temp") &&
-      Corvanta::Installer::GetInstallerEngine().IsPastPointOfNoReturn() && !plan->interrupted.exchange(true))
-    InterruptAndWait();
+  const Corvanta::Installer::InstallerEngine& engine = Corvanta::Installer::GetInstallerEngine();
+  const bool inExecute = plan->interrupt == KillPlan::Interrupt::kExecute && fault == FileFault::kWrite &&
+                         !pthread_equal(pthread_self(), plan->mainThread) && engine.IsInstallRunning() &&
+                         !engine.IsPastPointOfNoReturn();
+  const bool inCommit = plan->interrupt == KillPlan::Interrupt::kCommit && fault == FileFault::kRename && request &&
+                        EndsWith(request->path, ".temp") && engine.IsPastPointOfNoReturn();
+  if ((inExecute || inCommit) && !plan->interrupted.exchange(true)) InterruptAndWait();
   const uint32_t step = ++plan->seen;
   if (step == plan->target) kill(getpid(), SIGKILL);
   if (fault == FileFault::kRename || fault == FileFault::kDelete || fault == FileFault::kRemoveDirectory) {
@@ -85,7 +92,10 @@ void CountStep(FileFault fault, const Corvanta::File::Request* request, void* co
 int main() {
   KillPlan plan;
   if (const char* at = std::getenv("CORVANTA_TEST_KILL_AT")) plan.target = uint32_t(std::strtoul(at, nullptr, 10));
-  if (const char* interrupt = std::getenv("CORVANTA_TEST_INTERRUPT_IN_COMMIT")) plan.interruptInCommit = *interrupt == '1';
+  if (const char* at = std::getenv("CORVANTA_TEST_INTERRUPT_AT"))
+    plan.interrupt = std::strcmp(at, "execute") == 0 ? KillPlan::Interrupt::kExecute
+                     : std::strcmp(at, "commit") == 0 ? KillPlan::Interrupt::kCommit
+                                                      : KillPlan::Interrupt::kNever;
   int status = 0;
   {
     Corvanta::Test::FaultInjection faults;

@@ -92,9 +92,8 @@ class InstallProgram : public ::testing::Test {
   }
 
   // The program with the test's folders, its output in a file; killed after the limit.
-  // With interruptWhen, Ctrl-C (SIGINT) goes to the program once its output holds that text.
   ProgramRun RunInstaller(std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                          const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
+                          const std::string& program = kInstaller) {
     const fs::path output = work_ / "output.txt";
     std::vector<std::string> env = {"CORVANTA_HOME=" + (work_ / "home").string(),
                                     "CORVANTA_SHARED_DIR=" + (work_ / "shared").string(),
@@ -139,10 +138,6 @@ class InstallProgram : public ::testing::Test {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (interruptWhen && ReadText(output).find(interruptWhen) != std::string::npos) {
-        kill(pid, SIGINT);
-        interruptWhen = nullptr;
-      }
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid, SIGKILL);
         (void)waitpid(pid, &status, 0);
@@ -157,9 +152,9 @@ class InstallProgram : public ::testing::Test {
   }
 
   ProgramRun Install(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {},
-                     const std::string& program = kInstaller, const char* interruptWhen = nullptr) {
+                     const std::string& program = kInstaller) {
     arguments.insert(arguments.begin(), "--destination=" + destination_.string());
-    return RunInstaller(std::move(arguments), std::move(environment), program, interruptWhen);
+    return RunInstaller(std::move(arguments), std::move(environment), program);
   }
 
   // No file of the product in the install folder (folders the run may leave are allowed).
@@ -271,7 +266,7 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
 // the update ends as a whole one.
 TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
   ASSERT_EQ(Install().exitStatus, 0);
-  const ProgramRun update = Install({}, {"CORVANTA_TEST_INTERRUPT_IN_COMMIT=1"}, kKillInstaller);
+  const ProgramRun update = Install({}, {"CORVANTA_TEST_INTERRUPT_AT=commit"}, kKillInstaller);
   EXPECT_EQ(update.exitStatus, 0) << update.output;
   EXPECT_NE(update.output.find("past the point of no return and goes on"), std::string::npos) << update.output;
   EXPECT_EQ(update.output.find("stopping the install"), std::string::npos) << update.output;
@@ -400,9 +395,10 @@ TEST_F(KilledUpdate, LeavesNoTemporaryNameAndKeepsTheInstallLog) {
   });
 }
 
-// Ctrl-C as soon as the licence is agreed to, before the run has changed anything: a cancel.
+// Ctrl-C while the run writes its files under temporary names, before the point of no return: a
+// cancel, and the rollback leaves nothing.
 TEST_F(InstallProgram, CtrlCBeforeThePointOfNoReturnCancelsTheRun) {
-  const ProgramRun run = Install({}, {}, kInstaller, "Licence agreement:");
+  const ProgramRun run = Install({}, {"CORVANTA_TEST_INTERRUPT_AT=execute"}, kKillInstaller);
   EXPECT_EQ(run.exitStatus, 2) << run.output;
   EXPECT_NE(run.output.find("stopping the install"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
