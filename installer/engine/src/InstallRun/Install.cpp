@@ -21,8 +21,6 @@
 namespace Corvanta::Installer {
 namespace {
 
-constexpr int32_t kQueueLowLimit = 50;
-constexpr int32_t kQueueHighLimit = 200;
 constexpr int kSweepDepth = 6;
 
 // Leftovers of this run's temporary objects below the folder; only names the conflict manager
@@ -41,7 +39,8 @@ std::string OriginalInstallPath() {
 bool Execute(InstallerEngine& engine, FileOperationList& list, std::vector<InstallerStatus>& messages) {
   InstallerState& state = GetInstallerState();
   InstallerJobController& controller = state.GetJobController();
-  if (!controller.Setup() || !controller.SetQueueLimits(kQueueLowLimit, kQueueHighLimit)) {
+  if (!controller.Setup() || !controller.SetQueueLimits(InstallerJobController::kInstallLowLimit,
+                                                         InstallerJobController::kInstallHighLimit)) {
     messages.push_back(InstallerStatus::MakeError(
         FormatLocalizedString("Could not start the installer's worker threads. {ContactTechSupport} "
                               "(InstallerEngine::Install)")));

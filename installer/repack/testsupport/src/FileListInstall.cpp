@@ -57,10 +57,17 @@ FileListInstall::FileListInstall(const std::string& installFolder, const std::st
   g_installerFolder.folder = FolderKey(installerFolder);
   Installer::SetStartupService(&g_installerFolder);
   Installer::GetInstallerState().installFolder = FolderKey(installFolder);
-  // The install run sets the pools up before its first phase, with the dispatcher that keeps them
-  // running while this thread builds graphs.
+  // The install run sets the pools up before its first phase, with its queue limits (without them
+  // every graph waits for the queues to drain) and the dispatcher that keeps them running while
+  // this thread builds graphs.
   Installer::InstallerJobController& jobs = Installer::GetInstallerJobController();
-  if (!jobs.Setup() || !jobs.StartDispatcher()) failedStep_ = "job controller";
+  previousLowLimit_ = jobs.GetLowLimit();
+  previousHighLimit_ = jobs.GetHighLimit();
+  if (!jobs.Setup() ||
+      !jobs.SetQueueLimits(Installer::InstallerJobController::kInstallLowLimit,
+                           Installer::InstallerJobController::kInstallHighLimit) ||
+      !jobs.StartDispatcher())
+    failedStep_ = "job controller";
 }
 
 FileListInstall::~FileListInstall() {
@@ -69,7 +76,10 @@ FileListInstall::~FileListInstall() {
     ConflictManager::Get().UncreateAllObjects(ignored);
   }
   list_.Clear();
-  Installer::GetInstallerJobController().StopDispatcher();
+  Installer::InstallerJobController& jobs = Installer::GetInstallerJobController();
+  jobs.StopDispatcher();
+  // They were valid when read, so they are taken back.
+  (void)jobs.SetQueueLimits(previousLowLimit_, previousHighLimit_);
   ResetProcessState();
   Installer::SetStartupService(nullptr);
 }

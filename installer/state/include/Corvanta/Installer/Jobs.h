@@ -81,6 +81,10 @@ class InstallerJobController : public Jobs::JobController {
   using CpuCountFunction = uint32_t (*)();
 
   static constexpr uint64_t kDefaultByteBudget = 256ull << 20;
+  // The queue limits of an install run: the install thread stops building graphs above the high
+  // one and goes on at the low one.
+  static constexpr int32_t kInstallLowLimit = 50;
+  static constexpr int32_t kInstallHighLimit = 200;
 
   // cpuCount gives the processor count the processing pool is sized from (Thread::CpuCount).
   explicit InstallerJobController(CpuCountFunction cpuCount = nullptr);

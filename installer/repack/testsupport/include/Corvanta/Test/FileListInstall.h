@@ -62,6 +62,8 @@ class FileListInstall {
   std::vector<StepTime> stepTimes_;
   bool created_ = false;
   bool committed_ = false;
+  int32_t previousLowLimit_ = 0;  // the controller's queue limits before this object set its own
+  int32_t previousHighLimit_ = 0;
 };
 
 template <class Step>
