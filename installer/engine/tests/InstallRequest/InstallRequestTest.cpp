@@ -31,6 +31,13 @@ class InstallRequestTest : public EngineFixture {
     TheConditions.SetCondition("FileListFirstTimeLoaded", true);  // the list is the fixture's
   }
   bool ThreadStarted() const { return !CallsOf("BeginThread").empty(); }
+  // The next case of a table starts from the fixture's old install, as a new request does.
+  void StartOver() {
+    ResetAll();
+    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
+    temp.WriteFile("install/old.txt", "old bytes");
+    std::remove((install + "/new.txt").c_str());
+  }
   bool ConflictChecked() const {
     return std::find(journal.begin(), journal.end(), "files.ConflictCheck") != journal.end();
   }
@@ -136,10 +143,7 @@ TEST_F(InstallRequestTest, TheRequestInstallsIntoTheFolderOfTheEarlierInstallEls
       EXPECT_EQ(Files(), OldFiles());
     }
     EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
-    ResetAll();
-    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
-    temp.WriteFile("install/old.txt", "old bytes");
-    std::remove((install + "/new.txt").c_str());
+    StartOver();
   }
 }
 
@@ -175,10 +179,7 @@ TEST_F(InstallRequestTest, TheConflictCheckEndsTheRequestOnErrorsAndAsksAboutWar
     // A refused or failed request is undone at once: nothing of it stays.
     EXPECT_EQ(Files(), c.installs ? NewFiles() : OldFiles());
     EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
-    ResetAll();
-    TheConditions.SetCondition("FileListFirstTimeLoaded", true);
-    temp.WriteFile("install/old.txt", "old bytes");
-    std::remove((install + "/new.txt").c_str());
+    StartOver();
   }
 }
 

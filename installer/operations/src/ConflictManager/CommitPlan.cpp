@@ -70,10 +70,9 @@ std::vector<Placement> PlanPlacements(ConflictManager& manager) {
   ConflictManager::ObjectMap& objects = manager.GetObjects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     Object& object = it->second;
-    size_t last = object.passes.size();
-    while (last > 0 && !object.passes[last - 1].created) --last;
-    if (last == 0) continue;
-    uint32_t pass = uint32_t(last - 1);
+    const int32_t last = ConflictManager::LastMadePass(object);
+    if (last < 0) continue;
+    const uint32_t pass = uint32_t(last);
     Placement placement;
     placement.object = &object;
     placement.optional = object.optional;

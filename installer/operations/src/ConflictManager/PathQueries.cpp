@@ -66,4 +66,20 @@ bool ConflictManager::IsCreatedFile(uint32_t pass, const char* path) {
   return entry.created && TypeAfter(entry.state) == Type::File;
 }
 
+int32_t ConflictManager::LastMadePass(const Object& object) {
+  for (size_t pass = object.passes.size(); pass-- > 0;)
+    if (object.passes[pass].created) return int32_t(pass);
+  return -1;
+}
+
+std::string ConflictManager::GetObjectToPlace(const char* path, ObjectType* type) {
+  Lock::ScopedLock lock(mutex_);
+  const auto found = objects_.find(NormalizePath(path));
+  if (found == objects_.end()) return std::string();
+  const int32_t pass = LastMadePass(found->second);
+  if (pass < 0) return std::string();
+  if (type) *type = TypeAfter(found->second.passes[size_t(pass)].state);
+  return BuildPathAtPass(uint32_t(pass), found->second);
+}
+
 }  // namespace Corvanta::Installer

@@ -102,6 +102,12 @@ class ConflictManager {
   ObjectType GetObjectTypeBeforePass(uint32_t pass, const char* path);
   bool IsChangedInLaterPass(uint32_t pass, const char* path);
   bool IsCreatedFile(uint32_t pass, const char* path);
+  // The pass whose made object the commit moves into place (the last pass that made one), or -1
+  // when no pass made one.
+  static int32_t LastMadePass(const Object& object);
+  // Where the made object that the commit will move into place for the path lies now, and its
+  // type; "" when the install makes nothing there. Unlike the queries above it records nothing.
+  std::string GetObjectToPlace(const char* path, ObjectType* type);
 
   // Erases every record.
   void Reset();
