@@ -1,15 +1,14 @@
-// Registered connection names as abstract Unix-domain sockets.
+// Registered connection names as lock files held with flock.
 #include "Corvanta/Platform/ConnectionName.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -18,7 +17,7 @@ namespace {
 
 struct Held {
   std::mutex mutex;
-  std::map<std::string, int> sockets;  // name -> bound descriptor, guarded by mutex
+  std::map<std::string, int> locks;  // name -> locked descriptor, guarded by mutex
 };
 
 Held& GetHeld() {
@@ -26,51 +25,47 @@ Held& GetHeld() {
   return *held;
 }
 
-// The socket address of a name: a NUL, then "corvanta.<uid>:" and the name. A name that does not
-// fit keeps its beginning and ends in a hash of the whole, so that long names stay apart.
-socklen_t AddressOf(const std::string& name, sockaddr_un* address) {
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  std::string text = "corvanta." + std::to_string(getuid()) + ":" + name;
-  const size_t room = sizeof address->sun_path - 1;
-  if (text.size() > room) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    char suffix[18];
-    std::snprintf(suffix, sizeof suffix, "#%016llx", (unsigned long long)hash);
-    text = text.substr(0, room - 17) + suffix;
+// The lock file's name in its folder: the name's letters and digits, then a hash of the whole, so
+// that any name (a product's, which comes from its data) gives one plain file name.
+std::string ConnectionFileName(const std::string& name) {
+  std::string file = "instance-";
+  for (unsigned char c : name) {
+    if (file.size() >= 80) break;
+    file += std::isalnum(c) ? char(c) : '_';
   }
-  std::memcpy(address->sun_path + 1, text.data(), text.size());
-  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%016llx.lock", (unsigned long long)hash);
+  return file + suffix;
 }
 
 }  // namespace
 
-NameRegistration RegisterConnectionName(const std::string& name) {
+NameRegistration RegisterConnectionName(const std::string& folder, const std::string& name) {
   Held& held = GetHeld();
   std::lock_guard<std::mutex> hold(held.mutex);
-  if (held.sockets.count(name)) return NameRegistration::kTaken;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (held.locks.count(name)) return NameRegistration::kTaken;
+  const std::string path = folder + "/" + ConnectionFileName(name);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NameRegistration::kFailed;
-  sockaddr_un address;
-  socklen_t length = AddressOf(name, &address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    int error = errno;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     close(fd);
     errno = error;
-    return error == EADDRINUSE ? NameRegistration::kTaken : NameRegistration::kFailed;
+    return error == EWOULDBLOCK ? NameRegistration::kTaken : NameRegistration::kFailed;
   }
-  held.sockets[name] = fd;
+  held.locks[name] = fd;
   return NameRegistration::kRegistered;
 }
 
 bool ReleaseConnectionName(const std::string& name) {
   Held& held = GetHeld();
   std::lock_guard<std::mutex> hold(held.mutex);
-  auto it = held.sockets.find(name);
-  if (it == held.sockets.end()) return false;
-  close(it->second);
-  held.sockets.erase(it);
+  auto it = held.locks.find(name);
+  if (it == held.locks.end()) return false;
+  close(it->second);  // the file stays: removing it could free a name another process is locking
+  held.locks.erase(it);
   return true;
 }
 

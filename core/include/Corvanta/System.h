@@ -62,8 +62,10 @@ enum class Folder {
   kTemporary,           // ${TMPDIR:-/var/tmp}/corvanta-<uid>, created 0700 and checked to be ours
   kSharedUserData,      // as GetFolderPath
   kHome,                // CORVANTA_HOME, else HOME, else the user's entry in the password database
+  kRuntime,             // $XDG_RUNTIME_DIR when it is a private folder of ours, else as kTemporary
 };
-// The path without a trailing '/'. Only kTemporary and kSharedUserData are created when missing.
+// The path without a trailing '/'. Only kTemporary, kRuntime and kSharedUserData are created when
+// missing.
 [[nodiscard]] bool GetUserFolder(Folder folder, std::string* out);
 
 // Arguments: one pointer per argument into `text`, where every argument is followed by a zero

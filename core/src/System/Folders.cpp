@@ -119,6 +119,22 @@ bool TemporaryFolder(std::string* out) {
   *out = folder;
   return true;
 }
+
+// Names that only this user may take (the single-instance guard) live where nobody else can
+// create files: the session's runtime folder, which the system makes 0700 for the user.
+bool RuntimeFolder(bool overridden, std::string* out) {
+  if (!overridden)
+    if (const char* value = Env("XDG_RUNTIME_DIR"); value && value[0] == '/') {
+      struct stat info {};
+      if (lstat(value, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+          (info.st_mode & 077) == 0) {
+        *out = value;
+        StripTrailingSlashes(out);
+        return true;
+      }
+    }
+  return TemporaryFolder(out);
+}
 }  // namespace
 
 std::string Internal::TemporaryFolderPathOf(uint32_t userId) {
@@ -134,6 +150,7 @@ bool GetUserFolder(Folder folder, std::string* out) {
   std::string home;
   bool overridden = false;
   if (!HomeFolder(&home, &overridden)) return false;
+  if (folder == Folder::kRuntime) return RuntimeFolder(overridden, out);
   StripTrailingSlashes(&home);
   std::string config = XdgFolder("XDG_CONFIG_HOME", home, overridden, ".config");
   std::string result;

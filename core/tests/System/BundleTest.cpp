@@ -210,5 +210,45 @@ TEST(UserFolders, TemporaryFolderMustBeOursAndPrivate) {
   EXPECT_FALSE(GetUserFolder(Folder::kTemporary, &path));
 }
 
+// The runtime folder counts only when nobody else can create files in it.
+TEST(UserFolders, RuntimeFolderIsThePrivateSessionFolderElseTheTemporaryOne) {
+  ScratchFolder scratch;
+  EnvGuard corvantaHome("CORVANTA_HOME", nullptr);
+  EnvGuard temporary("TMPDIR", scratch.path().c_str());
+  const std::string fallback = scratch / ("corvanta-" + std::to_string(geteuid()));
+  const std::string session = scratch / "run";
+  mkdir(session.c_str(), 0700);
+  chmod(session.c_str(), 0700);
+  const std::string shared = scratch / "shared";
+  mkdir(shared.c_str(), 0777);
+  chmod(shared.c_str(), 01777);
+  const std::string link = scratch / "link";
+  ASSERT_EQ(symlink(session.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* variable;  // XDG_RUNTIME_DIR; null: unset
+    std::string expected;
+  } cases[] = {
+      {"private session folder", session.c_str(), session},
+      {"folder others may write", shared.c_str(), fallback},
+      {"link to a private folder", link.c_str(), fallback},
+      {"relative", "run", fallback},
+      {"unset", nullptr, fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvGuard runtime("XDG_RUNTIME_DIR", c.variable);
+    std::string path;
+    ASSERT_TRUE(GetUserFolder(Folder::kRuntime, &path));
+    EXPECT_EQ(path, c.expected);
+  }
+  // The home override hides the session's folder, as it hides the other XDG folders.
+  EnvGuard override("CORVANTA_HOME", scratch.path().c_str());
+  EnvGuard runtime("XDG_RUNTIME_DIR", session.c_str());
+  std::string path;
+  ASSERT_TRUE(GetUserFolder(Folder::kRuntime, &path));
+  EXPECT_EQ(path, fallback);
+}
+
 }  // namespace
 }  // namespace Corvanta::System

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,16 +116,6 @@ class InstallProgram : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    // One installer per user at a time (a second one quits at start-up): the cases that CTest runs
-    // side by side take turns.
-    const int lock = open("/tmp/corvanta-installer-program-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock >= 0) (void)flock(lock, LOCK_EX);
-    struct Unlock {
-      int fd;
-      ~Unlock() {
-        if (fd >= 0) close(fd);
-      }
-    } unlock{lock};
     pid_t pid = -1;
     ProgramRun run;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

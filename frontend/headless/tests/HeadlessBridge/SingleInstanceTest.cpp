@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Bridge/BridgeTesting.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Platform/ConnectionName.h"
+#include "Corvanta/System.h"
+#include "Corvanta/Test/TempDir.h"
 
 namespace {
 
 namespace I = Corvanta::Installer;
+namespace P = Corvanta::Platform;
 
 // A product of this test run alone, so that parallel runs never see each other.
 class ProductName {
@@ -32,7 +39,8 @@ class ProductName {
 // A second process: it checks, tells the parent what it saw, and holds its name until the parent
 // closes `release`.
 struct Child {
-  Child() {
+  // With asNobody, the child is another user who first tries to take the name in the parent's scope.
+  explicit Child(bool asNobody = false) {
     EXPECT_EQ(pipe(answer), 0);
     EXPECT_EQ(pipe(release), 0);
     pid = fork();
@@ -40,7 +48,7 @@ struct Child {
       close(answer[0]);
       close(release[1]);  // the parent's end: its closing lets this process go
       I::Testing::ResetInstanceCheck();  // a process of its own looks for itself
-      char seen = I::InstallerIsAlreadyRunning() ? 'y' : 'n';
+      char seen = asNobody ? TakeTheParentsName() : I::InstallerIsAlreadyRunning() ? 'y' : 'n';
       (void)!write(answer[1], &seen, 1);
       char done;
       (void)!read(release[0], &done, 1);
@@ -62,6 +70,18 @@ struct Child {
   }
   pid_t pid;
   int answer[2], release[2];
+
+ private:
+  // 'n' when the other user could not register the name where the parent looks, then holds its own.
+  static char TakeTheParentsName() {
+    std::string parentScope;
+    if (!Corvanta::System::GetUserFolder(Corvanta::System::Folder::kRuntime, &parentScope)) return '?';
+    passwd* nobody = getpwnam("nobody");
+    if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return '?';
+    if (P::RegisterConnectionName(parentScope, I::GetInstanceName()) != P::NameRegistration::kFailed) return 'y';
+    I::Testing::ResetInstanceCheck();
+    return I::InstallerIsAlreadyRunning() ? 'y' : 'n';  // in a scope of its own
+  }
 };
 
 TEST(HeadlessSingleInstance, ASecondProcessSeesTheFirstAndTheNameIsFreedWhenItEnds) {
@@ -77,6 +97,29 @@ TEST(HeadlessSingleInstance, ASecondProcessSeesTheFirstAndTheNameIsFreedWhenItEn
   Child second;
   EXPECT_EQ(second.Seen(), 'y');  // and now this process holds it
   second.Exit();
+}
+
+// Another user can neither take this user's name first nor see it: an installer of root still runs
+// while one of nobody holds the same product's name.
+TEST(HeadlessSingleInstance, AnotherUserCannotTakeTheName) {
+  if (geteuid() != 0 || !getpwnam("nobody")) GTEST_SKIP() << "needs root and the user nobody to drop privileges";
+  ProductName product;
+  Child other(true);
+  ASSERT_EQ(other.Seen(), 'n');
+  EXPECT_FALSE(I::InstallerIsAlreadyRunning());
+  other.Exit();
+}
+
+// A product's name comes from its data: whatever it holds, the lock stays one file in the scope.
+TEST(HeadlessSingleInstance, ANameLikeAPathStaysInItsFolder) {
+  Corvanta::Test::TempDir scope;
+  ASSERT_EQ(P::RegisterConnectionName(scope.Path(), "../../escape/x"), P::NameRegistration::kRegistered);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scope.Path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  EXPECT_FALSE(std::filesystem::exists(scope.Path() + "/../../escape"));
+  EXPECT_EQ(P::RegisterConnectionName(scope.Path(), "../../escape/x"), P::NameRegistration::kTaken);
+  EXPECT_TRUE(P::ReleaseConnectionName("../../escape/x"));
 }
 
 TEST(HeadlessSingleInstance, TheNameComesFromTheApplicationNameElseTheProductName) {

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "Bridge/BridgeInternal.h"
+#include "Corvanta/Error.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/ConnectionName.h"
+#include "Corvanta/System.h"
 #include "Services/ServicesInternal.h"
 
 namespace Corvanta::Installer {
@@ -87,7 +89,15 @@ void Bridge::RequestQuit() {}
 
 bool Bridge::IsAlreadyRunning() {
   if (instanceChecked.exchange(true)) return false;
-  switch (Platform::RegisterConnectionName(GetInstanceName())) {
+  // The guard's scope is a folder only this user can write, so that no other user can take the
+  // name first; a caller with a runtime folder of its own (each test run) has its own scope.
+  std::string folder;
+  if (!System::GetUserFolder(System::Folder::kRuntime, &folder)) {
+    std::fprintf(stderr, "IsAlreadyRunning - no private folder for the instance check of \"%s\": %s; running anyway\n",
+                 GetInstanceName().c_str(), Error::GetRecords() ? Error::GetRecords()->text : "unknown");
+    return false;
+  }
+  switch (Platform::RegisterConnectionName(folder, GetInstanceName())) {
     case Platform::NameRegistration::kRegistered:
       return false;
     case Platform::NameRegistration::kTaken:
