@@ -89,7 +89,7 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
     for (const std::string& earlier : seen) EXPECT_NE(earlier + "/", path.substr(0, earlier.size() + 1)) << path;
     seen.insert(path);
   }
-  EXPECT_EQ(listed.size(), 8u);
+  EXPECT_EQ(listed.size(), 9u);  // the run's lock file among them
 
   InstallerProcessDeleteAtExitList();
   EXPECT_FALSE(TempDir::Exists(root));

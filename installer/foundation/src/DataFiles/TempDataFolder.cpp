@@ -1,5 +1,8 @@
 // The per-run temporary data folder: made fresh inside the user's private temporary folder, so
-// that nothing in it was put there before this run.
+// that nothing in it was put there before this run, and held locked by its run, so that another
+// run's sweep can tell it from the folder of a run that is gone.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,15 +27,39 @@ namespace {
 // something planted under the name) moves on to the next number.
 constexpr uint32_t kNameAttempts = 256;
 
+// A folder without a lock file was made by a version that kept none, or by a run that has not yet
+// put its lock in place: it is stale only when nothing has changed in it for far longer than any
+// install runs.
+constexpr int64_t kUnlockedFolderStaleSeconds = 24 * 60 * 60;
+
 std::mutex folderMutex;
 bool folderMade = false;  // guarded by folderMutex
 std::string folderPath;   // guarded by folderMutex; written only while folderMade is false
+int folderLock = -1;      // guarded by folderMutex; the locked lock file, held until the process ends
 
 // The folder exists as a real folder of ours that only we can reach.
 bool IsPrivateFolder(const std::string& posix) {
   struct stat info {};
   return lstat(posix.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
          (info.st_mode & 07777) == 0700;
+}
+
+// The lock is taken under a name of its own and only then given the lock file's name, so that a
+// sweep never finds the lock file of a live run unlocked.
+bool LockFolder(const std::string& posix) {
+  const std::string lockPath = posix + "/" + kTempDataFolderLockName;
+  const std::string making = lockPath + ".new";
+  const int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), lockPath.c_str()) != 0) {
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    (void)unlink(making.c_str());  // best effort: the folder goes with the run
+    Error::FailErrno(failure, Error::kCategoryFile, "GetTempDataFolder - cannot lock %s: %s", posix.c_str(),
+                     std::strerror(failure));
+    return false;
+  }
+  folderLock = fd;
+  return true;
 }
 
 std::string MakeTempDataFolder() {
@@ -60,6 +87,7 @@ std::string MakeTempDataFolder() {
                   "GetTempDataFolder - %s is not a private folder of this user", posix.c_str());
       return "";
     }
+    if (!LockFolder(posix)) return "";  // it has reported why
     return path;
   }
   Error::Fail(Error::kBadArgument, Error::kCategoryFile,
@@ -84,10 +112,29 @@ InstallerStatus RequireTempDataFolder() {
       FormatLocalizedString("The temporary data folder could not be created. {ContactTechSupport} (GetTempDataFolder)"));
 }
 
+bool IsStaleTempDataFolder(const std::string& folder) {
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  const std::string lockPath = folder + "/" + kTempDataFolderLockName;
+  const int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return false;  // a lock file that cannot be opened may still be held
+    const int64_t changed = (int64_t(info.st_mtim.tv_sec) - Time::kEpoch2000) * Time::kNsPerSecond;
+    return Time::GetTimestamp() - changed > kUnlockedFolderStaleSeconds * Time::kNsPerSecond;
+  }
+  // Only the run that made the folder ever holds its lock, and its end, however it came, freed it.
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
 void Testing::ForgetTempDataFolder() {
   std::lock_guard<std::mutex> guard(folderMutex);
   folderMade = false;
   folderPath.clear();
+  // As at the end of the run that made it.
+  if (folderLock >= 0) close(folderLock);
+  folderLock = -1;
 }
 
 }  // namespace Corvanta::Installer

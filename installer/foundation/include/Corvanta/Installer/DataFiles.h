@@ -25,10 +25,19 @@ class VRKArchive;
 // The start of every temporary data folder's name; a number follows.
 inline constexpr char kTempDataFolderPrefix[] = "Corvanta Installer Temporary Data - ";
 
+// The file in every temporary data folder that the run which made the folder holds locked
+// (flock) from then until it ends.
+inline constexpr char kTempDataFolderLockName[] = ".run.lock";
+
 // The temporary data folder of this run, internal form with a trailing '\': a folder made fresh
 // (mode 0700, never one that existed before) in the user's private temporary folder on the first
-// call. "" for the whole run when it cannot be made (an error record says why).
+// call, with its lock file locked for the rest of the process. "" for the whole run when it
+// cannot be made (an error record says why).
 const std::string& GetTempDataFolder();
+// Whether a temporary data folder (slash form) was left by a run that no longer runs: a real
+// folder of this user whose lock file can be locked; one without a lock file (from a version that
+// kept none) when nothing in it has changed for a day. False when that cannot be told.
+bool IsStaleTempDataFolder(const std::string& folder);
 // OK when the temporary data folder exists; else the ERROR that start-up and extraction give
 // instead of writing anywhere else.
 InstallerStatus RequireTempDataFolder();
