@@ -203,7 +203,7 @@ class InstallProgram : public ::testing::Test {
     std::set<std::string> names;
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(PrivateTempFolder(), ignored))
-      if (entry.path().filename().string().rfind(I::kTempDataFolderPrefix, 0) == 0)
+      if (entry.is_directory() && entry.path().filename().string().rfind(I::kTempDataFolderPrefix, 0) == 0)
         names.insert(entry.path().filename().string());
     return names;
   }
@@ -475,7 +475,7 @@ TEST_F(InstallProgram, StartUpDeletesTheTemporaryDataOfEndedRunsOnly) {
   std::set<std::string> runningFolders;
   for (int i = 0; i < 30000 && runningFolders.empty(); ++i) {
     for (const std::string& name : TempDataFolders())
-      if (!killedFolders.count(name) && fs::exists(PrivateTempFolder() / name / I::kTempDataFolderLockName))
+      if (!killedFolders.count(name) && fs::exists(I::GetTempDataFolderLockPath(PrivateTempFolder() / name)))
         runningFolders.insert(name);
     if (runningFolders.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -490,9 +490,11 @@ TEST_F(InstallProgram, StartUpDeletesTheTemporaryDataOfEndedRunsOnly) {
        "--externalproductdataxml=" + ProductDataWith({{"ProductName", "Gravok II Other"}}).string()},
       {"CORVANTA_ACCEPT_LICENCE=0"});
   EXPECT_EQ(other.exitStatus, 2) << other.output;
-  ASSERT_TRUE(fs::exists(runningFolder / I::kTempDataFolderLockName)) << "the running installer's data went";
+  ASSERT_TRUE(fs::exists(runningFolder)) << "the running installer's data went";
   EXPECT_EQ(TakeTree(runningFolder), runningData);
-  EXPECT_FALSE(fs::exists(PrivateTempFolder() / *killedFolders.begin())) << "the killed run's data stayed";
+  const fs::path killedFolder = PrivateTempFolder() / *killedFolders.begin();
+  EXPECT_FALSE(fs::exists(killedFolder)) << "the killed run's data stayed";
+  EXPECT_FALSE(fs::exists(I::GetTempDataFolderLockPath(killedFolder)));
   EXPECT_FALSE(fs::exists(oldUnlocked));
   EXPECT_TRUE(fs::exists(newUnlocked / "Pages" / "Main.xml"));
 
@@ -501,6 +503,7 @@ TEST_F(InstallProgram, StartUpDeletesTheTemporaryDataOfEndedRunsOnly) {
   EXPECT_EQ(resumed.exitStatus, 0) << resumed.output;
   ExpectFreshInstall();
   EXPECT_FALSE(fs::exists(runningFolder)) << "a run deletes its own temporary data";
+  EXPECT_FALSE(fs::exists(I::GetTempDataFolderLockPath(runningFolder)));
 }
 
 // Runs that end without an install: the exit status says why, and nothing of the product stays.

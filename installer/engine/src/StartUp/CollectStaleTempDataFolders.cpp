@@ -4,6 +4,7 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/StartUp.h"
 #include "Corvanta/Installer/Strings.h"
@@ -21,6 +22,7 @@ uint8_t CollectStaleTempDataFolder(const File::DirEntry* entry) {
   // the folder of a run that is still going (another product's installer, which runs beside this one).
   if (!IsStaleTempDataFolder(path)) return 1;
   ListFolderForDeletion(path);
+  (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(path).c_str());  // always OK
   return 1;
 }
 

@@ -54,7 +54,8 @@ TEST_F(TempDataFolderTest, IsANewPrivateFolderNeverOneThatWasThere) {
 TEST_F(TempDataFolderTest, IsStaleOnlyOnceItsRunHasEnded) {
   const std::string folder = PathTrimTrailingSeparators(TempData());
   ASSERT_FALSE(folder.empty());
-  const std::string lockPath = folder + "/" + kTempDataFolderLockName;
+  const std::string lockPath = GetTempDataFolderLockPath(folder);
+  EXPECT_EQ(lockPath, folder + ".lock");
   const int lock = open(lockPath.c_str(), O_RDONLY);
   ASSERT_GE(lock, 0) << "no lock file in " << folder;
   EXPECT_NE(flock(lock, LOCK_EX | LOCK_NB), 0) << "the run does not hold its folder's lock";
@@ -62,7 +63,6 @@ TEST_F(TempDataFolderTest, IsStaleOnlyOnceItsRunHasEnded) {
   EXPECT_FALSE(IsStaleTempDataFolder(folder));
   Testing::ForgetTempDataFolder();  // as when its run ends
   EXPECT_TRUE(IsStaleTempDataFolder(folder));
-  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(folder + "/" + kTempDataFolderLockName + ".new"));
 
   // Folders of versions that kept no lock file: one of a run that may still be going, one that
   // has not changed for two days.
@@ -81,7 +81,7 @@ TEST_F(TempDataFolderTest, IsStaleOnlyOnceItsRunHasEnded) {
   EXPECT_FALSE(IsStaleTempDataFolder(temp.Join("tmp/link")));
   EXPECT_FALSE(IsStaleTempDataFolder(temp.Join("tmp/missing")));
   const std::string linkedLock = temp.MakeFolder("tmp/linked lock");
-  ASSERT_EQ(symlink(lockPath.c_str(), (linkedLock + "/" + kTempDataFolderLockName).c_str()), 0);
+  ASSERT_EQ(symlink(lockPath.c_str(), GetTempDataFolderLockPath(linkedLock).c_str()), 0);
   EXPECT_FALSE(IsStaleTempDataFolder(linkedLock));
 }
 

@@ -25,15 +25,16 @@ class VRKArchive;
 // The start of every temporary data folder's name; a number follows.
 inline constexpr char kTempDataFolderPrefix[] = "Corvanta Installer Temporary Data - ";
 
-// The file in every temporary data folder that the run which made the folder holds locked
-// (flock) from then until it ends.
-inline constexpr char kTempDataFolderLockName[] = ".run.lock";
-
 // The temporary data folder of this run, internal form with a trailing '\': a folder made fresh
 // (mode 0700, never one that existed before) in the user's private temporary folder on the first
-// call, with its lock file locked for the rest of the process. "" for the whole run when it
-// cannot be made (an error record says why).
+// call. Its lock file, made and locked (flock) before the folder, stays locked for the rest of the
+// process. "" for the whole run when it cannot be made (an error record says why).
 const std::string& GetTempDataFolder();
+// The lock file of a temporary data folder (either form, without a trailing separator): beside it,
+// its name followed by kTempDataFolderLockExtension; in the data folder itself a member of the
+// product's data could take its name.
+inline constexpr char kTempDataFolderLockExtension[] = ".lock";
+std::string GetTempDataFolderLockPath(const std::string& folder);
 // Whether a temporary data folder (slash form) was left by a run that no longer runs: a real
 // folder of this user whose lock file can be locked; one without a lock file (from a version that
 // kept none) when nothing in it has changed for a day. False when that cannot be told.
