@@ -506,6 +506,30 @@ TEST_F(InstallProgram, StartUpDeletesTheTemporaryDataOfEndedRunsOnly) {
   EXPECT_FALSE(fs::exists(I::GetTempDataFolderLockPath(runningFolder)));
 }
 
+// Names from the product's data that become paths stay in their folders as file-list paths do: one
+// that leads outside stops the run with a clear error before anything is written, anywhere.
+TEST_F(InstallProgram, ProductDataNamesThatLeadOutsideTheirFolderStopTheRun) {
+  destination_ = work_ / "Games" / "a" / "b" / "Gravok II Demo";
+  const struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"the install log three folders up", "LogFileName", "..\\..\\..\\Escaped Log"},
+      {"the product folder beside its base folder", "AppendToInstallLocation", "..\\..\\Escaped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = Install({"--externalproductdataxml=" + ProductDataWith({{c.key, c.value}}).string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("leads outside the folder"), std::string::npos) << run.output;
+    ExpectNothingInstalled();
+    ExpectNoLeftovers();
+    for (const auto& entry : fs::recursive_directory_iterator(work_))
+      EXPECT_EQ(entry.path().filename().string().find("Escaped"), std::string::npos) << "wrote " << entry.path();
+  }
+}
+
 // Runs that end without an install: the exit status says why, and nothing of the product stays.
 struct EndedRun {
   const char* name;

@@ -21,8 +21,10 @@ namespace Corvanta::Installer {
 // "MacOS_BaseInstallLocation" (used as written), the applications folder, the root of the system
 // volume, each when a probe folder can be made in it; else the user's home folder.
 std::string GetDefaultBaseInstallLocation();
-// The base folder followed by the product's "AppendToInstallLocation", ending with '\'.
-std::string GetInstallLocation();
+// The base folder followed by the product's "AppendToInstallLocation", ending with '\'. The base
+// folder alone when that name's ".." components lead outside it; *refused (when given) then
+// receives the ERROR that says so.
+std::string GetInstallLocation(InstallerStatus* refused = nullptr);
 // True when the probe folder "<folder>Corvanta Installer Temporary - %08x" could be created
 // (without parents); it is removed again at once.
 [[nodiscard]] bool CanCreateFolderIn(const std::string& folder);
