@@ -30,6 +30,7 @@
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/ByteBuffer.h"
+#include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
 
@@ -528,6 +529,58 @@ TEST_F(InstallProgram, ProductDataNamesThatLeadOutsideTheirFolderStopTheRun) {
     for (const auto& entry : fs::recursive_directory_iterator(work_))
       EXPECT_EQ(entry.path().filename().string().find("Escaped"), std::string::npos) << "wrote " << entry.path();
   }
+}
+
+// A preference file of the machine-wide root that another user planted names that user's install
+// as the earlier one. It is ignored, with a message, and the run is a fresh install, as if it were
+// not there; the other install is not touched.
+TEST_F(InstallProgram, AnotherUsersSharedPreferenceFileIsIgnored) {
+  const fs::path other = work_ / "Other" / "Gravok II Demo";
+  ASSERT_EQ(Install({"--destination=" + other.string()}).exitStatus, 0);
+  fs::remove_all(work_ / "home");  // this user never installed it
+  fs::create_directories(work_ / "home");
+  const std::map<std::string, Bytes> otherInstall = TakeTree(other);
+
+  // The shared folder was made by the other user, who writes the machine-wide value into it.
+  const fs::path shared = work_ / "shared";
+  const fs::path planted = shared / "Corvanta" / "com.corvanta.Software.prefs";
+  const std::string record =
+      "$Local Machine\\Software\\Corvanta\\Gravok II Demo\\InstallPath\n" + (other / "Gravok II Demo").string() + "\n";
+  ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0) << "the test plants another user's files: run it as root";
+  ASSERT_EQ(chmod(work_.c_str(), 0711), 0);  // the other user reaches the shared folder
+  const int wrote = Corvanta::Test::RunAsNobody([&] {
+    std::error_code error;
+    fs::create_directories(planted.parent_path(), error);
+    std::ofstream(planted) << record;
+    return error || ReadText(planted) != record ? 1 : 0;
+  });
+  ASSERT_EQ(chmod(work_.c_str(), 0700), 0);
+  if (wrote == -1) GTEST_SKIP() << "needs root and the user nobody to plant another user's file";
+  ASSERT_EQ(wrote, 0);
+
+  const ProgramRun run = Install();
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("Ignoring the preference file " + planted.string()), std::string::npos) << run.output;
+  ExpectFreshInstall();
+  EXPECT_EQ(TakeTree(other), otherInstall);
+  EXPECT_EQ(ReadText(planted), record);
+}
+
+// The registry emulation names the earlier install, and the run is asked to install into another
+// folder: the update branch the file list takes would patch that install into a folder that holds
+// none of it. The run fails with a clear error before anything changes, in either folder.
+TEST_F(InstallProgram, AnUpdateIntoAFolderWithoutTheEarlierInstallFailsClearly) {
+  const fs::path earlier = work_ / "Earlier" / "Gravok II Demo";
+  ASSERT_EQ(Install({"--destination=" + earlier.string()}).exitStatus, 0);
+  const std::map<std::string, Bytes> earlierInstall = TakeTree(earlier);
+
+  const ProgramRun run = Install();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Gravok II Demo is installed in " + earlier.string() + "/"), std::string::npos)
+      << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+  EXPECT_EQ(TakeTree(earlier), earlierInstall);
 }
 
 // Runs that end without an install: the exit status says why, and nothing of the product stays.
