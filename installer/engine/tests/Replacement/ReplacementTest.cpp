@@ -44,7 +44,7 @@ class ReplacementTest : public Corvanta::Test::TempDirTest {
   void SetUp() override {
     shared = temp.Join("shared");
     ::setenv("CORVANTA_SHARED_DIR", shared.c_str(), 1);
-    System::SetBundleParentOverride(temp.MakeFolder("logs").c_str());
+    System::SetLogFolderOverride(temp.MakeFolder("logs").c_str());
     Log::Testing::Reset();
     Installer::Testing::ResetReplacementState();
     Installer::SetBridge(&bridge);
@@ -63,7 +63,7 @@ class ReplacementTest : public Corvanta::Test::TempDirTest {
     Installer::SetBridge(nullptr);
     Log::Testing::Reset();
     Installer::Testing::ResetReplacementState();
-    System::SetBundleParentOverride("");
+    System::SetLogFolderOverride("");
     ::unsetenv("CORVANTA_SHARED_DIR");
     ResetBootstrapValues();
     Symbols.Clear();
