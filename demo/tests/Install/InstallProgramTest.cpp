@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,6 +138,10 @@ class InstallProgram : public ::testing::Test {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = ReadText(output);
+    // A text key the product does not define shows as "<Key>".
+    std::smatch undefined;
+    EXPECT_FALSE(std::regex_search(run.output, undefined, std::regex("<[A-Za-z_][A-Za-z0-9_%.]*>")))
+        << "the undefined text " << undefined.str() << " in:\n" << run.output;
     return run;
   }
 
@@ -393,6 +398,30 @@ TEST_F(InstallProgram, CtrlCBeforeThePointOfNoReturnCancelsTheRun) {
   EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
   ExpectNothingInstalled();
   ExpectNoLeftovers();
+}
+
+// A damaged read of the product's data asks for the installer's medium, in the installer's name;
+// a medium put in that reads no better ends the run.
+TEST_F(InstallProgram, TheDiscRequestNamesTheInstaller) {
+  const fs::path product = work_ / "product";
+  fs::copy(kProduct, product, fs::copy_options::recursive);
+  const fs::path data = product / "Gravok II Data.vrk";
+  std::fstream damaged(data, std::ios::in | std::ios::out | std::ios::binary);
+  damaged.seekp(std::streamoff(fs::file_size(data) / 2));  // inside the big world data
+  damaged.put('\xff');
+  damaged.close();
+  const fs::path volumes = work_ / "volumes";
+  fs::create_directories(volumes);
+  std::thread medium([&] {
+    for (int i = 0; i < 2000 && ReadText(work_ / "output.txt").find("Please") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::create_directories(volumes / "Disc");
+  });
+  const ProgramRun run = Install({"--tomes=" + product.string()}, {"CORVANTA_VOLUMES_DIR=" + volumes.string()});
+  medium.join();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Gravok II Demo Installer: Please "), std::string::npos) << run.output;
+  ExpectNothingInstalled();
 }
 
 // Runs that end without an install: the exit status says why, and nothing of the product stays.
