@@ -256,6 +256,29 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// The install records its version, the update its own; run once more over the updated install,
+// the program finds nothing to do and changes nothing but its log of the runs.
+TEST_F(InstallProgram, AnUpdateOverAnUpdatedInstallChangesNothing) {
+  ASSERT_EQ(Install().exitStatus, 0);
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::Version());
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::VersionUpdate());
+  std::map<std::string, Bytes> updated = TakeTree(destination_);
+  fs::remove(work_ / "game.log");
+
+  const ProgramRun again = Install();
+  EXPECT_EQ(again.exitStatus, 0) << again.output;
+  EXPECT_NE(again.output.find("The installation is complete."), std::string::npos) << again.output;
+  std::map<std::string, Bytes> now = TakeTree(destination_);
+  const std::string log = "Gravok II Demo Install Log.html";
+  updated.erase(log);
+  now.erase(log);
+  EXPECT_TRUE(now == updated) << "the run over the updated install changed it";
+  EXPECT_TRUE(GameLaunched());
+  ExpectNoLeftovers();
+}
+
 // Ctrl-C while the update's commit moves its files into place: the program says it goes on, and
 // the update ends as a whole one.
 TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
@@ -482,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."},
                       FullDisk{"FullAfterThreeWrites", "CORVANTA_TEST_DISK_FULL_AFTER=3", "could not be written"},
                       FullDisk{"FullAfterSixWrites", "CORVANTA_TEST_DISK_FULL_AFTER=6", "could not be written"},
-                      FullDisk{"FullAfterFifteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=15", "could not be written"}),
+                      FullDisk{"FullAfterSixteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=16", "could not be written"}),
     [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 }  // namespace
