@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -153,6 +154,10 @@ class InstallProgram : public ::testing::Test {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = ReadText(output);
+    // A text key the product does not define shows as "<Key>".
+    std::smatch undefined;
+    EXPECT_FALSE(std::regex_search(run.output, undefined, std::regex("<[A-Za-z_][A-Za-z0-9_%.]*>")))
+        << "the undefined text " << undefined.str() << " in:\n" << run.output;
     return run;
   }
 
@@ -295,6 +300,29 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   const std::string uninstall = ReadText(destination_ / "Uninstall" / "Uninstall.xml");
   EXPECT_NE(uninstall.find("World.pak"), std::string::npos) << uninstall;
   EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
+  EXPECT_TRUE(GameLaunched());
+  ExpectNoLeftovers();
+}
+
+// The install records its version, the update its own; run once more over the updated install,
+// the program finds nothing to do and changes nothing but its log of the runs.
+TEST_F(InstallProgram, AnUpdateOverAnUpdatedInstallChangesNothing) {
+  ASSERT_EQ(Install().exitStatus, 0);
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::Version());
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::VersionUpdate());
+  std::map<std::string, Bytes> updated = TakeTree(destination_);
+  fs::remove(work_ / "game.log");
+
+  const ProgramRun again = Install();
+  EXPECT_EQ(again.exitStatus, 0) << again.output;
+  EXPECT_NE(again.output.find("The installation is complete."), std::string::npos) << again.output;
+  std::map<std::string, Bytes> now = TakeTree(destination_);
+  const std::string log = "Gravok II Demo Install Log.html";
+  updated.erase(log);
+  now.erase(log);
+  EXPECT_TRUE(now == updated) << "the run over the updated install changed it";
   EXPECT_TRUE(GameLaunched());
   ExpectNoLeftovers();
 }
@@ -583,6 +611,30 @@ TEST_F(InstallProgram, AnUpdateIntoAFolderWithoutTheEarlierInstallFailsClearly) 
   EXPECT_EQ(TakeTree(earlier), earlierInstall);
 }
 
+// A damaged read of the product's data asks for the installer's medium, in the installer's name;
+// a medium put in that reads no better ends the run.
+TEST_F(InstallProgram, TheDiscRequestNamesTheInstaller) {
+  const fs::path product = work_ / "product";
+  fs::copy(kProduct, product, fs::copy_options::recursive);
+  const fs::path data = product / "Gravok II Data.vrk";
+  std::fstream damaged(data, std::ios::in | std::ios::out | std::ios::binary);
+  damaged.seekp(std::streamoff(fs::file_size(data) / 2));  // inside the big world data
+  damaged.put('\xff');
+  damaged.close();
+  const fs::path volumes = work_ / "volumes";
+  fs::create_directories(volumes);
+  std::thread medium([&] {
+    for (int i = 0; i < 2000 && ReadText(work_ / "output.txt").find("Please") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::create_directories(volumes / "Disc");
+  });
+  const ProgramRun run = Install({"--tomes=" + product.string()}, {"CORVANTA_VOLUMES_DIR=" + volumes.string()});
+  medium.join();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Gravok II Demo Installer: Please "), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+}
+
 // Runs that end without an install: the exit status says why, and nothing of the product stays.
 struct EndedRun {
   const char* name;
@@ -641,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."},
                       FullDisk{"FullAfterThreeWrites", "CORVANTA_TEST_DISK_FULL_AFTER=3", "could not be written"},
                       FullDisk{"FullAfterSixWrites", "CORVANTA_TEST_DISK_FULL_AFTER=6", "could not be written"},
-                      FullDisk{"FullAfterFifteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=15", "could not be written"}),
+                      FullDisk{"FullAfterSixteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=16", "could not be written"}),
     [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,9 +28,11 @@ constexpr uint32_t kLaunchPollMs = 500;
 
 std::atomic<int64_t> launchWaitLimitMs{kDefaultLaunchWaitLimitMs};
 
+// The install is complete by now: a program that does not start is worth a warning that names
+// it, not a failure of the installer's data.
 void ShowLaunchFailure(const std::string& message) {
-  const std::vector<InstallerStatus> results{InstallerStatus::MakeError(message)};
-  (void)ShowMessages(results, FormatLocalizedString("{UnableToLoadData}").c_str(), FormatLocalizedString("{OK}").c_str(),
+  const std::vector<InstallerStatus> results{InstallerStatus::MakeWarning(message)};
+  (void)ShowMessages(results, FormatLocalizedString("{Warning}").c_str(), FormatLocalizedString("{OK}").c_str(),
                      nullptr, 1);
 }
 
