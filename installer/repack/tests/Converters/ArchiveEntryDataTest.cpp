@@ -59,39 +59,42 @@ class ArchiveEntryDataTest : public ConverterTest {
     return samples;
   }
 
+  // The samples packed with the compression into a source archive on channel 0 (made once, kept
+  // for the next target version).
   void PushPackedSource(const Compression& compression, const std::vector<Data>& samples) {
     const std::string path = dir.Join(std::string("source-") + compression.name + ".vrk");
-    Pack::Settings settings;
-    settings.sectorSize = kTargetSectorSize;
-    settings.compression = compression.steps;
     std::string error;
-    ArchiveHandle writing = 0;
-    ASSERT_TRUE(Pack::CreateArchive(path, settings, &writing, &error)) << error;
-    for (const Data& d : samples)
-      ASSERT_TRUE(Pack::AddBytes(writing, d.name, reinterpret_cast<const uint8_t*>(d.bytes.data()), d.bytes.size(),
-                                 settings, &error))
-          << error;
-    ASSERT_TRUE(Pack::CloseArchive(writing, path, &error)) << error;
+    if (!Corvanta::Test::TempDir::Exists(path)) {
+      Pack::Settings settings;
+      settings.sectorSize = kTargetSectorSize;
+      settings.compression = compression.steps;
+      ArchiveHandle writing = 0;
+      ASSERT_TRUE(Pack::CreateArchive(path, settings, &writing, &error)) << error;
+      for (const Data& d : samples)
+        ASSERT_TRUE(Pack::AddBytes(writing, d.name, reinterpret_cast<const uint8_t*>(d.bytes.data()),
+                                   d.bytes.size(), settings, &error))
+            << error;
+      ASSERT_TRUE(Pack::CloseArchive(writing, path, &error)) << error;
+    }
     ArchiveHandle handle = 0;
     ASSERT_TRUE(Pack::OpenArchive(path, &handle, &error)) << error;
     GetInstallerState().PushArchive(0, handle);
   }
-};
 
-TEST_F(ArchiveEntryDataTest, EveryEntryReadsBackWhateverItsData) {
-  const std::vector<Data> samples = Samples();
-  for (const Compression& compression : kCompressions) {
-    SCOPED_TRACE(compression.name);
+  // Every sample through both converters into a new target of that version compressing with the
+  // compression, then each entry read back and checked against its recorded sums.
+  void RepackAndReadBack(int32_t version, const Compression& compression, const std::vector<Data>& samples) {
+    const std::string label = std::string(compression.name) + " v" + std::to_string(version);
+    SCOPED_TRACE(label);
     GetInstallerState().Reset();
     PushPackedSource(compression, samples);
-    VRKTarget* target = MakeArchiveTarget(std::string("target-") + compression.name + ".vrk");
+    VRKTarget* target = MakeArchiveTarget("target-" + label + ".vrk", version);
     ArchiveHandle archive = 0;
     ASSERT_EQ(target->GetVRKArchive(&archive).level, InstallerStatus::kSuccess);
     std::vector<uint16_t> list;
     for (const Step& step : compression.steps) list.push_back(uint16_t(step.mask | step.level << 8));
     SFileSetCompressionList(archive, uint32_t(list.size()), list.data());
-
-    for (const char* converter : {"raw", "vrkcopy"}) {
+    for (const char* converter : kConverters) {
       for (const Data& d : samples) {
         RepackSetup setup(*target);
         setup.names[0] = d.name;
@@ -107,7 +110,7 @@ TEST_F(ArchiveEntryDataTest, EveryEntryReadsBackWhateverItsData) {
     std::string error;
     ArchiveHandle written = 0;
     ASSERT_TRUE(Pack::OpenArchive(targetPath, &written, &error)) << error;
-    for (const char* converter : {"raw", "vrkcopy"}) {
+    for (const char* converter : kConverters) {
       for (const Data& d : samples) {
         const std::string name = std::string(converter) + "\\" + d.name;
         SCOPED_TRACE(name);
@@ -128,6 +131,15 @@ TEST_F(ArchiveEntryDataTest, EveryEntryReadsBackWhateverItsData) {
     }
     EXPECT_TRUE(SFileCloseArchive(written));
   }
+
+  static constexpr const char* kConverters[] = {"raw", "vrkcopy"};
+};
+
+TEST_F(ArchiveEntryDataTest, EveryEntryReadsBackWhateverItsData) {
+  const std::vector<Data> samples = Samples();
+  // Version 3: the target keeps raw-chunk digests of every entry's stored bytes.
+  for (int32_t version : {0, 3})
+    for (const Compression& compression : kCompressions) RepackAndReadBack(version, compression, samples);
 }
 
 }  // namespace
