@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Crypto.h"
 #include "Corvanta/Test/TempDir.h"
 #include "VrkPack.h"
 
@@ -113,6 +114,30 @@ TEST_F(VrkPackTest, EveryFilePacksWholeWhateverItsDataAndCompression) {
     }
     EXPECT_TRUE(SFileCloseArchive(archive));
   }
+}
+
+// Listing and reading an archive never writes to it: a planted write-cache backup (its digest right,
+// its ranges cutting the archive to nothing) stays unapplied and in place.
+TEST_F(VrkPackTest, ReadingAnArchiveLeavesAPlantedBackupUnapplied) {
+  const std::string path = MakeArchive({{"kept.txt", "kept"}});
+  const std::string before = TempDir::ReadFile(path);
+  std::string planted(24, '\0');
+  uint8_t digest[16];
+  Corvanta::Crypto::Md5Digest(digest, planted.data(), planted.size());
+  planted.append(reinterpret_cast<const char*>(digest), 16);
+  const std::string backup = temp.WriteFile("made.vrk.writeCacheBackup", planted);
+  ArchiveHandle archive = 0;
+  std::string error;
+  ASSERT_TRUE(OpenArchive(path, &archive, &error)) << error;
+  std::vector<ListedFile> files;
+  bool complete = false;
+  EXPECT_TRUE(ListFiles(archive, &files, &complete, &error)) << error;
+  EXPECT_EQ(files.size(), 1u);
+  FileCheck check;
+  EXPECT_TRUE(ReadBack(archive, "kept.txt", nullptr, &check, &error)) << error;
+  EXPECT_TRUE(SFileCloseArchive(archive));
+  EXPECT_EQ(TempDir::ReadFile(path), before);
+  EXPECT_EQ(TempDir::ReadFile(backup), planted);
 }
 
 TEST_F(VrkPackTest, OptionLists) {
