@@ -78,8 +78,8 @@ const char* Misfit(File::Handle* backup, const BackupRanges& r, ArchiveFileHandl
   const uint64_t base = target->io->baseOffset;
   const uint64_t size = System_Varko::IOHandleGetSize(target);
   if (size == ~uint64_t(0)) return *unreadable = true, "its size is unknown";
-  if (r.lengthA < kHeaderSizeV0 || r.positionA < base || r.positionA - base > size ||
-      r.lengthA > size - (r.positionA - base))
+  if (r.lengthA < kHeaderSizeV0) return "it saved no archive header";
+  if (r.positionA < base || r.positionA - base > size || r.lengthA > size - (r.positionA - base))
     return "the header it saved lies outside the archive";
   if (r.positionB < r.positionA + r.lengthA || r.positionB - base > size || r.lengthB > size - (r.positionB - base))
     return "the tail it saved lies outside the archive";
@@ -101,7 +101,8 @@ const char* Misfit(File::Handle* backup, const BackupRanges& r, ArchiveFileHandl
 bool SetAside(const std::string& name, std::string* setAsideAs) {
   for (int n = 1; n <= 9; ++n) {
     *setAsideAs = name + ".rejected" + (n > 1 ? "-" + std::to_string(n) : std::string());
-    if (File::GetFileType(setAsideAs->c_str()) == File::kTypeNone) return File::Move(name.c_str(), setAsideAs->c_str());
+    if (File::GetFileType(setAsideAs->c_str()) == File::kTypeNone)
+      return File::Move(name.c_str(), setAsideAs->c_str());
   }
   return false;
 }

@@ -121,7 +121,8 @@ class InstallFromMedia : public ::testing::TestWithParam<Media> {
     char pattern[] = "/tmp/corvanta-media-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     work_ = pattern;
-    for (const char* folder : {"home", "shared", "logs", "tmp", "Games", "media"}) fs::create_directories(work_ / folder);
+    for (const char* folder : {"home", "shared", "logs", "tmp", "Games", "media"})
+      fs::create_directories(work_ / folder);
     destination_ = work_ / "Games" / "Gravok II Demo";
   }
   void TearDown() override {
