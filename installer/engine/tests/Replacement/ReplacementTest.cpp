@@ -22,6 +22,7 @@
 #include "Corvanta/Test/TempDir.h"
 #include "Log/LogTesting.h"
 #include "Replacement/ReplacementTesting.h"
+#include "Trust/TrustTesting.h"
 
 namespace ReplacementTests {
 namespace {
@@ -58,7 +59,7 @@ class ReplacementTest : public Corvanta::Test::TempDirTest {
     ownVersion = Installer::Version::GetOwnVersion().ToString();
   }
   void TearDown() override {
-    Installer::Testing::SetReplacementFileFacts(nullptr);
+    Installer::Testing::SetTrustFileFacts(nullptr);
     plantedPath.clear();
     Installer::SetBridge(nullptr);
     Log::Testing::Reset();
@@ -205,7 +206,7 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     switch (c.how) {
       case Case::kOtherOwner:
         plantedPath = path;
-        Installer::Testing::SetReplacementFileFacts(PlantedFacts);
+        Installer::Testing::SetTrustFileFacts(PlantedFacts);
         break;
       case Case::kWritableByGroup:
         ASSERT_EQ(::chmod(path.c_str(), 0775), 0);
@@ -226,7 +227,7 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     EXPECT_TRUE(Contains(ReplacementLogText(), "Ignoring replacement installer at '" + bundle + "'"))
         << ReplacementLogText();
     EXPECT_EQ(GetReplacementLogPath()[0] != '/', c.logBesideTheInstaller) << GetReplacementLogPath();
-    Installer::Testing::SetReplacementFileFacts(nullptr);
+    Installer::Testing::SetTrustFileFacts(nullptr);
   }
 }
 

@@ -76,8 +76,8 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
 
   ShutdownInstaller();
 
-  // Everything inside a folder is listed before it, the temporary data folder last, and nothing
-  // behind a link.
+  // Everything inside a folder is listed before it, the temporary data folder last (its lock file
+  // beside it first), and nothing behind a link.
   const std::vector<std::string> listed = InstallerGetDeleteAtExitList();
   ASSERT_FALSE(listed.empty());
   const std::string root = PathTrimTrailingSeparators(data);
@@ -89,7 +89,7 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
     for (const std::string& earlier : seen) EXPECT_NE(earlier + "/", path.substr(0, earlier.size() + 1)) << path;
     seen.insert(path);
   }
-  EXPECT_EQ(listed.size(), 8u);
+  EXPECT_EQ(listed.size(), 9u);  // the folder's lock file beside it first
 
   InstallerProcessDeleteAtExitList();
   EXPECT_FALSE(TempDir::Exists(root));

@@ -22,17 +22,22 @@ constexpr Part kParts[] = {
 
 }  // namespace
 
-void DetectInstalledProduct(const ConditionSetter& setCondition) {
+std::string GetEarlierInstallFolder() {
   // A defined key decides even when empty: the registry is asked only without one.
   std::string path = Symbols.HasSymbol("OriginalInstallPath") ? Symbols.Expand("{OriginalInstallPath}")
                                                               : ReadRegistryPathAnyRoot("Gravok II", "InstallPath");
-  if (path.empty()) {
+  if (path.empty()) return "";
+  // A path naming a file inside the install folder is cut back to that folder.
+  return StringEnsureTrailingChar(PathGetFolder(path.c_str()), '\\');
+}
+
+void DetectInstalledProduct(const ConditionSetter& setCondition) {
+  const std::string folder = GetEarlierInstallFolder();
+  if (folder.empty()) {
     setCondition("G2Installed", false);
     setCondition("Installed", false);
     return;
   }
-  // A path naming a file inside the install folder is cut back to that folder.
-  std::string folder = StringEnsureTrailingChar(PathGetFolder(path.c_str()), '\\');
   for (const Part& part : kParts) {
     std::string file = PathToPosix(ConcatStrings(folder.c_str(), part.file));
     setCondition(part.condition, File::IsFile(file.c_str()));
