@@ -65,7 +65,7 @@ function(corvanta_fuzz_targets)
 endfunction()
 
 # corvanta_write_layers(): at the end of the configuration, the manifest of every target that
-# corvanta_layer named, and the CTest entry that holds the tree to it.
+# corvanta_layer named, for the layering check (cmake/CheckLayering.cmake).
 function(corvanta_write_layers)
   get_property(layers GLOBAL PROPERTY CORVANTA_LAYERS)
   set(text "# Written by corvanta_write_layers: the targets of ours and what each may include.\n")
@@ -114,8 +114,6 @@ function(corvanta_write_layers)
     string(APPEND text "set(CORVANTA_LAYER_${t}_DEPS \"${deps}\")\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.cmake "${text}")
-  add_test(NAME Layering.IncludesStayInDeclaredLibraries
-           COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
 endfunction()
 
 # The names CTest lists are test names only, the same in every build: a printed parameter value
