@@ -21,8 +21,8 @@
 
 #include "BenchClock.h"
 #include "Comparisons.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "DemoProduct.h"
-#include "VrkPack.h"
 #include "Workloads.h"
 
 extern char** environ;
@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using namespace BenchWorkloads;
 
 constexpr uint32_t kSectorSize = 16384;

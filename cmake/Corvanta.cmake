@@ -22,23 +22,32 @@ function(corvanta_layer name)
   set_target_properties(${name} PROPERTIES CORVANTA_FOLDER "${ARG_FOLDER}" CORVANTA_ROOTS "${roots}")
 endfunction()
 
-# corvanta_program(<target> <sources...> [DEPS ...]): a program of ours, its sources its own files.
+# corvanta_program(<target> <sources...> [DEPS ...] [FOLDER <dir>]): a program of ours, its sources
+# its own files; FOLDER as for corvanta_layer.
 function(corvanta_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  corvanta_layer(${name})
+  if(ARG_FOLDER)
+    corvanta_layer(${name} FOLDER ${ARG_FOLDER})
+  else()
+    corvanta_layer(${name})
+  endif()
 endfunction()
 
 # corvanta_library(<target> [PUBLIC_DEPS ...] [DEPS ...]): a static library from src/*.cpp with
 # include/ public. PUBLIC_DEPS are what its own include/ headers include; DEPS, linked privately,
-# are what only its sources use.
+# are what only its sources use. Its sources see its test hooks (testsupport/include), which they
+# define.
 function(corvanta_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/include)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/include)
+  endif()
   target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   corvanta_layer(${name} FOLDER ${CMAKE_CURRENT_SOURCE_DIR}
@@ -92,6 +101,19 @@ function(corvanta_tests name)
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "CORVANTA_LOG_DIR=${CMAKE_BINARY_DIR}/test-logs/" ${lock})
 endfunction()
 
+# corvanta_benchmark(<name> [DEPS ...]): the Google Benchmark program corvanta_bench_<name> from
+# bench/<name>.cpp of the calling folder (or <name>.cpp of bench/ itself), written to build/bench/,
+# where ./dev bench runs every one. It sees the shared benchmark headers of bench/.
+function(corvanta_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/bench/${name}.cpp)
+  if(NOT EXISTS ${source})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  endif()
+  corvanta_program(corvanta_bench_${name} ${source} DEPS corvanta_bench_support ${ARG_DEPS})
+  set_target_properties(corvanta_bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
 # corvanta_fuzz_targets([DEPS ...]): one libFuzzer program fuzz_<stem> per *.cpp of the calling
 # folder (built only with -DCORVANTA_FUZZ=ON); `./dev fuzz` runs every one registered.
 function(corvanta_fuzz_targets)
@@ -123,7 +145,7 @@ endfunction()
 
 # corvanta_write_layers(): at the end of the configuration, the manifest of every target of ours
 # for the layering check (cmake/CheckLayering.cmake) with the targets built from our sources that were
-# not declared among them, and the CTest entry of the check's own test.
+# not declared among them, and the CTest entries of the check and of its own test.
 function(corvanta_write_layers)
   get_property(layers GLOBAL PROPERTY CORVANTA_LAYERS)
   set(text "# Written by corvanta_write_layers: the targets of ours and what each may include.\n")
@@ -231,6 +253,8 @@ function(corvanta_write_layers)
     string(APPEND text "set(CORVANTA_LAYER_${t}_SOURCES \"${compiled}\")\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.cmake "${text}")
+  add_test(NAME Layering.IncludesStayInDeclaredLibraries
+           COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   # The check itself, on a tiny tree with one planted violation at a time.
   add_test(NAME Layering.CheckFailsOnEachPlantedViolation
            COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake

@@ -8,13 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
 #include "LevelUpdate.h"
-#include "PatchWriter.h"
-#include "VrkPack.h"
 
 namespace DemoTools::Product {
 namespace {
+
+namespace VrkPack = Corvanta::ArchiveTools::VrkPack;
+using Corvanta::ArchiveTools::WriteBsd0Patch;
+using Corvanta::ArchiveTools::WriteBsdpPatch;
+using Corvanta::ArchiveTools::WriteCopyPatch;
 
 constexpr uint32_t kSectorSize = 16384;
 

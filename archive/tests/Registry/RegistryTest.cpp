@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/Test/RegistryTesting.h"
 #include "Registry/Registry.h"
 #include "Registry/RegistryFixture.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Varko = Corvanta::Varko;
 using namespace RegistryTest;

@@ -5,8 +5,8 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Time.h"
-#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 namespace {

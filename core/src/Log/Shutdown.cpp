@@ -1,7 +1,7 @@
 // Module shutdown and the test reset.
 #include "Corvanta/Lock.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Log/LogState.h"
-#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 

@@ -10,8 +10,8 @@
 #include "Corvanta/Debug.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/DebugTesting.h"
 #include "Corvanta/Time.h"
-#include "Debug/DebugTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Debug {

@@ -17,8 +17,8 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Test/FakeClock.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Time.h"
-#include "Log/LogTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Log {

@@ -8,8 +8,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {

@@ -6,26 +6,26 @@
 #include <cstdio>
 #include <thread>
 
-#include "ConflictManager/ConflictManagerTesting.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "Corvanta/Installer/EngineServices.h"
 #include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Thread.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
-#include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

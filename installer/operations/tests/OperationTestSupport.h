@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::OperationTests {
 

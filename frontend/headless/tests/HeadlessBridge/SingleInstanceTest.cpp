@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Bridge/BridgeTesting.h"
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/System.h"

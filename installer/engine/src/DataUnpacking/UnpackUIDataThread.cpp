@@ -4,12 +4,12 @@
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Thread.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

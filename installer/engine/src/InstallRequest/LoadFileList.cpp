@@ -7,6 +7,7 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/FileOperationList.h"
@@ -18,7 +19,6 @@
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/VRK.h"
-#include "InstallRequest/InstallRequestTesting.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {

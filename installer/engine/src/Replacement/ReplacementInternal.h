@@ -25,7 +25,4 @@ inline constexpr char kReplacementBundle[] = "Installer.app";
 extern std::atomic<bool> replacementChosen;
 extern std::atomic<bool> replacementQuitting;
 
-// Forgets the chosen replacement and the log path, for a second start-up in one process.
-void ResetReplacementState();
-
 }  // namespace Corvanta::Installer::Internal

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
 #include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Log.h"
@@ -41,11 +42,13 @@ void ReplacementLog(const char* text) {
   Log::Printf(kReplacementLogType, name.c_str(), "%s", text ? text : "");
 }
 
-void Internal::ResetReplacementState() {
-  replacementChosen.store(false);
-  replacementQuitting.store(false);
+void Testing::ResetReplacementState() {
+  Internal::replacementChosen.store(false);
+  Internal::replacementQuitting.store(false);
   std::lock_guard<std::mutex> hold(pathMutex);
   logPath.clear();
 }
+
+bool Testing::ReplacementChosen() { return Internal::replacementChosen.load(); }
 
 }  // namespace Corvanta::Installer

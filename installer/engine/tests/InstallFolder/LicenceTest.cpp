@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Corvanta/Installer/DataUnpacking.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {

@@ -13,16 +13,16 @@
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/Version.h"
 #include "Corvanta/System.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Log/LogTesting.h"
-#include "Replacement/ReplacementTesting.h"
-#include "Trust/TrustTesting.h"
 
 namespace ReplacementTests {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Registry.h"
@@ -17,7 +18,6 @@
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "EngineTestSupport.h"
-#include "StartUp/StartUpTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

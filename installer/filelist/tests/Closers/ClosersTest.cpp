@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
 #include "Corvanta/SFile.h"
-#include "Corvanta/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
-#include "VrkPack.h"
 
 namespace FileListTests {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // A handle that no archive ever gets: its close fails.
 constexpr ArchiveHandle kNoSuchArchive = 0x7777777777ull;

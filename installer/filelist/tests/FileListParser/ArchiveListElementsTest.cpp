@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallerPatchList.h"
 #include "Corvanta/Installer/Services.h"
@@ -11,13 +13,11 @@
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
-#include "VrkPack.h"
 
 namespace FileListTests {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 class BootstrapFolder : public StartupService {
  public:

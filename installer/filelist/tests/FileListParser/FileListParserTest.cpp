@@ -11,11 +11,11 @@
 
 #include "Corvanta/Installer/Closers.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/MessageOperations.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Operations/FakeOperation.h"
 
 namespace FileListTests {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Test/RecordingBridge.h"
 
 namespace Corvanta::Installer {
 namespace {

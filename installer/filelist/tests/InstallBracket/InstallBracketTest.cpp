@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/Services.h"
-#include "Operations/FakeOperation.h"
 
 namespace FileListTests {
 namespace {

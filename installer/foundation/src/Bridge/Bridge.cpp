@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "Bridge/BridgeInternal.h"
 #include "Corvanta/Error.h"
+#include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/ConnectionName.h"
@@ -119,7 +119,7 @@ std::string GetInstanceName() {
   return "(Corvanta Entertainment) " + InstallerProductData.Expand(key) + " Installer";
 }
 
-void Internal::ResetInstanceCheck() {
+void Testing::ResetInstanceCheck() {
   Platform::ReleaseConnectionName(GetInstanceName());
   instanceChecked.store(false);
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "DataFiles/DataFilesInternal.h"
-#include "DataFiles/DataFilesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -14,11 +14,11 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
-#include "DataFiles/DataFilesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

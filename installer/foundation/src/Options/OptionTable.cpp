@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Options.h"
 #include "Options/OptionsInternal.h"
-#include "Options/OptionsTesting.h"
 
 namespace Corvanta::Installer {
 namespace Options {

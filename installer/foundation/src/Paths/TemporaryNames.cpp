@@ -2,10 +2,10 @@
 // deletes only these, so a user's own "x.temp" or "Trash" folder is never touched.
 #include <unordered_set>
 
+#include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Lock.h"
 #include "Paths/PathsInternal.h"
-#include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

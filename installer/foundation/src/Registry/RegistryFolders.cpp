@@ -5,10 +5,10 @@
 
 #include <mutex>
 
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Corvanta/Installer/Trust.h"
 #include "Corvanta/System.h"
 #include "Registry/RegistryInternal.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::Registry {
 namespace {

@@ -1,6 +1,6 @@
 // The process-wide value table and the record of the preference files read.
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Registry/RegistryInternal.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::Registry {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Platform/Spawn.h"
-#include "Trust/TrustTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

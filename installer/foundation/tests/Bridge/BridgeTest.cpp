@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Extraction.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Time.h"
 #include "DataFiles/DataFilesFixture.h"
-#include "DataFiles/DataFilesTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

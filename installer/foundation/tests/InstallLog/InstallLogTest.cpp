@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Services/ServicesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

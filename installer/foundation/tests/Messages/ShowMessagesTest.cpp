@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/SheetPresenters.h"
@@ -15,8 +17,6 @@
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Time.h"
-#include "Options/OptionsTesting.h"
-#include "Services/ServicesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

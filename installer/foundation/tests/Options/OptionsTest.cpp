@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Options.h"
-#include "Options/OptionsTesting.h"
 
 namespace I = Corvanta::Installer;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Registry/RegistryTestSupport.h"
-#include "Trust/TrustTesting.h"
 
 namespace Corvanta::Installer::RegistryTest {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Trust/TrustTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

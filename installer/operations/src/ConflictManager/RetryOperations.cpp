@@ -14,11 +14,11 @@
 #include <functional>
 
 #include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/ConflictManagerTesting.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/FinderInfo.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Archive/Test/TestSigner.h"
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
@@ -15,7 +16,6 @@
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/VarkoIO.h"
-#include "Signature/TestSigner.h"
 
 namespace ArchiveScopeTests {
 

@@ -11,10 +11,10 @@
 #include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/Closers.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Strings.h"
-#include "Operations/FakeOperation.h"
 #include "OperationsRegistration.h"
 
 namespace ArchiveScopeTests {

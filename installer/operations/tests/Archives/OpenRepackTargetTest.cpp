@@ -8,12 +8,12 @@
 
 #include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
 #include "OperationsRegistration.h"
 
 namespace ArchiveScopeTests {

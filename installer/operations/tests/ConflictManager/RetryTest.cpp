@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "ConflictManager/ConflictManagerTesting.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"

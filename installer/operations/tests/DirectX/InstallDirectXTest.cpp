@@ -7,11 +7,11 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallDirectX.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OperationTestSupport.h"
 

@@ -7,9 +7,9 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Platform/Volumes.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "Scopes/ScopesFixture.h"
 
 namespace Corvanta::Installer {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Scopes.h"
@@ -15,7 +16,6 @@
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OperationsRegistration.h"
-#include "Operations/FakeOperation.h"
 
 namespace Corvanta::Installer {
 

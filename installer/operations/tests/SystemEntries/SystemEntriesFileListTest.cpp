@@ -7,10 +7,10 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/SystemRegistrations.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "OperationTestSupport.h"
 #include "OperationsRegistration.h"
 

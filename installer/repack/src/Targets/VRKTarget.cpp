@@ -8,12 +8,12 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
 #include "Corvanta/VarkoIO.h"
 #include "Targets/TargetFiles.h"
-#include "Targets/TargetsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -7,7 +7,7 @@
 namespace RepackTests {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using System_SComp::Step;
 
 // Bytes that no compression shrinks: random, as packed or enciphered data are.

@@ -157,7 +157,7 @@ class ConverterTest : public testing::Test {
   // are looked at, not run).
   ArchiveHandle PushSource(const std::vector<SourceFile>& files, const std::vector<std::string>& enciphered = {},
                            const std::string& name = "source.vrk", uint32_t sectorSize = kTargetSectorSize) {
-    namespace Pack = DemoTools::VrkPack;
+    namespace Pack = Corvanta::ArchiveTools::VrkPack;
     const std::string path = dir.Join(name);
     std::string error;
     Pack::Settings zlib;

@@ -9,7 +9,7 @@ namespace {
 
 using namespace Corvanta::Installer;
 using Corvanta::Jobs::JobGraph;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // A target that writes entries into an archive, as an archive target does: entries are created
 // with the flags the jobs give, compressed through the archive's own compressor.

@@ -8,10 +8,10 @@
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "Corvanta/Installer/Ogg.h"
 #include "Corvanta/Test/TempDir.h"
 #include "GoldenInstall/SourceArchives.h"
-#include "Ogg/OggFixture.h"
 #include "PatchFixtures.h"
 
 namespace Corvanta::Installer::GoldenTest {

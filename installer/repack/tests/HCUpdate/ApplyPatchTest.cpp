@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "Corvanta/Installer/HCUpdate.h"
 #include "Corvanta/Installer/Ogg.h"
-#include "Ogg/OggFixture.h"
 #include "PatchFixtures.h"
 
 namespace Corvanta::Installer {

@@ -4,9 +4,9 @@
 
 #include "Corvanta/Installer/DataJobs.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/PatchJobs.h"
-#include "Ogg/OggFixture.h"
 #include "PatchFixtures.h"
 #include "RepackTestSupport.h"
 

@@ -18,7 +18,7 @@ using Corvanta::Installer::RepackTest::Bytes;
 using Corvanta::Jobs::JobGraph;
 using Corvanta::Lock::RefPtr;
 namespace Fixture = Corvanta::Installer::RepackTest;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -2,12 +2,12 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/ReadRetry.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Test/TimeTesting.h"
 #include "RepackTestSupport.h"
-#include "Time/TimeTesting.h"
 
 namespace RepackTests {
 namespace {

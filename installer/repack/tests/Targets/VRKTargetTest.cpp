@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
 #include "Corvanta/SFile.h"
 #include "Targets/TargetFixture.h"
-#include "Targets/TargetsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

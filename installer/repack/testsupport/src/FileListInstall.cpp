@@ -1,4 +1,4 @@
-#include "Corvanta/Test/FileListInstall.h"
+#include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Engine.h"

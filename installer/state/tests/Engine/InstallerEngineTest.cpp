@@ -6,11 +6,11 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Jobs/TestJobs.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Test/RecordingBridge.h"
 
 namespace Corvanta::Installer {
 namespace {
