@@ -30,7 +30,8 @@ constexpr uint64_t kKeptLogBytes = kMaxLogBytes / 2;
 // Writes one entry; the module adds no line end. The caller's last error, system error and errno
 // are left as they were, so an entry can be written on a failure path.
 void Printf(int32_t type, const char* fileName, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void VPrintf(int32_t type, const char* fileName, const char* format, va_list args);
+void VPrintf(int32_t type, const char* fileName, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 // Starts the module when needed, locks its mutex and makes sure the type's descriptor exists.
 // False (and nothing locked) after shutdown.
 [[nodiscard]] bool LockModule(int32_t type);

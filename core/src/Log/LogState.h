@@ -68,7 +68,8 @@ T SettingOf(const State& state, int32_t type, T Descriptor::*field) {
   return value ? value : state.types[0].*field;
 }
 
-void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args);
+void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args)
+    __attribute__((format(printf, 4, 0)));
 Slot* OpenSlot(State& state, int32_t type, const char* name);
 Slot* FindSlot(State& state, const char* name, uint64_t now);
 bool ExpandName(State& state, int32_t type, const char* name, std::string* out);

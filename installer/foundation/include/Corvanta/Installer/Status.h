@@ -16,7 +16,7 @@
 
 namespace Corvanta::Installer {
 
-class InstallerStatus {
+class [[nodiscard]] InstallerStatus {
  public:
   // Severity; a higher number is more severe.
   enum Level : int32_t {
@@ -77,7 +77,7 @@ class InstallerStatus {
 // The fixed capacity of FormatToBuffer: results are cut to 1023 characters and a terminator.
 constexpr size_t kFormatToBufferSize = 1024;
 
-int VFormatToBuffer(char* destination, const char* format, va_list args);
+__attribute__((format(printf, 2, 0))) int VFormatToBuffer(char* destination, const char* format, va_list args);
 
 // printf (with "%I64" accepted) of short texts for messages and action texts into a buffer of at
 // least kFormatToBufferSize bytes, of which it uses exactly that many; always terminated. Returns

@@ -103,11 +103,11 @@ constexpr size_t kFormatStringSize = 4096;
 
 // printf into a standard string of at most 4095 characters.
 __attribute__((format(printf, 1, 2))) std::string FormatString(const char* format, ...);
-std::string VFormatString(const char* format, va_list args);
+__attribute__((format(printf, 1, 0))) std::string VFormatString(const char* format, va_list args);
 // The format expanded through InstallerLocalization (ExpandFormat), then printf of the arguments.
 // A format that is no safe printf format is returned as it stands, without its arguments.
 __attribute__((format(printf, 1, 2))) std::string FormatLocalizedString(const char* format, ...);
-std::string VFormatLocalizedString(const char* format, va_list args);
+__attribute__((format(printf, 1, 0))) std::string VFormatLocalizedString(const char* format, va_list args);
 
 // "{OverrideTitle}" of InstallerProductData when that table holds it, else "{DisplayProductName}".
 std::string GetWindowTitle();
