@@ -52,6 +52,7 @@ function(corvanta_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   corvanta_layer(${name} FOLDER ${CMAKE_CURRENT_SOURCE_DIR}
                  ROOTS ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set_property(GLOBAL APPEND PROPERTY CORVANTA_LIBRARIES ${name})
 endfunction()
 
 # corvanta_testsupport(<target> [PUBLIC_DEPS ...] [DEPS ...]): the library's support for tests, its
@@ -253,6 +254,10 @@ function(corvanta_write_layers)
     string(APPEND text "set(CORVANTA_LAYER_${t}_SOURCES \"${compiled}\")\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers.cmake "${text}")
+  # Every library of ours and nothing of the tests: what the thread-safety build (./dev threadsafety)
+  # compiles.
+  get_property(libraries GLOBAL PROPERTY CORVANTA_LIBRARIES)
+  add_custom_target(corvanta_libraries DEPENDS ${libraries})
   add_test(NAME Layering.IncludesStayInDeclaredLibraries
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   # The check itself, on a tiny tree with one planted violation at a time.

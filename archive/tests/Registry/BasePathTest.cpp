@@ -19,7 +19,7 @@ using RegistryTest::NewestRecordText;
 namespace {
 std::string CurrentBasePath() {
   Varko::Registry* registry = Varko::GetRegistry();
-  Corvanta::Lock::ScopedLock hold(&registry->basePathMutex);
+  Corvanta::Lock::ScopedNativeLock hold(&registry->basePathMutex);
   return registry->basePath;
 }
 

@@ -22,7 +22,7 @@ bool Uses(const char* user, const char* used) {
 
 std::string CurrentBasePath() {
   Varko::Registry* registry = Varko::GetRegistry();
-  Corvanta::Lock::ScopedLock hold(&registry->basePathMutex);
+  Corvanta::Lock::ScopedNativeLock hold(&registry->basePathMutex);
   return registry->basePath;
 }
 }  // namespace

@@ -95,7 +95,7 @@ void SetTextCallback(TextCallback callback) { GetState().textCallback.store(call
 
 int32_t Testing::TypeCount() {
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   return int32_t(state.types.size());
 }
 

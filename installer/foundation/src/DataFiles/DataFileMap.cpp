@@ -16,7 +16,7 @@ namespace {
 
 // Serialises creation, refilling and deletion of the singleton.
 Lock::Mutex creationMutex;
-DataFileMap* singleton = nullptr;  // guarded by creationMutex
+DataFileMap* singleton GUARDED_BY(creationMutex) = nullptr;
 
 
 // The names below the folder, relative to it; an enumeration error ends the list early.

@@ -11,7 +11,7 @@ namespace Corvanta::Installer {
 namespace {
 struct Record {
   Lock::Mutex mutex;
-  std::unordered_set<std::string> names;  // guarded by mutex
+  std::unordered_set<std::string> names GUARDED_BY(mutex);
 };
 
 Record& TheRecord() {

@@ -8,6 +8,7 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/String.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer::Registry {
 
@@ -33,10 +34,10 @@ using ValueTable = std::map<std::string, Value, LessNoCase>;
 
 struct Tables {
   Lock::Mutex mutex;
-  ValueTable values;                                  // GUARDED_BY(mutex)
-  std::set<std::string, LessNoCase> loadedFiles;      // GUARDED_BY(mutex): read in this run (by requested path)
-  std::set<std::string, LessNoCase> unreadableFiles;  // GUARDED_BY(mutex): existed, could not be read
-  std::set<std::string, LessNoCase> untrustedFiles;   // GUARDED_BY(mutex): shared, another user's to change
+  ValueTable values GUARDED_BY(mutex);
+  std::set<std::string, LessNoCase> loadedFiles GUARDED_BY(mutex);  // read in this run (by requested path)
+  std::set<std::string, LessNoCase> unreadableFiles GUARDED_BY(mutex);  // existed, could not be read
+  std::set<std::string, LessNoCase> untrustedFiles GUARDED_BY(mutex);  // shared, another user's to change
 };
 Tables& GetTables();
 
@@ -76,9 +77,10 @@ std::string SRegGetSharedFolder();
 // case (the files of the system this emulation comes from are found ignoring case), else path.
 std::string ResolvePreferenceFile(const std::string& path);
 
-// Values of the table, loading the file of the key on its first miss. Hold the mutex.
-Value* SRegFindValue(const Paths& paths);
-Value* SRegFindOrCreateValue(const Paths& paths);  // found values are emptied
+// Values of the table, loading the file of the key on its first miss.
+Value* SRegFindValue(Tables& tables, const Paths& paths) REQUIRES(tables.mutex);
+// Found values are emptied.
+Value* SRegFindOrCreateValue(Tables& tables, const Paths& paths) REQUIRES(tables.mutex);
 
 // Value lines: plain bytes (32..127 but '%') as they stand, the rest in '%'-delimited runs of
 // upper-case hexadecimal pairs; "%%" is one '%'. Appends the line with its '\n'.

@@ -98,7 +98,7 @@ void ReportIgnoredFile(const std::string& path, const std::string& why) {
   GetInstallLog().AppendLogLine(line);
 }
 
-void LoadFile(Tables& tables, const std::string& requested, const std::string& prefix) {
+void LoadFile(Tables& tables, const std::string& requested, const std::string& prefix) REQUIRES(tables.mutex) {
   std::string path = ResolvePreferenceFile(requested);
   struct stat info {};
   const bool exists = lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -123,8 +123,7 @@ void LoadFile(Tables& tables, const std::string& requested, const std::string& p
 
 }  // namespace
 
-Value* SRegFindValue(const Paths& paths) {
-  Tables& tables = GetTables();
+Value* SRegFindValue(Tables& tables, const Paths& paths) {
   auto found = tables.values.find(paths.tableKey);
   if (found != tables.values.end()) return &found->second;
   if (tables.loadedFiles.insert(paths.filePath).second) LoadFile(tables, paths.filePath, PrefixOf(paths.tableKey));
@@ -132,12 +131,12 @@ Value* SRegFindValue(const Paths& paths) {
   return found != tables.values.end() ? &found->second : nullptr;
 }
 
-Value* SRegFindOrCreateValue(const Paths& paths) {
-  if (Value* value = SRegFindValue(paths)) {
+Value* SRegFindOrCreateValue(Tables& tables, const Paths& paths) {
+  if (Value* value = SRegFindValue(tables, paths)) {
     *value = Value();
     return value;
   }
-  return &GetTables().values[paths.tableKey];
+  return &tables.values[paths.tableKey];
 }
 
 }  // namespace Corvanta::Installer::Registry

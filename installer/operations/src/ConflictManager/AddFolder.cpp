@@ -21,7 +21,7 @@ InstallerStatus ConflictManager::AddFolder(uint32_t pass, const char* path, cons
   const PassEntry before = entry.second.passes[pass];
   std::vector<MarkedEntry> marked;
   markedContents_ = &marked;
-  auto refuse = [&](InstallerStatus status) {
+  auto refuse = [&](InstallerStatus status) REQUIRES(mutex_) {
     markedContents_ = nullptr;
     for (auto mark = marked.rbegin(); mark != marked.rend(); ++mark) mark->object->passes[mark->pass].state = mark->state;
     RestoreEntry(entry, pass, before);

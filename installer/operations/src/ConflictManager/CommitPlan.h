@@ -41,16 +41,18 @@ struct Deletion {
 
 // The records in reverse key order that carry a made object; trash names are chosen free on
 // disk and among every final and trash name of the plan.
-std::vector<Placement> PlanPlacements(ConflictManager& manager);
+std::vector<Placement> PlanPlacements(ConflictManager& manager) REQUIRES(manager.GetLock());
 // The names of the placements' records after the commit: the old objects under their trash
 // names, the new ones under their final names.
 void FixUpNames(const std::vector<Placement>& placements);
 // What the deletion step of the pass deletes, in reverse key order, leaving out the records in
 // `skipped` and everything inside them.
-std::vector<Deletion> PlanDeletions(ConflictManager& manager, uint32_t pass, const std::set<const Object*>& skipped);
+std::vector<Deletion> PlanDeletions(ConflictManager& manager, uint32_t pass, const std::set<const Object*>& skipped)
+    REQUIRES(manager.GetLock());
 // The deletions of every pass, computed on the names as the commit will leave them; the names
 // are put back afterwards.
-std::vector<Deletion> PlanAllDeletions(ConflictManager& manager, const std::vector<Placement>& placements);
+std::vector<Deletion> PlanAllDeletions(ConflictManager& manager, const std::vector<Placement>& placements)
+    REQUIRES(manager.GetLock());
 // The journal's steps for the plan.
 std::vector<CommitStep> JournalSteps(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions);
 // The folder whose hidden files (journal, creation record) a run keeps: the install folder, or,

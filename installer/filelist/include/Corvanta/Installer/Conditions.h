@@ -13,6 +13,7 @@
 #include "Corvanta/Lock.h"
 #include "Corvanta/RefString.h"
 #include "Corvanta/Using.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -66,8 +67,8 @@ class Conditions : private Using::ScopedUse {
   static void Change(Set& set, const char* name, bool value);
 
   Lock::Mutex mutex_;
-  Set persistent_;  // GUARDED_BY(mutex_)
-  Set oneTime_;     // GUARDED_BY(mutex_)
+  Set persistent_ GUARDED_BY(mutex_);
+  Set oneTime_ GUARDED_BY(mutex_);
 };
 
 // The process's conditions.

@@ -17,6 +17,7 @@
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/SFile.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -90,11 +91,11 @@ class DataFileMap {
   void Fill(int32_t selector);
   void AddInstallCDFolder(VRKArchive& archive, const std::string& folder);
   void AddFolder(const std::string& folder, const std::vector<std::string>& names);
-  bool PrefixFolder(std::string* name);
+  bool PrefixFolder(std::string* name) REQUIRES(lock_);
 
   Lock::Mutex lock_;
-  std::vector<std::string> folders_;     // guarded by lock_; archive folders ending with '\'
-  std::map<std::string, int32_t> names_;  // guarded by lock_; name -> index into folders_
+  std::vector<std::string> folders_ GUARDED_BY(lock_);     // archive folders ending with '\'
+  std::map<std::string, int32_t> names_ GUARDED_BY(lock_);  // name -> index into folders_
 };
 
 }  // namespace Corvanta::Installer

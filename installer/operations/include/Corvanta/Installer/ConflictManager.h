@@ -21,6 +21,7 @@
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/Using.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -118,8 +119,8 @@ class ConflictManager {
   // the link itself, and nothing below it is scanned or deleted.
   bool IsLink(const std::string& key);
   // For the commit, rollback and results, which walk the map in (reverse) key order.
-  ObjectMap& GetObjects() { return objects_; }
-  Lock::Mutex& GetLock() { return mutex_; }
+  ObjectMap& GetObjects() REQUIRES(mutex_) { return objects_; }
+  Lock::Mutex& GetLock() RETURN_CAPABILITY(mutex_) { return mutex_; }
 
   // ---- Registering changes (conflict-checking phase) -----------------------------------------
   // Each returns the merged result of its checks. An ERROR or CANCEL leaves the record as it was
@@ -187,36 +188,39 @@ class ConflictManager {
   static void ClearOptional(Object& object);
   // An ERROR when the folder holding the key had, on disk, another name that differs from the
   // key's last component only in letter case.
-  InstallerStatus CheckCasePair(const std::string& key);
+  InstallerStatus CheckCasePair(const std::string& key) REQUIRES(mutex_);
   // The names of the folder (the key of an existing folder) that occur on disk in more than one
   // letter case, listed once per folder.
-  const PathSet& CaseDuplicatesOf(const std::string& folderKey);
-  bool IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder, const std::string& candidate);
-  std::string RandomTemporaryName(const MapEntry& entry, const std::string& folder, const char* suffix);
+  const PathSet& CaseDuplicatesOf(const std::string& folderKey) REQUIRES(mutex_);
+  bool IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder, const std::string& candidate)
+      REQUIRES(mutex_);
+  std::string RandomTemporaryName(const MapEntry& entry, const std::string& folder, const char* suffix)
+      REQUIRES(mutex_);
   // The entry of the pass back to what it was before a failed registration, with the temporary
   // name that registration gave released.
-  void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before);
+  void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before) REQUIRES(mutex_);
   // A record is born under a name that another record holds as its temporary name: that one
   // gets a fresh name, as long as nothing was made under the old one.
-  void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
+  void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer)
+      REQUIRES(mutex_);
 
   Using::GlobalUse use_{"Corvanta::Using::GlobalUse"};  // dropped after the records are freed
   Lock::Mutex mutex_;
-  ObjectMap objects_;  // GUARDED_BY(mutex_)
+  ObjectMap objects_ GUARDED_BY(mutex_);
   // Every temporary name given, with the record that holds it.
-  std::map<NameInFolder, MapEntry*, NameInFolderLess> temporaryNames_;  // GUARDED_BY(mutex_)
-  std::map<std::string, PathSet, KeyLess> caseDuplicates_;               // GUARDED_BY(mutex_)
-  PathSet links_;          // GUARDED_BY(mutex_): keys that were symbolic links at their first touch
+  std::map<NameInFolder, MapEntry*, NameInFolderLess> temporaryNames_ GUARDED_BY(mutex_);
+  std::map<std::string, PathSet, KeyLess> caseDuplicates_ GUARDED_BY(mutex_);
+  PathSet links_ GUARDED_BY(mutex_);  // keys that were symbolic links at their first touch
   // While a folder registration runs: the contents it marked as deleted, to be unmarked when it fails.
   struct MarkedEntry {
     Object* object;
     uint32_t pass;
     ObjectState state;
   };
-  std::vector<MarkedEntry>* markedContents_ = nullptr;  // GUARDED_BY(mutex_)
+  std::vector<MarkedEntry>* markedContents_ GUARDED_BY(mutex_) = nullptr;
   // The creation record of the objects the last pre-creation made, until a commit or a rollback
   // ends with nothing of them left to delete; "" when there is none.
-  std::string creationRecord_;  // GUARDED_BY(mutex_)
+  std::string creationRecord_ GUARDED_BY(mutex_);
 };
 
 // OK for an absolute path, else an ERROR naming it.

@@ -25,6 +25,7 @@
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/SFile.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -102,7 +103,7 @@ class InstallerState {
   // The reuse entries, the patch entries, then the channel's stack from bottom to top. The list
   // is kept and rebuilt only after one of those three lists changed or for another channel; it and
   // its pointers stay valid until then. Call it with the lock held and walk the list under it.
-  const std::vector<const ArchiveStackEntry*>& GetArchiveList(int32_t channel);
+  const std::vector<const ArchiveStackEntry*>& GetArchiveList(int32_t channel) REQUIRES(lock_);
 
   // Stores the target; the caller has released any earlier one.
   void SetCurrentRepackTarget(RepackTarget* target) { repackTarget_ = target; }
@@ -136,7 +137,7 @@ class InstallerState {
   InstallerJobController& GetJobController() const { return GetInstallerJobController(); }
 
   // The state's recursive lock (see the header comment).
-  Lock::Mutex& GetLock() const { return lock_; }
+  Lock::Mutex& GetLock() const RETURN_CAPABILITY(lock_) { return lock_; }
 
   // Read and written directly by the scopes and the install steps that own them.
   std::string writeCacheBackupPath;
@@ -152,17 +153,17 @@ class InstallerState {
   uint32_t jobSizeLimit = kDefaultJobSizeLimit;
 
  private:
-  InstallerStatus ClearArchives(std::vector<ArchiveStackEntry>& list, const char* operation);
+  InstallerStatus ClearArchives(std::vector<ArchiveStackEntry>& list, const char* operation) REQUIRES(lock_);
 
   mutable Lock::Mutex lock_;
-  std::vector<ArchiveStackEntry> stacks_[kChannelCount];  // GUARDED_BY(lock_)
-  std::vector<ArchiveStackEntry> reuseArchives_;          // GUARDED_BY(lock_)
-  std::vector<ArchiveStackEntry> patchArchives_;          // GUARDED_BY(lock_)
-  std::vector<const ArchiveStackEntry*> cachedList_;      // GUARDED_BY(lock_)
-  bool cacheDirty_ = true;                                // GUARDED_BY(lock_)
-  int32_t cachedChannel_ = 0;                             // GUARDED_BY(lock_)
-  std::string launchProgram_;                             // GUARDED_BY(lock_)
-  std::string launchProcessName_;                         // GUARDED_BY(lock_)
+  std::vector<ArchiveStackEntry> stacks_[kChannelCount] GUARDED_BY(lock_);
+  std::vector<ArchiveStackEntry> reuseArchives_ GUARDED_BY(lock_);
+  std::vector<ArchiveStackEntry> patchArchives_ GUARDED_BY(lock_);
+  std::vector<const ArchiveStackEntry*> cachedList_ GUARDED_BY(lock_);
+  bool cacheDirty_ GUARDED_BY(lock_) = true;
+  int32_t cachedChannel_ GUARDED_BY(lock_) = 0;
+  std::string launchProgram_ GUARDED_BY(lock_);
+  std::string launchProcessName_ GUARDED_BY(lock_);
   InstallerPatchMap patchMap_;
   RepackTarget* repackTarget_ = nullptr;
   Disc disc_;

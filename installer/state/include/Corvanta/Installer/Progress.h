@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Corvanta/Lock.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -57,13 +58,13 @@ class ProgressStack {
   float GetLastReported() const;
 
  private:
-  void Report(float overall);  // with the lock held
+  void Report(float overall) REQUIRES(lock_);
 
   ReportFunction report_;
   mutable Lock::Mutex lock_;
-  std::vector<ProgressFrame> frames_;  // GUARDED_BY(lock_); the last is the top
-  float lastReported_ = 0.0f;          // GUARDED_BY(lock_)
-  float position_ = 0.0f;              // GUARDED_BY(lock_)
+  std::vector<ProgressFrame> frames_ GUARDED_BY(lock_);  // the last is the top
+  float lastReported_ GUARDED_BY(lock_) = 0.0f;
+  float position_ GUARDED_BY(lock_) = 0.0f;
 };
 
 // The single stack of the installation.
