@@ -67,7 +67,7 @@ function(corvanta_testsupport name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src ${CMAKE_CURRENT_SOURCE_DIR}/src)
-    target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
+    target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS} ${CORVANTA_TEST_FLAGS})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
@@ -86,7 +86,7 @@ function(corvanta_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS} ${CORVANTA_TEST_FLAGS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   corvanta_layer(${name} FOLDER ${CMAKE_CURRENT_SOURCE_DIR} ROOTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
@@ -98,7 +98,8 @@ function(corvanta_tests name)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
   # The logs the code under test writes go to the build tree, never to the user's state folder.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
+  # The tests are listed when CTest runs, so that a build does not start every test program.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "CORVANTA_LOG_DIR=${CMAKE_BINARY_DIR}/test-logs/" ${lock})
 endfunction()
 
