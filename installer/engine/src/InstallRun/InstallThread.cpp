@@ -94,6 +94,8 @@ int32_t InstallThread() {
     }
     heading = Internal::Localized(stopped ? "{InstallStopped}" : "{InstallFailed}");
   }
+  // The work after the commit is done, well or not: a later run no longer has it to do again.
+  ConflictManager::Get().EndCommit(messages);
 
   if (!messages.empty()) {
     AppendDownloadErrors(messages);
