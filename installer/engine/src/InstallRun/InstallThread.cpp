@@ -79,7 +79,8 @@ int32_t InstallThread() {
   if (succeeded) {
     heading = Internal::Localized("{InstalledWithWarnings}");
     NotifyInstallFinished(GetWindowTitle().c_str(), Internal::Localized("{InstallSuccessful}").c_str());
-    FlushInstallLog(engine);
+    if (InstallerStatus logged = FlushInstallLog(engine); logged.level >= InstallerStatus::kWarning)
+      messages.push_back(logged);
     PostStatus("{InstallSuccessful}");
   } else {
     CheckSpaceAfterFailure(messages);
