@@ -115,7 +115,9 @@ ProgramRun RunProgram(const std::string& root, const std::string& product, const
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::ifstream in(output);
     std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
-    Die("the installer failed");
+    Die(WIFEXITED(status) ? "the installer failed with exit status " + std::to_string(WEXITSTATUS(status)) +
+                                " (its output is above)"
+                          : "the installer was ended by signal " + std::to_string(WTERMSIG(status)));
   }
   return run;
 }

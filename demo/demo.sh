@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./dev demo: the installer program installs the demo product headless into a fresh temporary
-# folder, then runs again over that install as an update. Everything the runs write (the
+# folder, then runs again over that install as an update, and once more, which finds the install
+# up to date. Everything the runs write (the
 # preference files of the registry emulation, logs, temporary data) stays below that folder.
 # Usage: demo.sh BUILD_DIR [installer options...]
 set -euo pipefail
@@ -49,4 +50,7 @@ if [ -n "$uninstall" ]; then
   echo "== The merged uninstall data (${uninstall#"$work"/}):"
   cat "$uninstall"
 fi
+
+# The install says it is updated already: the run leaves it as it is.
+run "Running again over the updated install" "$@"
 echo "== Everything lies in $work"

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Corvanta/Crypto.h"
 #include "Corvanta/Test/TempDir.h"
 #include "VrkPack.h"
 
@@ -72,6 +74,70 @@ TEST_F(VrkPackTest, AFolderPacksAndExtractsToTheSameFiles) {
     EXPECT_TRUE(TempDir::Exists(out + "/empty.bin"));
     EXPECT_FALSE(TempDir::Exists(out + "/link"));
   }
+}
+
+// Data that no compression shrinks (random, as packed media are) and data that does, at one
+// partial sector, two and many, under every compression the packer offers: each file extracts to
+// its own bytes and verifies against its recorded sums.
+TEST_F(VrkPackTest, EveryFilePacksWholeWhateverItsDataAndCompression) {
+  std::mt19937 random(27);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t size : {size_t(1000), size_t(4096 + 1), size_t(9 * 4096 + 7)}) {
+    std::string noise(size, '\0'), text;
+    for (char& c : noise) c = char(random());
+    while (text.size() < size) text += "line " + std::to_string(text.size()) + " of the text\n";
+    text.resize(size);
+    files.push_back({"noise-" + std::to_string(size) + ".bin", noise});
+    files.push_back({"text-" + std::to_string(size) + ".txt", text});
+  }
+  temp.MakeFolder("in");
+  for (const auto& [name, contents] : files) temp.WriteFile("in/" + name, contents);
+
+  for (const char* compression : {"zlib", "zlib-best", "zlib-fast", "bzip2", "lzma", "sparse", "sparse-zlib",
+                                  "sparse-bzip2", "zlib,bzip2,lzma,sparse", "none"}) {
+    SCOPED_TRACE(compression);
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(ParseCompression(compression, &settings.compression, &error)) << error;
+    const std::string archivePath = temp.Join(std::string(compression) + ".vrk");
+    ASSERT_TRUE(PackFolder(temp.Join("in"), archivePath, settings, false, nullptr, &error)) << error;
+    ArchiveHandle archive = 0;
+    ASSERT_TRUE(OpenArchive(archivePath, &archive, &error)) << error;
+    const std::string out = temp.Join(std::string("out-") + compression);
+    for (const auto& [name, contents] : files) {
+      SCOPED_TRACE(name);
+      FileCheck check;
+      EXPECT_TRUE(ReadBack(archive, name, nullptr, &check, &error)) << error;
+      EXPECT_TRUE(check.crcRecorded && check.md5Recorded);
+      EXPECT_TRUE(ExtractFile(archive, name, out, &error)) << error;
+      EXPECT_TRUE(TempDir::ReadFile(out + "/" + name) == contents);
+    }
+    EXPECT_TRUE(SFileCloseArchive(archive));
+  }
+}
+
+// Listing and reading an archive never writes to it: a planted write-cache backup (its digest right,
+// its ranges cutting the archive to nothing) stays unapplied and in place.
+TEST_F(VrkPackTest, ReadingAnArchiveLeavesAPlantedBackupUnapplied) {
+  const std::string path = MakeArchive({{"kept.txt", "kept"}});
+  const std::string before = TempDir::ReadFile(path);
+  std::string planted(24, '\0');
+  uint8_t digest[16];
+  Corvanta::Crypto::Md5Digest(digest, planted.data(), planted.size());
+  planted.append(reinterpret_cast<const char*>(digest), 16);
+  const std::string backup = temp.WriteFile("made.vrk.writeCacheBackup", planted);
+  ArchiveHandle archive = 0;
+  std::string error;
+  ASSERT_TRUE(OpenArchive(path, &archive, &error)) << error;
+  std::vector<ListedFile> files;
+  bool complete = false;
+  EXPECT_TRUE(ListFiles(archive, &files, &complete, &error)) << error;
+  EXPECT_EQ(files.size(), 1u);
+  FileCheck check;
+  EXPECT_TRUE(ReadBack(archive, "kept.txt", nullptr, &check, &error)) << error;
+  EXPECT_TRUE(SFileCloseArchive(archive));
+  EXPECT_EQ(TempDir::ReadFile(path), before);
+  EXPECT_EQ(TempDir::ReadFile(backup), planted);
 }
 
 TEST_F(VrkPackTest, OptionLists) {

@@ -213,6 +213,9 @@ Bytes Secrets() { return Words(40 * 1024, 0x73656372, "Gravok II: what the secto
 
 Bytes Tutorial() { return Words(16 * 1024, 0x7475746f, "Gravok II tutorial\n"); }
 
+Bytes Version() { return Text("2.0\n"); }
+Bytes VersionUpdate() { return Text("2.1\n"); }
+
 Bytes World() {
   constexpr size_t kSize = 22 * 1024 * 1024 + 4321;
   std::string text;
@@ -350,6 +353,7 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
                    {"Data\\Secrets.dat", Storage::kEnciphered, Secrets()},
                    {"Data\\World.pak", Storage::kZlib, World()},
                    {"Bin\\Gravok II Demo", Storage::kZlib, game},
+                   {"Gravok II Version", Storage::kStored, Version()},
                }};
 
   // Optional extras on a channel of their own: the theme that becomes a WAV file and the notes
@@ -381,6 +385,7 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
     update.entries.push_back(std::move(entry));
   }
   update.entries.push_back({"installerpatch.lst", Storage::kStored, Text(list)});
+  update.entries.push_back({"Gravok II Version", Storage::kStored, VersionUpdate()});
 
   archives->push_back(std::move(tome));
   archives->push_back(std::move(data));

@@ -107,6 +107,7 @@ struct Archive {
   uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
   uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed
   uint64_t backupFloor = 0;          // new data goes no lower: the write-cache backup holds only what lies above
+  std::vector<uint8_t> savedHeader;  // the header area the write-cache backup holds (range A)
 
   std::atomic<int32_t> openCount{0};
 

@@ -41,7 +41,7 @@ Descriptor TypeZero() {
   zero.maxOpenMs = 30000;
   zero.maxIdleMs = 15000;
   std::string folder;
-  if (System::GetBundleParentFolder(&folder)) {
+  if (System::GetLogFolder(&folder)) {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     zero.hasDirectory = true;
     zero.directory = folder;

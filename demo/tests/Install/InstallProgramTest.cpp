@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,19 +15,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/ByteBuffer.h"
+#include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
 
@@ -107,6 +113,13 @@ class InstallProgram : public ::testing::Test {
   ProgramRun RunInstaller(std::vector<std::string> arguments, std::vector<std::string> environment = {},
                           const std::string& program = kInstaller) {
     const fs::path output = work_ / "output.txt";
+    return WaitForInstaller(StartInstaller(std::move(arguments), std::move(environment), program, output), output);
+  }
+
+  // The program started with the test's folders, writing its output to the file; -1 when it could
+  // not be started.
+  pid_t StartInstaller(std::vector<std::string> arguments, std::vector<std::string> environment,
+                       const std::string& program, const fs::path& output) {
     std::vector<std::string> env = {"CORVANTA_HOME=" + (work_ / "home").string(),
                                     "CORVANTA_SHARED_DIR=" + (work_ / "shared").string(),
                                     "CORVANTA_LOG_DIR=" + (work_ / "logs").string() + "/",
@@ -130,13 +143,17 @@ class InstallProgram : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    ProgramRun run;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return run;
-    }
+    if (spawned == 0) return pid;
+    ADD_FAILURE() << "cannot start " << program;
+    return -1;
+  }
+
+  // The end of a started program (killed after the limit) and what it wrote.
+  ProgramRun WaitForInstaller(pid_t pid, const fs::path& output) {
+    ProgramRun run;
+    if (pid < 0) return run;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -150,6 +167,10 @@ class InstallProgram : public ::testing::Test {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = ReadText(output);
+    // A text key the product does not define shows as "<Key>".
+    std::smatch undefined;
+    EXPECT_FALSE(std::regex_search(run.output, undefined, std::regex("<[A-Za-z_][A-Za-z0-9_%.]*>")))
+        << "the undefined text " << undefined.str() << " in:\n" << run.output;
     return run;
   }
 
@@ -176,6 +197,37 @@ class InstallProgram : public ::testing::Test {
         EXPECT_EQ(name.find(mark), std::string::npos) << "left " << entry.path();
     }
   }
+
+  // A copy of the demo's product data with values replaced or added, for --externalproductdataxml.
+  fs::path ProductDataWith(const std::map<std::string, std::string>& values) {
+    std::istringstream in(ReadText(kSource + "/product/ProductData.xml"));
+    std::map<std::string, std::string> missing = values;
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      const std::string key = line.substr(0, line.find_first_of(" \t"));
+      if (const auto value = values.find(key); value != values.end()) {
+        line = key + " " + value->second;
+        missing.erase(key);
+      }
+      if (line == "</product_data>")
+        for (const auto& [name, value] : missing) text += name + " " + value + "\n";
+      text += line + "\n";
+    }
+    const fs::path path = work_ / ("ProductData" + std::to_string(++productDataCopies_) + ".xml");
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // The temporary data folders in the user's private temporary folder, by name.
+  std::set<std::string> TempDataFolders() {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(PrivateTempFolder(), ignored))
+      if (entry.is_directory() && entry.path().filename().string().rfind(I::kTempDataFolderPrefix, 0) == 0)
+        names.insert(entry.path().filename().string());
+    return names;
+  }
+  fs::path PrivateTempFolder() { return work_ / "tmp" / ("corvanta-" + std::to_string(geteuid())); }
 
   // The game launched on the way out, which the program does not wait for.
   bool GameLaunched() {
@@ -280,6 +332,7 @@ class InstallProgram : public ::testing::Test {
 
   fs::path work_;
   fs::path destination_;
+  int productDataCopies_ = 0;
 };
 
 TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
@@ -364,9 +417,10 @@ TEST_F(InstallProgram, AFolderOfTheInstallThatLeadsOutsideIsRefusedBeforeAnythin
 }
 
 // The link to the install folder is pointed elsewhere between a run killed in its commit and the
-// next run: the killed run's journal belongs to the folder it worked in, so the next run into the
-// other folder installs there without touching it, and a run into the first folder again brings
-// that one to an end. Nothing is left under a temporary name in either.
+// next run: the killed run's journal belongs to the folder it worked in and stays beside it, so
+// the next run into the other folder installs there without touching the first. Once that install
+// is forgotten (its settings gone), a run into the first folder again brings that one to an end.
+// Nothing is left under a temporary name in either.
 TEST_F(InstallProgram, ALinkSwappedBetweenTwoRunsLeavesEachFolderWhole) {
   const fs::path first = work_ / "Games" / "First", second = work_ / "Games" / "Second";
   fs::create_directories(first);
@@ -396,7 +450,12 @@ TEST_F(InstallProgram, ALinkSwappedBetweenTwoRunsLeavesEachFolderWhole) {
   ASSERT_EQ(intoSecond.exitStatus, 0) << intoSecond.output;
   ExpectFreshInstall();
   EXPECT_EQ(ReadText(second / "Notes.txt"), "the user's notes");
+  EXPECT_TRUE(fs::exists(work_ / "Games" / ".First.CommitJournal"));
 
+  for (const char* folder : {"home", "shared"}) {
+    fs::remove_all(work_ / folder);
+    fs::create_directories(work_ / folder);
+  }
   fs::remove(destination_);
   fs::create_directory_symlink("First", destination_);
   const ProgramRun intoFirst = Install();
@@ -404,6 +463,29 @@ TEST_F(InstallProgram, ALinkSwappedBetweenTwoRunsLeavesEachFolderWhole) {
   EXPECT_EQ(ReadFile(first / "Gravok II Demo"), ReadFile(kGame));
   EXPECT_EQ(ReadFile(first / "Data" / "World.pak"), P::World());
   EXPECT_EQ(ReadText(second / "Notes.txt"), "the user's notes");
+  ExpectNoLeftovers();
+}
+
+// The install records its version, the update its own; run once more over the updated install,
+// the program finds nothing to do and changes nothing but its log of the runs.
+TEST_F(InstallProgram, AnUpdateOverAnUpdatedInstallChangesNothing) {
+  ASSERT_EQ(Install().exitStatus, 0);
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::Version());
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Version"), P::VersionUpdate());
+  std::map<std::string, Bytes> updated = TakeTree(destination_);
+  fs::remove(work_ / "game.log");
+
+  const ProgramRun again = Install();
+  EXPECT_EQ(again.exitStatus, 0) << again.output;
+  EXPECT_NE(again.output.find("The installation is complete."), std::string::npos) << again.output;
+  std::map<std::string, Bytes> now = TakeTree(destination_);
+  const std::string log = "Gravok II Demo Install Log.html";
+  updated.erase(log);
+  now.erase(log);
+  EXPECT_TRUE(now == updated) << "the run over the updated install changed it";
+  EXPECT_TRUE(GameLaunched());
   ExpectNoLeftovers();
 }
 
@@ -601,6 +683,170 @@ TEST_F(InstallProgram, CtrlCBeforeThePointOfNoReturnCancelsTheRun) {
   EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
   ExpectNothingInstalled();
   ExpectNoLeftovers();
+}
+
+// Start-up sweeps the temporary data that killed runs left, and nothing of a run that still goes:
+// here the demo's installer, paused half-way, while the installer of another product starts and
+// ends beside it. A folder without a lock file, as versions before the lock made, goes only when
+// it has not changed for a day: its run may still be going.
+TEST_F(InstallProgram, StartUpDeletesTheTemporaryDataOfEndedRunsOnly) {
+  const ProgramRun killed = Install({}, {"CORVANTA_TEST_KILL_AT=3"}, kKillInstaller);
+  ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.output;
+  const std::set<std::string> killedFolders = TempDataFolders();
+  ASSERT_EQ(killedFolders.size(), 1u) << "the killed run left no temporary data";
+  const std::string prefix = I::kTempDataFolderPrefix;
+  const fs::path oldUnlocked = PrivateTempFolder() / (prefix + "0000old0");
+  const fs::path newUnlocked = PrivateTempFolder() / (prefix + "0000new0");
+  for (const fs::path& folder : {oldUnlocked, newUnlocked}) {
+    fs::create_directories(folder / "Pages");
+    std::ofstream(folder / "Pages" / "Main.xml") << "<page/>";
+  }
+  const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, oldUnlocked.c_str(), twoDaysAgo, 0), 0);
+
+  // The demo's run, paused once its temporary data folder holds its lock.
+  pid_t running = StartInstaller({"--destination=" + destination_.string()}, {}, kInstaller, work_ / "running.txt");
+  ASSERT_GT(running, 0);
+  struct Reaper {
+    pid_t& pid;
+    ~Reaper() {  // a test that stops half-way leaves no paused installer
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      (void)waitpid(pid, nullptr, 0);
+    }
+  } reaper{running};
+  std::set<std::string> runningFolders;
+  for (int i = 0; i < 30000 && runningFolders.empty(); ++i) {
+    for (const std::string& name : TempDataFolders())
+      if (!killedFolders.count(name) && fs::exists(I::GetTempDataFolderLockPath(PrivateTempFolder() / name)))
+        runningFolders.insert(name);
+    if (runningFolders.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(kill(running, SIGSTOP), 0);
+  ASSERT_EQ(runningFolders.size(), 1u) << "the running installer made no temporary data folder";
+  const fs::path runningFolder = PrivateTempFolder() / *runningFolders.begin();
+  const std::map<std::string, Bytes> runningData = TakeTree(runningFolder);
+
+  // Another product (the one-instance check is per product) that ends at its licence.
+  const ProgramRun other = RunInstaller(
+      {"--destination=" + (work_ / "Other").string(),
+       "--externalproductdataxml=" + ProductDataWith({{"ProductName", "Gravok II Other"}}).string()},
+      {"CORVANTA_ACCEPT_LICENCE=0"});
+  EXPECT_EQ(other.exitStatus, 2) << other.output;
+  ASSERT_TRUE(fs::exists(runningFolder)) << "the running installer's data went";
+  EXPECT_EQ(TakeTree(runningFolder), runningData);
+  const fs::path killedFolder = PrivateTempFolder() / *killedFolders.begin();
+  EXPECT_FALSE(fs::exists(killedFolder)) << "the killed run's data stayed";
+  EXPECT_FALSE(fs::exists(I::GetTempDataFolderLockPath(killedFolder)));
+  EXPECT_FALSE(fs::exists(oldUnlocked));
+  EXPECT_TRUE(fs::exists(newUnlocked / "Pages" / "Main.xml"));
+
+  ASSERT_EQ(kill(running, SIGCONT), 0);
+  const ProgramRun resumed = WaitForInstaller(std::exchange(running, -1), work_ / "running.txt");
+  EXPECT_EQ(resumed.exitStatus, 0) << resumed.output;
+  ExpectFreshInstall();
+  EXPECT_FALSE(fs::exists(runningFolder)) << "a run deletes its own temporary data";
+  EXPECT_FALSE(fs::exists(I::GetTempDataFolderLockPath(runningFolder)));
+}
+
+// Names from the product's data that become paths stay in their folders as file-list paths do: one
+// that leads outside stops the run with a clear error before anything is written, anywhere.
+TEST_F(InstallProgram, ProductDataNamesThatLeadOutsideTheirFolderStopTheRun) {
+  destination_ = work_ / "Games" / "a" / "b" / "Gravok II Demo";
+  const struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"the install log three folders up", "LogFileName", "..\\..\\..\\Escaped Log"},
+      {"the product folder beside its base folder", "AppendToInstallLocation", "..\\..\\Escaped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = Install({"--externalproductdataxml=" + ProductDataWith({{c.key, c.value}}).string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("leads outside the folder"), std::string::npos) << run.output;
+    ExpectNothingInstalled();
+    ExpectNoLeftovers();
+    for (const auto& entry : fs::recursive_directory_iterator(work_))
+      EXPECT_EQ(entry.path().filename().string().find("Escaped"), std::string::npos) << "wrote " << entry.path();
+  }
+}
+
+// A preference file of the machine-wide root that another user planted names that user's install
+// as the earlier one. It is ignored, with a message, and the run is a fresh install, as if it were
+// not there; the other install is not touched.
+TEST_F(InstallProgram, AnotherUsersSharedPreferenceFileIsIgnored) {
+  const fs::path other = work_ / "Other" / "Gravok II Demo";
+  ASSERT_EQ(Install({"--destination=" + other.string()}).exitStatus, 0);
+  fs::remove_all(work_ / "home");  // this user never installed it
+  fs::create_directories(work_ / "home");
+  const std::map<std::string, Bytes> otherInstall = TakeTree(other);
+
+  // The shared folder was made by the other user, who writes the machine-wide value into it.
+  const fs::path shared = work_ / "shared";
+  const fs::path planted = shared / "Corvanta" / "com.corvanta.Software.prefs";
+  const std::string record =
+      "$Local Machine\\Software\\Corvanta\\Gravok II Demo\\InstallPath\n" + (other / "Gravok II Demo").string() + "\n";
+  ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0) << "the test plants another user's files: run it as root";
+  ASSERT_EQ(chmod(work_.c_str(), 0711), 0);  // the other user reaches the shared folder
+  const int wrote = Corvanta::Test::RunAsNobody([&] {
+    std::error_code error;
+    fs::create_directories(planted.parent_path(), error);
+    std::ofstream(planted) << record;
+    return error || ReadText(planted) != record ? 1 : 0;
+  });
+  ASSERT_EQ(chmod(work_.c_str(), 0700), 0);
+  if (wrote == -1) GTEST_SKIP() << "needs root and the user nobody to plant another user's file";
+  ASSERT_EQ(wrote, 0);
+
+  const ProgramRun run = Install();
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("Ignoring the preference file " + planted.string()), std::string::npos) << run.output;
+  ExpectFreshInstall();
+  EXPECT_EQ(TakeTree(other), otherInstall);
+  EXPECT_EQ(ReadText(planted), record);
+}
+
+// The registry emulation names the earlier install, and the run is asked to install into another
+// folder: the update branch the file list takes would patch that install into a folder that holds
+// none of it. The run fails with a clear error before anything changes, in either folder.
+TEST_F(InstallProgram, AnUpdateIntoAFolderWithoutTheEarlierInstallFailsClearly) {
+  const fs::path earlier = work_ / "Earlier" / "Gravok II Demo";
+  ASSERT_EQ(Install({"--destination=" + earlier.string()}).exitStatus, 0);
+  const std::map<std::string, Bytes> earlierInstall = TakeTree(earlier);
+
+  const ProgramRun run = Install();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Gravok II Demo is installed in " + earlier.string() + "/"), std::string::npos)
+      << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+  EXPECT_EQ(TakeTree(earlier), earlierInstall);
+}
+
+// A damaged read of the product's data asks for the installer's medium, in the installer's name;
+// a medium put in that reads no better ends the run.
+TEST_F(InstallProgram, TheDiscRequestNamesTheInstaller) {
+  const fs::path product = work_ / "product";
+  fs::copy(kProduct, product, fs::copy_options::recursive);
+  const fs::path data = product / "Gravok II Data.vrk";
+  std::fstream damaged(data, std::ios::in | std::ios::out | std::ios::binary);
+  damaged.seekp(std::streamoff(fs::file_size(data) / 2));  // inside the big world data
+  damaged.put('\xff');
+  damaged.close();
+  const fs::path volumes = work_ / "volumes";
+  fs::create_directories(volumes);
+  std::thread medium([&] {
+    for (int i = 0; i < 2000 && ReadText(work_ / "output.txt").find("Please") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::create_directories(volumes / "Disc");
+  });
+  const ProgramRun run = Install({"--tomes=" + product.string()}, {"CORVANTA_VOLUMES_DIR=" + volumes.string()});
+  medium.join();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Gravok II Demo Installer: Please "), std::string::npos) << run.output;
+  ExpectNothingInstalled();
 }
 
 // Runs that end without an install: the exit status says why, and nothing of the product stays.

@@ -499,6 +499,12 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
       EXPECT_EQ(size, old.size());
       continue;
     }
+    if (type.empty()) {  // brought whole: the version file that says the install is updated
+      EXPECT_EQ(oldFrom, P::kUpdateArchive);
+      EXPECT_EQ(old, P::VersionUpdate());
+      EXPECT_EQ(size, old.size());
+      continue;
+    }
     // The patch applied as the patch jobs apply it: a copy-patch has no old data.
     const bool copy = type == "copypatch";
     if (copy) {
@@ -524,8 +530,10 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
   std::set<std::string> earlier;
   for (const auto& [name, data] : installed_) earlier.insert(name);
   EXPECT_EQ(rewritten, earlier);
-  EXPECT_EQ(types, (std::set<std::string>{"patch", "vrkcopy", "deletemarker", "copypatch"}));
+  EXPECT_EQ(types, (std::set<std::string>{"patch", "vrkcopy", "deletemarker", "copypatch", ""}));
   EXPECT_EQ(transforms, (std::set<std::string>{"BSDP", "BSD0", "COPY"}));
+  // An install that says it is updated already is left as it is.
+  EXPECT_TRUE(Walk({"G2Installed", "InstalledVersion-2.1"}).empty());
 }
 
 TEST_F(DemoProductInputs, ThePatchListNamesEveryPatchWithItsDigests) {

@@ -53,6 +53,31 @@ TEST(HeadlessProgress, ElsewhereEachStepIsALineOfItsOwn) {
   fclose(out);
 }
 
+// The file list's paths are shown as a Linux user writes them, in the progress and in the lines
+// printed below it; the texts themselves are not changed for anyone else.
+TEST(HeadlessProgress, PathsAreShownWithSlashes) {
+  FILE* out = tmpfile();
+  HeadlessBridge::Options options;
+  options.out = out;
+  options.terminal = false;
+  const std::string name = "Data\\Tiles.dat";
+  {
+    HeadlessBridge bridge(options);
+    bridge.ProgressSheetSetMessage("Copying Data\\Maps");
+    bridge.SetWidgetText(bridge.GetProgressTextWidget(0), name.c_str(), "Installing %s", true);
+    bridge.ProgressSheetUpdateBar(0.5f, "Data\\Levels.txt");
+    bridge.NotifyInstallFinished("Installer", "Installed Audio\\Theme.wav");
+  }
+  EXPECT_EQ(Written(out),
+            "  0%  Copying Data/Maps\n"
+            "  0%  Installing Data/Tiles.dat\n"
+            "  0%  Data/Levels.txt\n"
+            " 50%  Data/Levels.txt\n"
+            "Installer: Installed Audio/Theme.wav\n");
+  EXPECT_EQ(name, "Data\\Tiles.dat");
+  fclose(out);
+}
+
 TEST(HeadlessProgress, OnATerminalItIsOneLineThatRewritesItself) {
   int master, slave;
   winsize size{};

@@ -52,8 +52,15 @@ bool FindInstall(const char* folder, const char* subFolder, bool notify) {
   std::string target = folder;
   if (subFolder) {
     // The sub-folder is a component of its own, also when the picked folder has no final separator.
+    // It comes from the product's data: like a file-list path it stays in the picked folder.
     if (*subFolder && !EndsWithSeparator(target)) target += '\\';
-    target = StringEnsureTrailingChar(target + PathToWindows(subFolder), '\\');
+    std::string joined;
+    const InstallerStatus inside = JoinScopedPath(target, PathToWindows(subFolder), "InstallerEngine::FindInstall", &joined);
+    if (IsError(inside)) {
+      messages.push_back(inside);
+      return Reject(messages, notify);
+    }
+    target = StringEnsureTrailingChar(joined, '\\');
   }
   const InstallerStatus allowed = InstallerCanInstallToPath(target.c_str());
   if (allowed.level >= InstallerStatus::kWarning) messages.push_back(allowed);

@@ -1,5 +1,7 @@
 // The install request: from the user's decision (or an automatic install) to a running install
 // thread. Every way out of it but the thread's start clears the engine's busy flag.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/InstalledProduct.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
@@ -81,6 +84,30 @@ bool UseBaseInstallFolder() {
   if (FindInstall(StringEnsureTrailingChar(folder, '\\').c_str(), nullptr, false)) return true;
   Internal::PlayFailureSound();
   return false;
+}
+
+// The same folder by its text (ignoring case and "..", as the installer's records do) or, both
+// existing, by its identity (one of them named through a link).
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  if (IsPathUnder(a.c_str(), b.c_str(), false) && IsPathUnder(b.c_str(), a.c_str(), false)) return true;
+  struct stat first {}, second {};
+  return ::stat(PathToPosix(a).c_str(), &first) == 0 && ::stat(PathToPosix(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The file list took its update branch on the earlier install that detection found where the
+// product's registry value points; the update patches that install in place. Into any other
+// folder it would write a part of an install over nothing, and report it done.
+InstallerStatus CheckUpdateFolder() {
+  if (!TheConditions.IsSet("G2Installed")) return InstallerStatus::OK;
+  const std::string earlier = GetEarlierInstallFolder();
+  const std::string& folder = GetInstallerState().installFolder;
+  if (earlier.empty() || IsSameFolder(earlier, folder)) return InstallerStatus::OK;
+  return InstallerStatus::MakeError(FormatLocalizedString(
+      "%s is installed in %s; the update installs over that installation and cannot go into %s. "
+      "(InstallerEngine::StartInstall)",
+      InstallerProductData.Expand("{DisplayProductName}").c_str(), PathToPosix(earlier).c_str(),
+      PathToPosix(folder).c_str()));
 }
 
 std::vector<InstallerStatus> ErrorsOf(const std::vector<InstallerStatus>& statuses) {
@@ -180,6 +207,13 @@ void StartInstall(std::string_view conditions) {
   if (TheConditions.IsSet("SetInstallPathToBaseReg") && InstallerProductData.HasSymbol("BaseInstallRegistryKey") &&
       !UseBaseInstallFolder())
     return;
+
+  if (const InstallerStatus update = CheckUpdateFolder(); IsError(update)) {
+    Internal::PlayFailureSound();
+    (void)Internal::ShowWithOK({update}, "{InstallFailed}");
+    (void)OnInstallFinished();
+    return;
+  }
 
   const std::vector<InstallerStatus> statuses = CheckAndCreate();
   const std::vector<InstallerStatus> errors = ErrorsOf(statuses);

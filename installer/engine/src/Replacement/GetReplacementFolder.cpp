@@ -2,6 +2,7 @@
 // installer they replace, below the shared user-data folder.
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/Version.h"
 #include "Corvanta/SFile.h"

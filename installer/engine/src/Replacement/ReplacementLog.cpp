@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Log.h"
 #include "Replacement/ReplacementInternal.h"
 
@@ -21,7 +22,7 @@ const std::string& GetReplacementLogPath() {
   if (logPath.empty()) {
     std::string shared, path, why;
     const std::vector<std::string> components{Internal::kReplacementCompany, Internal::kReplacementsFolder};
-    if (Internal::GetSharedFolder(&shared) && Internal::IsTrustedChain(shared, components, false, &why) &&
+    if (Internal::GetSharedFolder(&shared) && IsTrustedChain(shared, components, false, &why) &&
         Internal::JoinComponents(shared, components, &path) && Internal::JoinComponents(path, {kLogName}, &path))
       logPath = path;
     else

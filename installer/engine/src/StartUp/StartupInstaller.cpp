@@ -167,9 +167,11 @@ bool StartUpRun::LoadProductFiles() {
   status_.Assign(StartUp::LoadDataFile(InstallerProductData, "product_data", false, kOptionExternalProductDataXml,
                                        archive, "ProductData.xml", false));
   InstallerState& state = GetInstallerState();
-  state.installFolder = GetInstallLocation();
+  InstallerStatus location = InstallerStatus::OK;
+  state.installFolder = GetInstallLocation(&location);
   state.uninstallRegistryKey = InstallerGetUninstallFolder();
-  return CheckLoad(status_, "ProductData.xml");
+  // A product folder name that leads outside its base folder stops the run before anything is done.
+  return CheckLoad(status_, "ProductData.xml") && CheckStep(location);
 }
 
 bool StartUpRun::CheckTemporarySpace() {

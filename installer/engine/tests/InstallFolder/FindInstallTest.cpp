@@ -58,6 +58,26 @@ TEST_F(InstallFolderTest, RejectedFolderShowsEveryErrorOnceAndStoresNothing) {
   EXPECT_EQ(CountOf("ShowErrorSheet"), 1u);
 }
 
+// The sub-folder is the product's "AppendToInstallLocation": like a file-list path it stays in the
+// picked folder.
+TEST_F(InstallFolderTest, ASubFolderThatLeadsOutsideThePickedFolderRejectsIt) {
+  GetInstallerState().installFolder = "/earlier/";
+  for (const char* subFolder : {"..", "..\\..\\Evil", "Gravok/../../Evil"}) {
+    SCOPED_TRACE(subFolder);
+    bridge.ClearCalls();
+    EXPECT_FALSE(FindInstall((temp.Path() + "/Games").c_str(), subFolder, true));
+    std::vector<std::vector<std::string>> sheets = Sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 2u);
+    EXPECT_NE(sheets[0][1].find("leads outside the folder \"" + temp.Path() + "/Games/\""), std::string::npos)
+        << sheets[0][1];
+    EXPECT_EQ(CountOf("FolderAccepted"), 0u);
+    EXPECT_EQ(GetInstallerState().installFolder, "/earlier/");
+  }
+  EXPECT_TRUE(FindInstall((temp.Path() + "/Games").c_str(), "Corvanta/../Gravok II", true));
+  EXPECT_EQ(GetInstallerState().installFolder, temp.Path() + "/Games\\Corvanta\\..\\Gravok II\\");
+}
+
 TEST_F(InstallFolderTest, RequiredSpaceThatIsNoNumberRejectsTheFolder) {
   InstallerProductData.Set("RequiredSpace", "2 GB");
   EXPECT_FALSE(FindInstall(temp.c_str(), nullptr, true));

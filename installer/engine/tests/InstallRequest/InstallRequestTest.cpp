@@ -148,6 +148,53 @@ TEST_F(InstallRequestTest, TheRequestInstallsIntoTheFolderOfTheEarlierInstallEls
   }
 }
 
+// The file list's update patches the earlier install in place: a request that would put it into
+// another folder is refused before the conflict check; the same folder named through a link, or a
+// fresh install elsewhere, goes ahead.
+TEST_F(InstallRequestTest, AnUpdateInstallsOnlyIntoTheFolderOfTheEarlierInstall) {
+  ASSERT_EQ(::symlink(install.c_str(), temp.Join("link").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string folder;  // the automatic install's
+    bool update;         // "G2Installed"
+    bool installs;
+  } cases[] = {
+      {"into the earlier folder", install + "/", true, true},
+      {"into the earlier folder through a link", temp.Join("link/"), true, true},
+      {"into another folder", temp.MakeFolder("elsewhere") + "/", true, false},
+      {"a fresh install into another folder", temp.Join("elsewhere/"), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    journal.clear();
+    InstallerProductData.Set("DisplayProductName", "Gravok II");
+    Symbols.Set("OriginalInstallPath", InstallFolder().c_str());
+    TheConditions.SetCondition("G2Installed", c.update);
+    SetAutostartPath(c.folder.c_str());
+    bridge.ScriptLicence({1});
+    AddFilesOperation();
+    StartInstall("");
+    if (c.installs) {
+      RunUntilAttemptEnds();
+      EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+      EXPECT_EQ(Files(), NewFiles());
+    } else {
+      std::vector<Box> boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].heading, "<InstallFailed>");
+      ASSERT_EQ(boxes[0].messages.size(), 1u);
+      EXPECT_EQ(boxes[0].messages[0], "Gravok II is installed in " + install + "/; the update installs over that "
+                                      "installation and cannot go into " + c.folder + ". (InstallerEngine::StartInstall)");
+      EXPECT_FALSE(ConflictChecked());
+      EXPECT_FALSE(ThreadStarted());
+      EXPECT_EQ(Files(), OldFiles());
+    }
+    EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+    StartOver();
+  }
+}
+
 // Errors of the conflict check are shown alone and end the request; warnings ask the user.
 TEST_F(InstallRequestTest, TheConflictCheckEndsTheRequestOnErrorsAndAsksAboutWarnings) {
   struct Case {

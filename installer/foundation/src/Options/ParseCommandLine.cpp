@@ -34,6 +34,22 @@ int32_t NumberOf(const char* longName) {
   return -1;
 }
 
+// The sentence that names every option of the table, so that a rejected one can be mended from
+// the message alone.
+std::string AcceptedOptions() {
+  std::string text = "The options are";
+  const char* separator = " ";
+  for (const char* name : kNames) {
+    if (!name) continue;
+    text += separator;
+    text += "--";
+    text += name;
+    text += "=value";
+    separator = ", ";
+  }
+  return text + ".";
+}
+
 // Called by popt for each option it meets (the entries have no storage of their own, so every
 // value is stored here, under the table's lock).
 void OnOption(poptContext, poptCallbackReason reason, const poptOption* option, const char* argument,
@@ -77,7 +93,7 @@ InstallerStatus Parse(int argc, const char* const* argv) {
     message += bad ? bad : "";
     message += "\" was rejected: ";
     message += poptStrerror(result);
-    message += ". (InstallerParseCommandLine)";
+    message += ". " + AcceptedOptions() + " (InstallerParseCommandLine)";
     status = InstallerStatus::MakeError(message);
   }
   poptFreeContext(context);

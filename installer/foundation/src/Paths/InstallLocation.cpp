@@ -55,11 +55,18 @@ std::string GetDefaultBaseInstallLocation() {
   return base;
 }
 
-std::string GetInstallLocation() {
+std::string GetInstallLocation(InstallerStatus* refused) {
   std::string location = GetDefaultBaseInstallLocation();
   const std::string extra = InstallerProductData.Expand("{AppendToInstallLocation}");
   if (extra.empty()) return location;
-  return StringEnsureTrailingChar(location + PathToWindows(extra), '\\');
+  // The folder name comes from the product's data: like a file-list path it stays in its folder.
+  std::string joined;
+  const InstallerStatus status = JoinScopedPath(location, PathToWindows(extra), "GetInstallLocation", &joined);
+  if (status.level >= InstallerStatus::kError) {
+    if (refused) *refused = status;
+    return location;
+  }
+  return StringEnsureTrailingChar(joined, '\\');
 }
 
 }  // namespace Corvanta::Installer

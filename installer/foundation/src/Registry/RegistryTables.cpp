@@ -15,6 +15,7 @@ void Testing::DiscardTables() {
   tables.values.clear();
   tables.loadedFiles.clear();
   tables.unreadableFiles.clear();
+  tables.untrustedFiles.clear();
 }
 
 Testing::ValueCopy Testing::PeekValue(const std::string& tableKey) {

@@ -7,6 +7,7 @@
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 
@@ -132,6 +133,13 @@ InstallerStatus OpenRepackTarget::InternalExecute() {
         "{ContactTechSupport} (OpenRepackTarget::InternalExecute)",
         line_));
   if (type_ < kTypeVRK || type_ > kTypeFork) return UnableToCreate();
+  if (type_ == kTypeVRK && !state.targetPath.empty()) {
+    // The container is a path of the file list: it stays in the target folder like every other.
+    std::string inside;
+    const InstallerStatus contained = JoinScopedPath(StringEnsureTrailingChar(state.targetPath, '\\'), container_,
+                                                     "OpenRepackTarget::InternalExecute", &inside);
+    if (IsError(contained)) return contained;
+  }
   RepackTargetFactory* factory = GetRepackTargetFactory();
   if (!factory) return UnableToCreate();
   RepackTarget* target = BuildTarget(*factory);

@@ -2,7 +2,7 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Folders.h"
 #include "Corvanta/Installer/InstallerState.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Paths.h"
 
 namespace Corvanta::Installer {
 

@@ -2,8 +2,8 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Folders.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 

@@ -2,7 +2,7 @@
 
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Paths.h"
 
 namespace Corvanta::Installer {
 

@@ -2,10 +2,10 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 

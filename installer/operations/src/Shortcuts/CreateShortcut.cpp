@@ -7,9 +7,9 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,5 +1,5 @@
 #include "Corvanta/Installer/InstallerState.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {

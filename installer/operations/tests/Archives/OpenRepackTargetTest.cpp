@@ -265,6 +265,43 @@ TEST_F(RepackTargetScopeTest, TypesWithoutATargetBuildNothing) {
   }
 }
 
+// The container is a path of the file list: it stays in the target folder, and one that leads out
+// of it stops the conflict check, before anything is made, with no target built.
+TEST_F(RepackTargetScopeTest, AContainerThatLeadsOutsideTheTargetFolderIsRefused) {
+  const std::string install = temp.MakeFolder("install") + "/";
+  struct Case {
+    const char* name;
+    const char* targetPath;
+    const char* container;
+    bool refused;
+  } cases[] = {
+      {"above the target folder", install.c_str(), "..\\Evil.vrk", true},
+      {"up through a folder", install.c_str(), "Data\\..\\..\\Evil.vrk", true},
+      {"with slashes", install.c_str(), "Data/../../Evil.vrk", true},
+      {"a target path without its separator", temp.Join("install").c_str(), "..\\Evil.vrk", true},
+      {"down and up again, still inside", install.c_str(), "Data\\..\\Gravok.vrk", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    GetInstallerState().targetPath = c.targetPath;
+    std::unique_ptr<OpenRepackTarget> operation = Make({"type", "vrk", "container", c.container});
+    const InstallerStatus result = operation->ConflictCheck();
+    if (c.refused) {
+      EXPECT_EQ(result.level, InstallerStatus::kError);
+      EXPECT_NE(result.message.find("leads outside the folder"), std::string::npos) << result.message;
+      EXPECT_NE(result.message.find("(OpenRepackTarget::InternalExecute)"), std::string::npos) << result.message;
+      EXPECT_TRUE(journal.empty());
+      EXPECT_EQ(GetInstallerState().GetCurrentRepackTarget(), nullptr);
+    } else {
+      EXPECT_EQ(result.level, InstallerStatus::kSuccess) << result.message;
+      EXPECT_EQ(journal.size(), 2u);
+    }
+    GetInstallerState().CloseAllScopes();
+    GetInstallerState().writeCacheBackupPath.clear();
+  }
+}
+
 TEST_F(RepackTargetScopeTest, TheScopeOpensNoProgressRange) {
   bool started = true;
   Make({"type", "file"})->BeginProgress(&started);

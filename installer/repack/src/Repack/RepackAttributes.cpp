@@ -108,10 +108,14 @@ InstallerStatus Repack::SetInput(const char* value) {
 }
 
 // A digest is all or nothing: a short or mistyped one would make the install take whatever file
-// of that name it finds, or none at all.
+// of that name it finds, or none at all. An empty value is no digest, as all zeros are.
 template <int Input>
 InstallerStatus Repack::SetMD5(const char* value) {
   const std::string text = value;
+  if (text.empty()) {
+    digests_[Input] = Md5Digest{};
+    return InstallerStatus::OK;
+  }
   bool valid = text.size() == 2 * sizeof(Md5Digest);
   for (char c : text) valid = valid && std::isxdigit(static_cast<unsigned char>(c));
   if (!valid)

@@ -1,9 +1,9 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Lock.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 namespace {

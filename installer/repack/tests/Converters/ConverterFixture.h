@@ -187,9 +187,9 @@ class ConverterTest : public testing::Test {
   }
 
   // A VRK target over a new archive file in the test's folder; released by the test.
-  VRKTarget* MakeArchiveTarget(const std::string& name = "target.vrk") {
+  VRKTarget* MakeArchiveTarget(const std::string& name = "target.vrk", int32_t version = 0) {
     targetPath = dir.Join(name);
-    return VRKTarget::Create(PathToWindows(targetPath).c_str(), 0, {2, ""}, nullptr, "");
+    return VRKTarget::Create(PathToWindows(targetPath).c_str(), version, {2, ""}, nullptr, "");
   }
 
   Corvanta::Test::TempDir dir;

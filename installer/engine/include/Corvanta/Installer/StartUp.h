@@ -59,8 +59,9 @@ uint8_t CollectStaleBootstrapFolders(const File::DirEntry* entry);
 
 // The temporary data folders that earlier runs left beside this run's (a run that was killed
 // cannot remove its own) go, with everything in them, on the delete-at-exit list: folders of the
-// user's private temporary folder whose name starts with the prefix, that are no link and belong
-// to the user. Only once this run is the user's one installer: no other run can be using them.
+// user's private temporary folder whose name starts with the prefix, that are no link, belong to
+// the user and whose run has ended (IsStaleTempDataFolder): the installer of another product may
+// be running beside this one.
 void CollectStaleTempDataFolders();
 
 }  // namespace Corvanta::Installer

@@ -15,12 +15,18 @@ namespace Corvanta::Installer {
 
 class VRKArchive;
 
+// The folder of the earlier install that detection looks into ('\' form, trailing '\'):
+// "OriginalInstallPath" of Symbols, else the registry's "Gravok II" "InstallPath", a path that
+// names a file cut back to its folder; "" without one.
+std::string GetEarlierInstallFolder();
 // Sets (true) or clears (false) one persistent condition.
 using ConditionSetter = std::function<void(const char* name, bool value)>;
-// Tests which parts of the product lie in the earlier install folder ("OriginalInstallPath" of
-// Symbols, else the registry's "Gravok II" "InstallPath") and sets "G2Installed", "Installed",
-// "G2MusicInstalled", "G2MoviesInstalled" and "G2CharInstalled". Without a folder only the first
-// two are cleared; the others keep their state.
+// Tests which parts of the product lie in the earlier install folder (GetEarlierInstallFolder) and
+// sets "G2Installed", "Installed", "G2MusicInstalled", "G2MoviesInstalled" and "G2CharInstalled".
+// Without a folder only the first two are cleared; the others keep their state.
+// When the product data names a version file ("InstalledVersionFile", a file name in the install
+// folder), the version on its first line (letters, digits, '.', '-', '_'; at most 32) sets
+// "InstalledVersion-<version>", and the version condition an earlier detection set is cleared.
 void DetectInstalledProduct(const ConditionSetter& setCondition);
 // The same on a conditions object (anything with SetCondition(name, flag)).
 template <class ConditionsT>

@@ -27,8 +27,18 @@ inline constexpr char kTempDataFolderPrefix[] = "Corvanta Installer Temporary Da
 
 // The temporary data folder of this run, internal form with a trailing '\': a folder made fresh
 // (mode 0700, never one that existed before) in the user's private temporary folder on the first
-// call. "" for the whole run when it cannot be made (an error record says why).
+// call. Its lock file, made and locked (flock) before the folder, stays locked for the rest of the
+// process. "" for the whole run when it cannot be made (an error record says why).
 const std::string& GetTempDataFolder();
+// The lock file of a temporary data folder (either form, without a trailing separator): beside it,
+// its name followed by kTempDataFolderLockExtension; in the data folder itself a member of the
+// product's data could take its name.
+inline constexpr char kTempDataFolderLockExtension[] = ".lock";
+std::string GetTempDataFolderLockPath(const std::string& folder);
+// Whether a temporary data folder (slash form) was left by a run that no longer runs: a real
+// folder of this user whose lock file can be locked; one without a lock file (from a version that
+// kept none) when nothing in it has changed for a day. False when that cannot be told.
+bool IsStaleTempDataFolder(const std::string& folder);
 // OK when the temporary data folder exists; else the ERROR that start-up and extraction give
 // instead of writing anywhere else.
 InstallerStatus RequireTempDataFolder();

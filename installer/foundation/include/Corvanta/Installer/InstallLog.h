@@ -60,6 +60,8 @@ InstallLog& GetInstallLog();
 
 // The install folder of the current install followed by the product's "{LogFileName}.html", in
 // the file-system ('/') form; "" when the product data has no LogFileName: then no log is kept.
-std::string GetLogFileName();
+// Also "" for a name whose ".." components lead outside the install folder; *refused (when given)
+// then receives the ERROR that says so.
+std::string GetLogFileName(InstallerStatus* refused = nullptr);
 
 }  // namespace Corvanta::Installer

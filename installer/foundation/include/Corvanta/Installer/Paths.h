@@ -1,5 +1,6 @@
 // The installer's path functions beyond plain character work: the default install location, the
 // free-space test of a target volume, the nearest existing folder, whether a path lies in a folder,
+// the join of a relative path from outside that must stay in its folder,
 // path values of the registry emulation, the sweep of leftover temporary objects after an install,
 // and small helpers (extensions, components, archive names).
 //
@@ -20,8 +21,10 @@ namespace Corvanta::Installer {
 // "MacOS_BaseInstallLocation" (used as written), the applications folder, the root of the system
 // volume, each when a probe folder can be made in it; else the user's home folder.
 std::string GetDefaultBaseInstallLocation();
-// The base folder followed by the product's "AppendToInstallLocation", ending with '\'.
-std::string GetInstallLocation();
+// The base folder followed by the product's "AppendToInstallLocation", ending with '\'. The base
+// folder alone when that name's ".." components lead outside it; *refused (when given) then
+// receives the ERROR that says so.
+std::string GetInstallLocation(InstallerStatus* refused = nullptr);
 // True when the probe folder "<folder>Corvanta Installer Temporary - %08x" could be created
 // (without parents); it is removed again at once.
 [[nodiscard]] bool CanCreateFolderIn(const std::string& folder);
@@ -43,6 +46,24 @@ bool IsPathUnder(const char* path, const char* folder, bool strict);
 // True for the system folders: "\System\" and the platform's own (/usr, /bin, /sbin, /lib*,
 // /etc, /boot, /dev, /proc, /sys), the folders themselves and everything below them.
 bool IsSystemPath(const char* path);
+
+// Whether a relative path that comes from outside (a file list, the product's data) may name the
+// folder it is joined to itself.
+enum class ScopeRoot {
+  kAllowed,
+  kRefused,  // for the deletion of a whole folder: the scope folder is not the element's to delete
+};
+// The full path of a relative path that comes from outside, below the folder it is meant for: sets
+// *fullPath to scopePath followed directly by path (no separator inserted) and answers OK. With a
+// scope path (not empty) it answers ERROR (default action) and leaves *fullPath alone when the
+// path's ".." components climb above the scope folder, and, with ScopeRoot::kRefused, when the
+// path names the scope folder itself ("", ".", "Data\.."). Both '\' and '/' separate components,
+// as they do once the path reaches the disk; the walk is lexical, since the path need not exist
+// yet. Without a scope path the path stands alone, as written. `operation` names the caller at the
+// end of the message ("DeleteFile::ConflictCheck").
+[[nodiscard]] InstallerStatus JoinScopedPath(const std::string& scopePath, const std::string& path,
+                                             const char* operation, std::string* fullPath,
+                                             ScopeRoot root = ScopeRoot::kAllowed);
 
 // "<key>\<value name>" (either separator) split at its last separator; a spec without one, or with
 // one only at its start or end, is all key and no value name.

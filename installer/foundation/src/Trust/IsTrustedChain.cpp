@@ -1,23 +1,30 @@
-// Who may have put a replacement installer where this one finds it. The shared folder is reached
-// by every user of the computer: an installer that another user planted, or could still change,
-// would run with this user's rights.
+// Who may have put a file or folder where the installer finds it: the owner and the mode of every
+// object on the way, never following a link.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Platform/Spawn.h"
-#include "Replacement/ReplacementInternal.h"
+#include "Trust/TrustTesting.h"
 
-namespace Corvanta::Installer::Internal {
+namespace Corvanta::Installer {
 namespace {
 constexpr int kMaxTreeDepth = 64;
 
-std::atomic<FileFactsSource> factsSource{nullptr};
+std::atomic<Testing::FileFactsSource> factsSource{nullptr};
 
 bool Lstat(const std::string& path, struct stat* out) { return ::lstat(path.c_str(), out) == 0; }
+
+Testing::FileFactsSource GetFileFactsSource() {
+  Testing::FileFactsSource source = factsSource.load();
+  return source ? source : Lstat;
+}
 
 // Root, and the user the installer runs for: the one who called sudo or pkexec, else this process's own.
 bool IsTrustedOwner(uid_t uid) {
@@ -82,15 +89,11 @@ bool IsTrustedTree(const std::string& folder, int depth, std::string* why) {
 }
 }  // namespace
 
-FileFactsSource GetFileFactsSource() {
-  FileFactsSource source = factsSource.load();
-  return source ? source : Lstat;
-}
-void SetFileFactsSource(FileFactsSource source) { factsSource.store(source); }
+void Testing::SetTrustFileFacts(FileFactsSource source) { factsSource.store(source); }
 
-bool IsTrustedChain(const std::string& sharedFolder, const std::vector<std::string>& components, bool wholeTree,
+bool IsTrustedChain(const std::string& folder, const std::vector<std::string>& components, bool wholeTree,
                     std::string* why) {
-  std::string path = sharedFolder;
+  std::string path = folder;
   for (size_t i = 0;; ++i) {
     const bool last = i == components.size();
     bool missing = false;
@@ -100,4 +103,15 @@ bool IsTrustedChain(const std::string& sharedFolder, const std::vector<std::stri
   }
 }
 
-}  // namespace Corvanta::Installer::Internal
+bool IsTrustedFile(const std::string& path, std::string* why) {
+  bool missing = false;
+  if (IsTrustedObject(path, false, &missing, why)) {
+    struct stat info {};
+    if (!GetFileFactsSource()(path, &info) || !S_ISDIR(info.st_mode)) return true;
+    *why = "'" + path + "' is a folder";
+    return false;
+  }
+  return missing;  // nothing there, nothing to distrust
+}
+
+}  // namespace Corvanta::Installer

@@ -1,7 +1,7 @@
-// The scope check of file-list paths: a lexical walk over the relative path, since the path does
-// not exist yet when the conflict check asks (the conflict manager makes it later).
-#include "Paths/ScopedPath.h"
-
+// The scope check of relative paths from outside (file lists, product data): a lexical walk over
+// the relative path, since the path does not exist yet when the conflict check asks (the conflict
+// manager makes it later).
+#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 
