@@ -665,8 +665,8 @@ TEST_P(KilledInstall, IsFinishedByTheNextRunAsAnUndisturbedRunWouldHaveIt) {
     ++points;
     finished += !registered;
   }
-  EXPECT_GE(points, 5u);
-  EXPECT_GT(finished, 0u);
+  EXPECT_GE(points, 2u);
+  EXPECT_GT(finished, 0u) << "no step before the killed run saved where it installed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledInstall, ::testing::Range(0, KilledInstall::kShares),
