@@ -1,7 +1,8 @@
 // The installer program end to end on the demo product, as a user runs it: a fresh install, an
-// update over it, a cancel half-way, a declined licence, a disk that fills up, a non-destructive
-// run and a rejected option. Each run gets its own home, shared, log and temporary folders; the
-// installed bytes are compared with the product's generated data.
+// update over it, install folders reached through symbolic links, a cancel half-way, runs killed
+// at every step of a commit, a declined licence, a disk that fills up at every write, a
+// non-destructive run and a rejected option. Each run gets its own home, shared, log and temporary
+// folders; the installed bytes are compared with the product's generated data.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,6 +82,18 @@ struct ProgramRun {
   int exitStatus = -1;
   std::string output;
 };
+
+// What the tests' builds of the program write into CORVANTA_TEST_STEPS_FILE, line by line.
+std::vector<std::vector<uint32_t>> ReadStepLines(const fs::path& path) {
+  std::vector<std::vector<uint32_t>> lines;
+  std::istringstream text(ReadText(path));
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream numbers(line);
+    lines.emplace_back();
+    for (uint32_t number; numbers >> number;) lines.back().push_back(number);
+  }
+  return lines;
+}
 
 class InstallProgram : public ::testing::Test {
  protected:
@@ -179,7 +192,8 @@ class InstallProgram : public ::testing::Test {
   void ExpectNoLeftovers() {
     for (const auto& entry : fs::recursive_directory_iterator(work_)) {
       const std::string name = entry.path().filename().string();
-      for (const char* mark : {".temp", ".Temporary", ".Trash", "Journal", "Corvanta Installer Temporary Data"})
+      for (const char* mark : {".temp", ".Temporary", ".Trash", "Journal", "CreatedObjects", ".partial",
+                               "Corvanta Installer Temporary Data"})
         EXPECT_EQ(name.find(mark), std::string::npos) << "left " << entry.path();
     }
   }
@@ -236,6 +250,11 @@ class InstallProgram : public ::testing::Test {
     for (const char* folder : {"home", "shared", "Games"})
       fs::copy(work_ / folder, to / folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
+  // As before the first run: no install, no settings.
+  void ClearState() {
+    for (const char* folder : {"home", "shared", "Games"}) fs::remove_all(work_ / folder);
+    for (const char* folder : {"home", "shared"}) fs::create_directories(work_ / folder);
+  }
   void RestoreState(const fs::path& from) {
     for (const char* folder : {"home", "shared", "Games"}) {
       fs::remove_all(work_ / folder);
@@ -264,6 +283,52 @@ class InstallProgram : public ::testing::Test {
     EXPECT_EQ(ReadEntry(archive, "Data\\Secrets.dat", &found), P::Secrets());
     EXPECT_TRUE(found);
   }
+
+  // The install as a run left it: every file by its bytes but the install log, which holds every
+  // run's lines, and the archive, whose header records when it was written and which is compared
+  // by its entries; where the shortcut leads.
+  struct Installed {
+    std::map<std::string, Bytes> files;
+    std::vector<std::pair<std::string, Bytes>> entries;
+    std::string shortcut;
+    bool operator==(const Installed&) const = default;
+  };
+  Installed TakeInstalled() const {
+    Installed install;
+    if (!fs::exists(destination_)) return install;
+    install.files = TakeTree(destination_);
+    install.files.erase(kLogName);
+    install.files.erase(kArchiveName);
+    install.entries = Entries(destination_ / kArchiveName);
+    std::error_code error;
+    install.shortcut = fs::read_symlink(destination_ / "Play Gravok II Demo", error).string();
+    return install;
+  }
+  // "a, b, ...": the files in which two installs differ, for a readable failure.
+  static std::string Differences(const Installed& actual, const Installed& expected) {
+    std::string text;
+    for (const auto& [name, bytes] : actual.files)
+      if (!expected.files.count(name) || expected.files.at(name) != bytes) text += name + ", ";
+    for (const auto& [name, bytes] : expected.files)
+      if (!actual.files.count(name)) text += name + " (missing), ";
+    if (actual.entries != expected.entries) text += std::string(kArchiveName) + ", ";
+    if (actual.shortcut != expected.shortcut) text += "the shortcut to " + actual.shortcut + ", ";
+    return text;
+  }
+
+  // The archive's entries that the install and the update write, each with its bytes or "missing".
+  static std::vector<std::pair<std::string, Bytes>> Entries(const fs::path& archive) {
+    std::vector<std::pair<std::string, Bytes>> entries;
+    for (const char* name : {"Data\\Levels.txt", "Data\\Maps.dat", "Data\\Tiles.dat", "Data\\Tutorial.dat", "Data\\Secrets.dat"}) {
+      bool found = false;
+      Bytes bytes = ReadEntry(archive, name, &found);
+      entries.emplace_back(found ? "present" : "missing", std::move(bytes));
+    }
+    return entries;
+  }
+
+  static constexpr const char* kArchiveName = "Data/Gravok.vrk";
+  static constexpr const char* kLogName = "Gravok II Demo Install Log.html";
 
   fs::path work_;
   fs::path destination_;
@@ -301,6 +366,103 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   EXPECT_NE(uninstall.find("World.pak"), std::string::npos) << uninstall;
   EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
   EXPECT_TRUE(GameLaunched());
+  ExpectNoLeftovers();
+}
+
+// The install folder is a symbolic link to the folder the user keeps the game in: the commit works
+// in that folder, its journal is written and goes, nothing is reported wrong, and the update over
+// the install keeps every file.
+TEST_F(InstallProgram, AnInstallFolderThatIsALinkIsInstalledAndUpdatedWhereItLeads) {
+  fs::create_directories(work_ / "Games" / "Kept Elsewhere");
+  fs::create_directory_symlink("Kept Elsewhere", destination_);
+  const ProgramRun first = Install();
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  EXPECT_EQ(first.output.find("ERROR"), std::string::npos) << first.output;
+  ExpectFreshInstall();
+  ExpectNoLeftovers();
+
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_EQ(update.output.find("ERROR"), std::string::npos) << update.output;
+  EXPECT_TRUE(fs::is_symlink(destination_));
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), P::ReadMeUpdate(ReadFile(kSource + "/payload/ReadMe.txt")));
+  EXPECT_EQ(ReadFile(destination_ / "Data" / "World.pak"), P::World());
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Demo"), ReadFile(kGame));
+  EXPECT_TRUE(fs::exists(destination_ / "Uninstall" / "Uninstall.xml"));
+  ExpectNoLeftovers();
+}
+
+// A folder of the install that is a link to a folder outside it: the install would write through
+// it and replace the user's own file of the same name there. The run is refused, saying which
+// link, before anything changes.
+TEST_F(InstallProgram, AFolderOfTheInstallThatLeadsOutsideIsRefusedBeforeAnythingChanges) {
+  const fs::path outside = work_ / "My Data";
+  fs::create_directories(outside);
+  fs::create_directories(destination_);
+  std::ofstream(outside / "Gravok.vrk") << "the user's own Gravok.vrk";
+  fs::create_directory_symlink(outside, destination_ / "Data");
+  const ProgramRun run = Install();
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("\"" + (destination_ / "Data").string() + "\" of the install is a symbolic link"),
+            std::string::npos)
+      << run.output;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(outside)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Gravok.vrk"});
+  EXPECT_EQ(ReadText(outside / "Gravok.vrk"), "the user's own Gravok.vrk");
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(destination_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Data"});
+  ExpectNoLeftovers();
+}
+
+// The link to the install folder is pointed elsewhere between a run killed in its commit and the
+// next run: the killed run's journal belongs to the folder it worked in and stays beside it, so
+// the next run into the other folder installs there without touching the first. Once that install
+// is forgotten (its settings gone), a run into the first folder again brings that one to an end.
+// Nothing is left under a temporary name in either.
+TEST_F(InstallProgram, ALinkSwappedBetweenTwoRunsLeavesEachFolderWhole) {
+  const fs::path first = work_ / "Games" / "First", second = work_ / "Games" / "Second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  std::ofstream(second / "Notes.txt") << "the user's notes";
+  fs::create_directory_symlink("First", destination_);
+  const fs::path stepsFile = work_ / "steps.txt";
+  ASSERT_EQ(Install({}, {"CORVANTA_TEST_STEPS_FILE=" + stepsFile.string()}, kKillInstaller).exitStatus, 0);
+  const std::vector<std::vector<uint32_t>> steps = ReadStepLines(stepsFile);
+  ASSERT_EQ(steps.size(), 3u);
+  // A move of the commit, half-way through its moves.
+  std::vector<uint32_t> commit;
+  for (uint32_t step : steps[1])
+    if (step >= steps[2][0]) commit.push_back(step);
+  ASSERT_GE(commit.size(), 4u);
+  ClearState();
+  fs::create_directories(first);
+  fs::create_directories(second);
+  std::ofstream(second / "Notes.txt") << "the user's notes";
+  fs::create_directory_symlink("First", destination_);
+  const uint32_t point = commit[commit.size() / 2];
+  EXPECT_EQ(Install({}, {"CORVANTA_TEST_KILL_AT=" + std::to_string(point)}, kKillInstaller).exitStatus, 128 + SIGKILL);
+
+  fs::remove(destination_);
+  fs::create_directory_symlink("Second", destination_);
+  const ProgramRun intoSecond = Install();
+  ASSERT_EQ(intoSecond.exitStatus, 0) << intoSecond.output;
+  ExpectFreshInstall();
+  EXPECT_EQ(ReadText(second / "Notes.txt"), "the user's notes");
+  EXPECT_TRUE(fs::exists(work_ / "Games" / ".First.CommitJournal"));
+
+  for (const char* folder : {"home", "shared"}) {
+    fs::remove_all(work_ / folder);
+    fs::create_directories(work_ / folder);
+  }
+  fs::remove(destination_);
+  fs::create_directory_symlink("First", destination_);
+  const ProgramRun intoFirst = Install();
+  ASSERT_EQ(intoFirst.exitStatus, 0) << intoFirst.output;
+  EXPECT_EQ(ReadFile(first / "Gravok II Demo"), ReadFile(kGame));
+  EXPECT_EQ(ReadFile(first / "Data" / "World.pak"), P::World());
+  EXPECT_EQ(ReadText(second / "Notes.txt"), "the user's notes");
   ExpectNoLeftovers();
 }
 
@@ -385,24 +547,13 @@ class KilledUpdate : public InstallProgram {
     }
   }
 
-  // The archive's entries that the install and the update write, each with its bytes or "missing".
-  static std::vector<std::pair<std::string, Bytes>> Entries(const fs::path& archive) {
-    std::vector<std::pair<std::string, Bytes>> entries;
-    for (const char* name : {"Data\\Levels.txt", "Data\\Maps.dat", "Data\\Tiles.dat", "Data\\Tutorial.dat", "Data\\Secrets.dat"}) {
-      bool found = false;
-      Bytes bytes = ReadEntry(archive, name, &found);
-      entries.emplace_back(found ? "present" : "missing", std::move(bytes));
-    }
-    return entries;
-  }
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   static constexpr size_t kPoints = 8;  // the sanitizers' runs are slow
 #else
   static constexpr size_t kPoints = 20;
 #endif
-  static constexpr const char* kArchive = "Data/Gravok.vrk";
-  static constexpr const char* kLog = "Gravok II Demo Install Log.html";
+  static constexpr const char* kArchive = kArchiveName;
+  static constexpr const char* kLog = kLogName;
 };
 
 // Every file of the earlier install is there in its old or its new version, never lost or
@@ -459,6 +610,69 @@ TEST_F(KilledUpdate, LeavesNoTemporaryNameAndKeepsTheInstallLog) {
     ExpectNoLeftovers();
   });
 }
+
+// A fresh install killed (SIGKILL) at every step from its point of no return to its end: the
+// install log written into its new file, the journal, the commit's moves, the journal's mark, the
+// work after the commit (the shortcut, the registry values, the install log) and the end of the
+// run. The next run brings the commit to an end and does the work the killed one left: it exits 0
+// with the install that an undisturbed run makes, or, once the killed run had saved where it
+// installed, with the update of that install. The steps are shared out among the cases, which
+// CTest runs side by side.
+class KilledInstall : public InstallProgram, public ::testing::WithParamInterface<int> {
+ protected:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr uint32_t kStride = 4;  // the sanitizers' runs are slow: every fourth step
+#else
+  static constexpr uint32_t kStride = 1;
+#endif
+ public:
+  static constexpr int kShares = 3;
+
+ protected:
+  // The registry emulation names the install: the next run takes it for an earlier one.
+  bool Registered() const {
+    for (const auto& entry : fs::recursive_directory_iterator(work_ / "home"))
+      if (entry.is_regular_file() && ReadText(entry.path()).find("InstallPath") != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_P(KilledInstall, IsFinishedByTheNextRunAsAnUndisturbedRunWouldHaveIt) {
+  const fs::path stepsFile = work_ / "steps.txt";
+  const ProgramRun whole = Install({}, {"CORVANTA_TEST_STEPS_FILE=" + stepsFile.string()}, kKillInstaller);
+  ASSERT_EQ(whole.exitStatus, 0) << whole.output;
+  const Installed fresh = TakeInstalled();
+  ASSERT_EQ(Install().exitStatus, 0);
+  const Installed updated = TakeInstalled();
+  ASSERT_NE(Differences(fresh, updated), "");
+  const std::vector<std::vector<uint32_t>> steps = ReadStepLines(stepsFile);
+  ASSERT_EQ(steps.size(), 3u);
+  const uint32_t total = steps[0][0], first = steps[2][0];
+  ASSERT_GT(first, 0u);
+  ASSERT_GT(total, first + 20) << "the commit and the work after it take more steps than that";
+
+  uint32_t points = 0, finished = 0;
+  for (uint32_t point = first + uint32_t(GetParam()) * kStride; point <= total; point += kShares * kStride) {
+    SCOPED_TRACE("killed before step " + std::to_string(point) + " of " + std::to_string(total));
+    ClearState();
+    const ProgramRun killed = Install({}, {"CORVANTA_TEST_KILL_AT=" + std::to_string(point)}, kKillInstaller);
+    ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.output;
+    const bool registered = Registered();
+    const ProgramRun rerun = Install();
+    EXPECT_EQ(rerun.exitStatus, 0) << rerun.output;
+    EXPECT_EQ(Differences(TakeInstalled(), registered ? updated : fresh), "");
+    ExpectNoLeftovers();
+    ++points;
+    finished += !registered;
+  }
+  EXPECT_GE(points, 2u);
+  EXPECT_GT(finished, 0u) << "no step before the killed run saved where it installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledInstall, ::testing::Range(0, KilledInstall::kShares),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Share" + std::to_string(info.param + 1) + "Of" + std::to_string(KilledInstall::kShares);
+                         });
 
 // Ctrl-C while the run writes its files under temporary names, before the point of no return: a
 // cancel, and the rollback leaves nothing.
@@ -664,36 +878,81 @@ INSTANTIATE_TEST_SUITE_P(
                       EndedRun{"RejectedOption", {"--no-such-option=1"}, {}, 1, "no-such-option"}),
     [](const ::testing::TestParamInfo<EndedRun>& info) { return std::string(info.param.name); });
 
-// A full disk: too little free space stops the run before it writes; a disk that fills up while it
-// writes (every write from the nth on fails with ENOSPC: the product's big file, the game, the
-// uninstall data) fails it, and the rollback leaves nothing.
-struct FullDisk {
-  const char* name;
-  const char* setting;
-  const char* said;
-};
-
-class InstallProgramOnAFullDisk : public InstallProgram, public ::testing::WithParamInterface<FullDisk> {};
-
-TEST_P(InstallProgramOnAFullDisk, FailsTheRunAndLeavesNothing) {
-  const FullDisk& c = GetParam();
-  const ProgramRun run = Install({}, {c.setting}, kDiskFullInstaller);
+// Too little free space stops the run before it writes, and nothing of the product stays.
+TEST_F(InstallProgram, TooLittleFreeSpaceStopsTheRunBeforeItWrites) {
+  // 2 MiB: enough for the installer's own data, far too little for the product.
+  const ProgramRun run = Install({}, {"CORVANTA_TEST_FREE_SPACE=2097152"}, kDiskFullInstaller);
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."), std::string::npos)
+      << run.output;
   ExpectNothingInstalled();
   ExpectNoLeftovers();
   EXPECT_FALSE(fs::exists(work_ / "game.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disks, InstallProgramOnAFullDisk,
-    // 2 MiB: enough for the installer's own data, far too little for the product.
-    ::testing::Values(FullDisk{"TooLittleFreeSpace", "CORVANTA_TEST_FREE_SPACE=2097152",
-                               "The disk for Gravok II Demo has 2.1 MB free, but needs 33.6 MB."},
-                      FullDisk{"FullAfterThreeWrites", "CORVANTA_TEST_DISK_FULL_AFTER=3", "could not be written"},
-                      FullDisk{"FullAfterSixWrites", "CORVANTA_TEST_DISK_FULL_AFTER=6", "could not be written"},
-                      FullDisk{"FullAfterSixteenWrites", "CORVANTA_TEST_DISK_FULL_AFTER=16", "could not be written"}),
-    [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
+// A disk that fills up at each write of a fresh install and of an update over it: the run lets the
+// first N writes through and fails every later one with ENOSPC, for every N. Up to the commit the
+// run fails (exit 1) and the rollback leaves the earlier state exactly; from the commit on the
+// install stands whole (exit 0), and what could not be written is said. Nothing is left under a
+// temporary name, and no game is launched after a failure. The writes are shared out among the
+// cases, which CTest runs side by side.
+struct FillingDisk {
+  const char* name;
+  bool update;  // over a fresh install
+  int share;
+};
+
+class InstallProgramOnAFillingDisk : public InstallProgram, public ::testing::WithParamInterface<FillingDisk> {
+ public:
+  static constexpr int kShares = 2;
+};
+
+TEST_P(InstallProgramOnAFillingDisk, FailsAndLeavesTheEarlierStateOrEndsWhole) {
+  const FillingDisk& c = GetParam();
+  const fs::path saved = work_ / "saved", stepsFile = work_ / "steps.txt";
+  if (c.update) {
+    ASSERT_EQ(Install().exitStatus, 0);
+    SaveState(saved);
+  }
+  const std::map<std::string, Bytes> before = fs::exists(destination_) ? TakeTree(destination_) : std::map<std::string, Bytes>{};
+  ASSERT_EQ(Install({}, {"CORVANTA_TEST_STEPS_FILE=" + stepsFile.string()}, kDiskFullInstaller).exitStatus, 0);
+  const Installed whole = TakeInstalled();
+  const std::vector<std::vector<uint32_t>> steps = ReadStepLines(stepsFile);
+  ASSERT_EQ(steps.size(), 2u);
+  const uint32_t writes = steps[0][0], beforeCommit = steps[1][0];
+  ASSERT_GT(beforeCommit, 0u);
+  ASSERT_LT(beforeCommit, writes);
+
+  for (uint32_t n = uint32_t(c.share); n < writes; n += kShares) {
+    SCOPED_TRACE("the disk full after " + std::to_string(n) + " of " + std::to_string(writes) + " writes");
+    if (c.update)
+      RestoreState(saved);
+    else
+      ClearState();
+    fs::remove(work_ / "game.log");
+    const ProgramRun run = Install({}, {"CORVANTA_TEST_DISK_FULL_AFTER=" + std::to_string(n)}, kDiskFullInstaller);
+    if (n < beforeCommit) {
+      EXPECT_EQ(run.exitStatus, 1) << run.output;
+      EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
+      if (c.update) {
+        EXPECT_EQ(TakeTree(destination_), before);
+      } else {
+        EXPECT_FALSE(fs::exists(work_ / "Games")) << "the rollback left a folder";
+      }
+      EXPECT_FALSE(fs::exists(work_ / "game.log"));
+    } else {
+      EXPECT_EQ(run.exitStatus, 0) << run.output;
+      EXPECT_NE(run.output.find("could not be"), std::string::npos) << run.output;
+      EXPECT_EQ(Differences(TakeInstalled(), whole), "");
+    }
+    ExpectNoLeftovers();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, InstallProgramOnAFillingDisk,
+                         ::testing::Values(FillingDisk{"InstallShare1Of2", false, 0}, FillingDisk{"InstallShare2Of2", false, 1},
+                                           FillingDisk{"UpdateShare1Of2", true, 0}, FillingDisk{"UpdateShare2Of2", true, 1}),
+                         [](const ::testing::TestParamInfo<FillingDisk>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,7 +58,10 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
     case State::ExistingFile:
       current.state = State::ReplacedFile;
       current.uninstall = rule;
-      result.Merge(ConflictResolution::ReplaceFile(resolution, file, object.locked));
+      // What an unfinished earlier run of the install placed is the install's own: its user has
+      // agreed to that run's strategy already.
+      result.Merge(ConflictResolution::ReplaceFile(
+          adopted_.count(entry.first) ? ConflictResolution::kReplace : resolution, file, object.locked));
       break;
     case State::DeletedFolder:
       current.state = State::FileOverFolder;

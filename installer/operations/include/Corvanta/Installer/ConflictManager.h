@@ -109,8 +109,18 @@ class ConflictManager {
   // type; "" when the install makes nothing there. Unlike the queries above it records nothing.
   std::string GetObjectToPlace(const char* path, ObjectType* type);
 
-  // Erases every record.
+  // Erases every record, and the adopted objects; a committed journal that EndCommit did not take
+  // stays on disk for the next run's recovery.
   void Reset();
+
+  // The objects (either form) that an earlier run of this install placed in a commit that the
+  // recovery found unfinished, or finished while that run's work after it never ended. Until Reset
+  // the registrations take them for the install's own: a file or folder registered over one is
+  // not judged by the operation's conflict strategy (its user agreed to that run), and a folder
+  // made by that run that a registration reaches is one this install makes again: it takes the
+  // rule of the first such registration and is among the replaced folders of the results.
+  void AdoptObjects(const std::vector<std::string>& paths);
+  bool IsAdopted(const std::string& key);
 
   // The largest number of entries any record has, less one; 0 without records.
   uint32_t GetLastPass();
@@ -156,8 +166,13 @@ class ConflictManager {
   [[nodiscard]] bool CreateAllObjects(std::vector<InstallerStatus>& collected);
   [[nodiscard]] bool CreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   // Moves every made object into place and deletes the old ones. True when every object that is
-  // not optional was committed; a false commit has been undone as far as it could be.
+  // not optional was committed; a false commit has been undone as far as it could be. A true
+  // commit keeps its journal, marked committed, until EndCommit.
   [[nodiscard]] bool ResolveConflicts(std::vector<InstallerStatus>& collected);
+  // The run's work after a true commit is done (or has failed): the journal goes, or, when old
+  // objects are left to delete, is marked ended and stays for the next run. Nothing without such a
+  // commit. A journal that could not go is a WARNING among collected.
+  void EndCommit(std::vector<InstallerStatus>& collected);
   void RemoveObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   // Deletes everything the pre-creation made that is still marked as made, newest pass first.
   void UncreateAllObjects(std::vector<InstallerStatus>& collected);
@@ -196,6 +211,11 @@ class ConflictManager {
   // The entry of the pass back to what it was before a failed registration, with the temporary
   // name that registration gave released.
   void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before);
+  // ERROR for a key inside the install folder that is a symbolic link to a folder outside it:
+  // what a registration would write, replace or delete through it lies beyond the install's rules.
+  InstallerStatus CheckLinkOnTheWay(const std::string& key);
+  // The same for every folder above the key.
+  InstallerStatus CheckLinksAbove(const std::string& key);
   // A record is born under a name that another record holds as its temporary name: that one
   // gets a fresh name, as long as nothing was made under the old one.
   void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
@@ -217,6 +237,11 @@ class ConflictManager {
   // The creation record of the objects the last pre-creation made, until a commit or a rollback
   // ends with nothing of them left to delete; "" when there is none.
   std::string creationRecord_;  // GUARDED_BY(mutex_)
+  // The journal of the last true commit until EndCommit, and whether old objects were left to delete.
+  std::string committedJournal_;  // GUARDED_BY(mutex_)
+  bool oldObjectsLeft_ = false;    // GUARDED_BY(mutex_)
+  PathSet adopted_;  // GUARDED_BY(mutex_)
+  PathSet claimed_;  // GUARDED_BY(mutex_): adopted folders that a registration of this run made its own
 };
 
 // OK for an absolute path, else an ERROR naming it.
