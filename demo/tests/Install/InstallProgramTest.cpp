@@ -251,6 +251,36 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// The extras are optional: without their archive the product installs what it has. Their files are
+// left out (a file of the user's where one of them goes stays as it was), the user is told, and
+// neither the install log nor the uninstall data lists them.
+TEST_F(InstallProgram, WithoutItsExtrasLeavesTheirFilesOutAndTheUsersFileAlone) {
+  const fs::path tomes = work_ / "tomes";
+  fs::create_directories(tomes);
+  for (const char* name : {P::kTome, P::kDataArchive}) fs::create_symlink(fs::path(kProduct) / name, tomes / name);
+  fs::create_directories(destination_);
+  std::ofstream(destination_ / "Crew Notes") << "the user's own notes";
+  const ProgramRun run = Install({"--tomes=" + tomes.string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const fs::path theme = destination_ / "Audio" / "Theme.wav", notes = destination_ / "Crew Notes";
+  for (const fs::path& file : {theme, notes})
+    EXPECT_NE(run.output.find("\"" + file.string() + "\" was left out"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(theme));
+  EXPECT_EQ(ReadText(notes), "the user's own notes");
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), ReadFile(kSource + "/payload/ReadMe.txt"));
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Demo"), ReadFile(kGame));
+  ExpectNoLeftovers();
+
+  const std::string log = ReadText(destination_ / "Gravok II Demo Install Log.html");
+  EXPECT_NE(log.find("Installed the file " + (destination_ / "ReadMe.txt").string()), std::string::npos) << log;
+  const std::string uninstall = ReadText(destination_ / "Uninstall" / "Uninstall.xml");
+  EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
+  for (const fs::path& file : {theme, notes}) {
+    EXPECT_EQ(log.find("Installed the file " + file.string()), std::string::npos) << log;
+    EXPECT_EQ(uninstall.find("\"" + file.string() + "\""), std::string::npos) << uninstall;
+  }
+}
+
 // Ctrl-C while the update's commit moves its files into place: the program says it goes on, and
 // the update ends as a whole one.
 TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
