@@ -30,8 +30,9 @@ bool HasDigest(const uint8_t md5[16]) {
 DataCheck::DataCheck(ArchiveFileHandle* handle) {
   FileEntry entry{};
   // A file on disk has an entry of its own making, with no sums; a decoder detached from its
-  // archive keeps the archive's.
-  if (SFileGetOpenFileEntry(handle, &entry)) {
+  // archive keeps the archive's. The data of a delta or metadata entry are made by the archive
+  // library's patching on the way, which checks its own sources.
+  if (SFileGetOpenFileEntry(handle, &entry) && !(entry.flags & kFileMetadataMask)) {
     crc_ = entry.crc32 != 0;
     recordedCrc_ = entry.crc32;
     md5_ = HasDigest(entry.md5);

@@ -18,7 +18,8 @@ namespace Corvanta::Installer {
 class DataCheck {
  public:
   // The sums the handle's entry records; a CRC-32 of 0 and an all-zero MD5 record nothing, and
-  // neither does a null handle or a file on disk. A decoder detached from its archive keeps them.
+  // neither does a null handle, a file on disk or a delta entry. A decoder detached from its
+  // archive keeps them.
   explicit DataCheck(ArchiveFileHandle* handle);
 
   bool IsRecorded() const { return crc_ || md5_; }

@@ -18,7 +18,9 @@
 
 namespace Corvanta::Installer {
 
-// Input 0: the source file opened raw. Output: its stored bytes.
+// Input 0: the source file opened raw. Output: its stored bytes. Stored bytes that are the file's
+// data (nothing compresses or enciphers them) are checked against the sums the archive records, and
+// read again when they fail, as a failed read is.
 class ReadJob final : public InstallerJob {
  public:
   explicit ReadJob(uint32_t fileListLine) : InstallerJob(1, fileListLine) {}
@@ -100,6 +102,8 @@ class BlockEntryJob final : public InstallerJob {
 
 // Input 0: the source file opened decoding. Streams it into one new entry of the target in
 // chunks of kChunkSize, so that inputs of any size need one chunk of memory. Scheduled alone.
+// Data that fail the sums the archive records are discarded at the end and streamed again, as a
+// failed read is read again; an entry that did not get every byte is discarded, never closed.
 class PassThroughJob final : public InstallerJob {
  public:
   static constexpr uint32_t kChunkSize = 10u << 20;
