@@ -63,12 +63,8 @@ class DamagedSource : public testing::Test {
     GetInstallerJobController().GetStatusQueue().Clear();
   }
 
-  // A copy of the archive with the byte at `share` of the entry's stored bytes changed (share below
-  // 0: none), opened for reading.
-  ArchiveHandle Damaged(const std::string& name, double share) {
-    const std::string path = dir.Join("damaged-" + std::to_string(++copies) + ".vrk");
-    std::ifstream in(pristine, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The entry as the pristine archive records it.
+  FileEntry EntryOf(const std::string& name) {
     std::string error;
     ArchiveHandle archive = 0;
     EXPECT_TRUE(DemoTools::VrkPack::OpenArchive(pristine, &archive, &error)) << error;
@@ -76,13 +72,50 @@ class DamagedSource : public testing::Test {
     EXPECT_TRUE(SFileGetFileEntry(archive, name.c_str(), nullptr, 0, nullptr, nullptr, &entry));
     EXPECT_TRUE(SFileCloseArchive(archive));
     EXPECT_NE(entry.crc32, 0u);
-    if (share >= 0) {
-      const uint64_t at = entry.position + std::min<uint64_t>(uint64_t(share * double(entry.storedSize)), entry.storedSize - 1);
+    return entry;
+  }
+
+  // A copy of the archive with the byte at `index` of the entry's stored bytes changed (below 0:
+  // none), opened for reading.
+  ArchiveHandle DamagedAt(const std::string& name, int64_t index) {
+    if (pristineBytes.empty()) {
+      std::ifstream in(pristine, std::ios::binary);
+      pristineBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string bytes = pristineBytes;
+    if (index >= 0) {
+      const uint64_t at = EntryOf(name).position + uint64_t(index);
       bytes[at] = char(bytes[at] ^ 0x01);
     }
+    const std::string path = dir.Join("damaged-" + std::to_string(++copies) + ".vrk");
     std::ofstream(path, std::ios::binary) << bytes;
+    std::string error;
+    ArchiveHandle archive = 0;
     EXPECT_TRUE(DemoTools::VrkPack::OpenArchive(path, &archive, &error)) << error;
     return archive;
+  }
+  // The same at a share of the stored bytes (below 0: none).
+  ArchiveHandle Damaged(const std::string& name, double share) {
+    const uint64_t stored = EntryOf(name).storedSize;
+    return DamagedAt(name, share < 0 ? -1 : int64_t(std::min<uint64_t>(uint64_t(share * double(stored)), stored - 1)));
+  }
+
+  // The reader fails with an ERROR naming the file and hands nothing on, or the change left the
+  // data as they were (a padding bit of a codec) and the reader handed on exactly those.
+  void ExpectNoDamageHandedOn(Reader reader, ArchiveHandle archive, const std::string& name, const InstallerStatus& status) {
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    if (status.level >= InstallerStatus::kError) {
+      EXPECT_NE(status.message.find(shown), std::string::npos) << status.message;
+      for (const RecordingTarget::Entry& entry : target.entries) EXPECT_FALSE(entry.closed) << "installed";
+      return;
+    }
+    EXPECT_TRUE(GoldenTest::ReadContent(archive, name).bytes == entries[0].bytes) << "damaged data handed on";
+    ASSERT_EQ(target.entries.size(), 1u);
+    EXPECT_TRUE(target.entries[0].closed);
+    if (reader != Reader::kBlockEntry) {  // the block entry hands on the stored bytes
+      EXPECT_TRUE(target.entries[0].bytes == std::string(entries[0].bytes.begin(), entries[0].bytes.end()));
+    }
   }
 
   RefPtr<HSFileJobData> Open(ArchiveHandle archive, const std::string& name, uint32_t flags) {
@@ -131,6 +164,7 @@ class DamagedSource : public testing::Test {
   Corvanta::Test::TempDir dir;
   std::vector<GoldenTest::SourceEntry> entries;
   std::string pristine;
+  std::string pristineBytes;  // of the archive file, read once
   int copies = 0;
   RecordingTarget target;
 };
@@ -140,9 +174,8 @@ TEST_F(DamagedSource, NoReaderHandsDamagedDataOn) {
   // it may be padding that decodes to the same data).
   const struct {
     double share;
-    bool alwaysDamages;
+    bool damages;  // the data are bound to change
   } places[] = {{-1.0, false}, {0.0, true}, {0.5, true}, {1.0, false}};
-  const std::string pristineData(entries[0].bytes.begin(), entries[0].bytes.end());
   for (const ReaderCase& reader : kReaders) {
     for (const Kind& kind : kKinds) {
       for (const auto& place : places) {
@@ -150,26 +183,33 @@ TEST_F(DamagedSource, NoReaderHandsDamagedDataOn) {
         target.entries.clear();
         const ArchiveHandle archive = Damaged(kind.name, place.share);
         const InstallerStatus status = Run(reader.reader, archive, kind.name);
-        // What the archive library itself decodes for the entry: a change that leaves the data
-        // as they were is no damage to them.
-        const bool harmless = place.share < 0 || GoldenTest::ReadContent(archive, kind.name).bytes == entries[0].bytes;
-        EXPECT_TRUE(SFileCloseArchive(archive));
-        std::string shown = kind.name;
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        if (status.level < InstallerStatus::kError) {
-          EXPECT_TRUE(harmless) << "damaged data handed on";
-          EXPECT_FALSE(place.alwaysDamages) << status.message;
-          ASSERT_EQ(target.entries.size(), 1u);
-          EXPECT_TRUE(target.entries[0].closed);
-          if (reader.reader != Reader::kBlockEntry) {  // the block entry hands on the stored bytes
-            EXPECT_TRUE(target.entries[0].bytes == pristineData);
-          }
-          continue;
+        if (place.share < 0) {
+          EXPECT_EQ(status.level, InstallerStatus::kSuccess) << status.message;
         }
-        EXPECT_GE(place.share, 0.0) << status.message;
-        EXPECT_NE(status.message.find(shown), std::string::npos) << status.message;
-        for (const RecordingTarget::Entry& entry : target.entries) EXPECT_FALSE(entry.closed) << "installed";
+        if (place.damages) {
+          EXPECT_EQ(status.level, InstallerStatus::kError);
+        }
+        ExpectNoDamageHandedOn(reader.reader, archive, kind.name, status);
+        EXPECT_TRUE(SFileCloseArchive(archive));
       }
+    }
+  }
+}
+
+// A change of any one stored byte, of every entry kind: either the read fails naming the file, or
+// the change left the data as the archive's sums describe them (an LZMA stream's dictionary size,
+// a codec's padding bits) and exactly those are handed on.
+TEST_F(DamagedSource, EveryStoredByteIsCovered) {
+  for (const Kind& kind : kKinds) {
+    const uint64_t stored = EntryOf(kind.name).storedSize;
+    const uint64_t step = kind.packing == Packing::Stored ? 997 : 1;  // the plain one at a prime stride
+    for (uint64_t index = 0; index < stored; index += step) {
+      SCOPED_TRACE(std::string(kind.name) + ", byte " + std::to_string(index));
+      target.entries.clear();
+      const ArchiveHandle archive = DamagedAt(kind.name, int64_t(index));
+      ExpectNoDamageHandedOn(Reader::kGraph, archive, kind.name, Run(Reader::kGraph, archive, kind.name));
+      EXPECT_TRUE(SFileCloseArchive(archive));
+      if (HasFailure()) return;
     }
   }
 }
