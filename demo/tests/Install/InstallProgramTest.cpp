@@ -35,6 +35,7 @@
 #include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
+#include "VrkPack.h"
 
 extern char** environ;
 
@@ -489,6 +490,108 @@ TEST_F(InstallProgram, AnUpdateOverAnUpdatedInstallChangesNothing) {
   ExpectNoLeftovers();
 }
 
+// The extras are optional: without their archive the product installs what it has. Their files are
+// left out (a file of the user's where one of them goes stays as it was), the user is told, and
+// neither the install log nor the uninstall data lists them.
+TEST_F(InstallProgram, WithoutItsExtrasLeavesTheirFilesOutAndTheUsersFileAlone) {
+  const fs::path tomes = work_ / "tomes";
+  fs::create_directories(tomes);
+  for (const char* name : {P::kTome, P::kDataArchive}) fs::create_symlink(fs::path(kProduct) / name, tomes / name);
+  fs::create_directories(destination_);
+  std::ofstream(destination_ / "Crew Notes") << "the user's own notes";
+  const ProgramRun run = Install({"--tomes=" + tomes.string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const fs::path theme = destination_ / "Audio" / "Theme.wav", notes = destination_ / "Crew Notes";
+  for (const fs::path& file : {theme, notes})
+    EXPECT_NE(run.output.find("\"" + file.string() + "\" was left out"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(theme));
+  EXPECT_EQ(ReadText(notes), "the user's own notes");
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), ReadFile(kSource + "/payload/ReadMe.txt"));
+  EXPECT_EQ(ReadFile(destination_ / "Gravok II Demo"), ReadFile(kGame));
+  ExpectNoLeftovers();
+
+  const std::string log = ReadText(destination_ / "Gravok II Demo Install Log.html");
+  EXPECT_NE(log.find("Installed the file " + (destination_ / "ReadMe.txt").string()), std::string::npos) << log;
+  const std::string uninstall = ReadText(destination_ / "Uninstall" / "Uninstall.xml");
+  EXPECT_NE(uninstall.find("ReadMe.txt"), std::string::npos) << uninstall;
+  for (const fs::path& file : {theme, notes}) {
+    EXPECT_EQ(log.find("Installed the file " + file.string()), std::string::npos) << log;
+    EXPECT_EQ(uninstall.find("\"" + file.string() + "\""), std::string::npos) << uninstall;
+  }
+}
+
+// One byte changed in a stored file of a source archive, in a copy of the product: the install
+// fails with a message that names the file and its archive, or, for the optional extras, leaves
+// the file made from it out. Damaged bytes are never installed.
+TEST_F(InstallProgram, DamagedSourceDataIsNeverInstalled) {
+  const struct Case {
+    const char* archive;
+    const char* entry;
+    double at;              // where in the entry's stored bytes, as a share of their size
+    const char* installed;  // inside the optional extras: the file left out; null: the install fails
+  } cases[] = {
+      {P::kDataArchive, "ReadMe.txt", 0.0, nullptr},                  // stored
+      {P::kDataArchive, "ReadMe.txt", 1.0, nullptr},
+      {P::kDataArchive, "Licence.txt", 0.9, nullptr},                 // zlib, into a plain file
+      {P::kDataArchive, "Data\\Levels.txt", 0.3, nullptr},            // bzip2, into the install's archive
+      {P::kDataArchive, "Data\\Maps.dat", 0.7, nullptr},              // LZMA, which checks nothing itself
+      {P::kDataArchive, "Data\\Tiles.dat", 0.5, nullptr},             // zlib, copied block for block
+      {P::kDataArchive, "Data\\Secrets.dat", 0.2, nullptr},           // enciphered
+      {P::kDataArchive, "Data\\Secrets.dat", 0.8, nullptr},
+      {P::kDataArchive, "Data\\World.pak", 0.99, nullptr},            // streamed, above the job size limit
+      {P::kDataArchive, "Bin\\Gravok II Demo", 0.0, nullptr},         // the sector table
+      {P::kExtrasArchive, "Audio\\Theme.ogg", 0.5, "Audio/Theme.wav"},  // stored, converted to WAV
+      {P::kExtrasArchive, "Notes\\DF.Crew Notes", 0.5, "Crew Notes"},  // zlib, a data fork
+      {P::kExtrasArchive, "Notes\\RF.Crew Notes", 1.0, "Crew Notes"},   // stored, its last byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    for (const char* folder : {"Games", "home", "shared"}) fs::remove_all(work_ / folder);
+    for (const char* folder : {"home", "shared"}) fs::create_directories(work_ / folder);
+    const fs::path tomes = work_ / "tomes";
+    fs::remove_all(tomes);
+    fs::create_directories(tomes);
+    for (const char* name : {P::kTome, P::kDataArchive, P::kExtrasArchive})
+      if (std::string(name) != c.archive) fs::create_symlink(fs::path(kProduct) / name, tomes / name);
+    const fs::path damaged = tomes / c.archive;
+    fs::copy_file(fs::path(kProduct) / c.archive, damaged);
+    std::string error;
+    ArchiveHandle archive = 0;
+    ASSERT_TRUE(DemoTools::VrkPack::OpenArchive(damaged.string(), &archive, &error)) << error;
+    FileEntry entry{};
+    const bool found = SFileGetFileEntry(archive, c.entry, nullptr, 0, nullptr, nullptr, &entry);
+    EXPECT_TRUE(SFileCloseArchive(archive));
+    ASSERT_TRUE(found);
+    ASSERT_NE(entry.crc32, 0u);  // the archive records the sums the install checks
+    {
+      std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+      const uint64_t at = entry.position + std::min<uint64_t>(uint64_t(c.at * double(entry.storedSize)), entry.storedSize - 1);
+      file.seekg(std::streamoff(at));
+      const char byte = char(file.get() ^ 0x20);
+      file.seekp(std::streamoff(at));
+      file.put(byte);
+      ASSERT_TRUE(file.good());
+    }
+    std::string shown = c.entry;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+
+    const ProgramRun run = Install({"--tomes=" + tomes.string()});
+    if (!c.installed) {
+      EXPECT_EQ(run.exitStatus, 1) << run.output;
+      EXPECT_NE(run.output.find("\"" + shown + "\""), std::string::npos) << run.output;
+      ExpectNothingInstalled();
+      continue;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("\"" + (destination_ / c.installed).string() + "\" was left out"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(destination_ / c.installed));
+    const std::string log = ReadText(destination_ / "Gravok II Demo Install Log.html");
+    EXPECT_NE(log.find("&quot;" + shown + "&quot; is damaged"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), ReadFile(kSource + "/payload/ReadMe.txt"));
+  }
+}
+
 // Ctrl-C while the update's commit moves its files into place: the program says it goes on, and
 // the update ends as a whole one.
 TEST_F(InstallProgram, CtrlCPastThePointOfNoReturnIsIgnored) {
@@ -825,8 +928,8 @@ TEST_F(InstallProgram, AnUpdateIntoAFolderWithoutTheEarlierInstallFailsClearly) 
   EXPECT_EQ(TakeTree(earlier), earlierInstall);
 }
 
-// A damaged read of the product's data asks for the installer's medium, in the installer's name;
-// a medium put in that reads no better ends the run.
+// A damaged read of the product's data asks for the installer's medium, in the installer's name,
+// when the product names one; a medium put in that reads no better ends the run.
 TEST_F(InstallProgram, TheDiscRequestNamesTheInstaller) {
   const fs::path product = work_ / "product";
   fs::copy(kProduct, product, fs::copy_options::recursive);
@@ -840,9 +943,13 @@ TEST_F(InstallProgram, TheDiscRequestNamesTheInstaller) {
   std::thread medium([&] {
     for (int i = 0; i < 2000 && ReadText(work_ / "output.txt").find("Please") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    fs::create_directories(volumes / "Disc");
+    fs::create_directories(volumes / "Gravok II Disc 1");
+    std::ofstream(volumes / "Gravok II Disc 1" / "Installer Tome.vrk") << "marker";
   });
-  const ProgramRun run = Install({"--tomes=" + product.string()}, {"CORVANTA_VOLUMES_DIR=" + volumes.string()});
+  const fs::path productData =
+      ProductDataWith({{"MacOS_InstallerData", "Gravok II Disc 1:Gravok II Disc 1:Installer Tome.vrk"}});
+  const ProgramRun run = Install({"--tomes=" + product.string(), "--externalproductdataxml=" + productData.string()},
+                                 {"CORVANTA_VOLUMES_DIR=" + volumes.string()});
   medium.join();
   EXPECT_EQ(run.exitStatus, 1) << run.output;
   EXPECT_NE(run.output.find("Gravok II Demo Installer: Please "), std::string::npos) << run.output;

@@ -89,7 +89,14 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
                                                      LastComponent(shown).c_str())));
       break;
   }
-  if (result.level >= InstallerStatus::kError) RestoreEntry(entry, pass, before);
+  if (result.level >= InstallerStatus::kError) {
+    RestoreEntry(entry, pass, before);
+    return result;
+  }
+  // The first registration that makes the file keeps what it found, for the file's withdrawal
+  // when its data never arrive.
+  if (!MakesObject(before.state) && MakesObject(current.state))
+    madeFiles_.emplace(std::make_pair(&object, pass), MadeFile{&entry, before});
   return result;
 }
 

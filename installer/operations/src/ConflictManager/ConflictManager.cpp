@@ -90,6 +90,8 @@ void ConflictManager::Reset() {
   oldObjectsLeft_ = false;
   adopted_.clear();
   claimed_.clear();
+  madeFiles_.clear();
+  withdrawals_.clear();
   // A new install starts before its point of no return.
   Commit::SetCommitted(false);
   Commit::Uncommitted().clear();

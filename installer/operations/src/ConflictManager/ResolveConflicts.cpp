@@ -38,6 +38,8 @@ std::vector<std::string> ChangedFolders(const std::vector<Rename>& renames) {
 
 bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) {
   Lock::ScopedLock lock(mutex_);
+  // A file whose data never arrived is never put over what stands at its name.
+  WithdrawUnwrittenFiles();
   InstallerState& state = GetInstallerState();
   InstallerStatus running;
   running.Merge(state.ClearReuseArchives());

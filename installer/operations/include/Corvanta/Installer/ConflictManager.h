@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Installer/ConflictResolution.h"
@@ -180,6 +181,23 @@ class ConflictManager {
   [[nodiscard]] bool MoveWithRetry(const std::string& from, const std::string& to);
   [[nodiscard]] bool DeleteWithRetry(const std::string& path);
 
+  // ---- The data of the files a pass makes (executing phase) -----------------------------------
+  // A file that a pass makes empty is committed only when the writers that began to fill it have
+  // all finished. Any thread.
+
+  // A writer of the file that the pass makes at the path begins. False when the file was left out
+  // already: nothing may be written to it.
+  [[nodiscard]] bool AwaitFileData(uint32_t pass, const char* path);
+  // A writer that began has finished the file.
+  void FileWritten(uint32_t pass, const char* path);
+  // Every file of a pass whose writers began and did not all finish is left out, as a refused
+  // registration is: its temporary goes, its record is as before the registration (what stood
+  // there stays, nothing is placed, the results do not list it), and a WARNING naming it goes to
+  // the install log. Call while no writer runs.
+  void WithdrawUnwrittenFiles();
+  // One WARNING for every file left out since the record was reset, in the order left out.
+  std::vector<InstallerStatus> GetWithdrawals();
+
   // ---- Results ---------------------------------------------------------------------------------
 
   // The net plan of the record, path by path. Reads only; the same container may be passed twice.
@@ -216,6 +234,18 @@ class ConflictManager {
   InstallerStatus CheckLinkOnTheWay(const std::string& key);
   // The same for every folder above the key.
   InstallerStatus CheckLinksAbove(const std::string& key);
+  // Forgets the entry's hold on a temporary name that none of its pass entries uses any more.
+  void ReleaseTemporaryName(MapEntry& entry, const std::string& name);
+  // What a file registration that made a file found, and the writers of the file's data.
+  struct MadeFile {
+    MapEntry* entry;
+    PassEntry before;  // the pass entry before the registration: what a withdrawal restores
+    uint32_t awaited = 0;
+    uint32_t written = 0;
+    bool withdrawn = false;
+  };
+  // Takes the made file back out of the record and off the disk.
+  void Withdraw(uint32_t pass, MadeFile& made);
   // A record is born under a name that another record holds as its temporary name: that one
   // gets a fresh name, as long as nothing was made under the old one.
   void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer);
@@ -234,6 +264,9 @@ class ConflictManager {
     ObjectState state;
   };
   std::vector<MarkedEntry>* markedContents_ = nullptr;  // GUARDED_BY(mutex_)
+  // Every file a registration made, by its record and pass.
+  std::map<std::pair<const Object*, uint32_t>, MadeFile> madeFiles_;  // GUARDED_BY(mutex_)
+  std::vector<InstallerStatus> withdrawals_;                          // GUARDED_BY(mutex_)
   // The creation record of the objects the last pre-creation made, until a commit or a rollback
   // ends with nothing of them left to delete; "" when there is none.
   std::string creationRecord_;  // GUARDED_BY(mutex_)
