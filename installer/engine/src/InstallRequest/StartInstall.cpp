@@ -2,9 +2,12 @@
 // thread. Every way out of it but the thread's start clears the engine's busy flag.
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Corvanta/File.h"
 #include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/CommitJournal.h"
@@ -114,15 +117,34 @@ std::vector<InstallerStatus> ErrorsOf(const std::vector<InstallerStatus>& status
   return errors;
 }
 
+// Where the install really goes: a symbolic link on the way to the install folder (the folder
+// itself, one above it) is resolved once, before anything looks at the folder, so that the
+// recovery, the record, the commit's renames, its journal and its creation record all work in the
+// one real folder, and the journal is flushed where the renames happen. The part that does not
+// exist yet stays as it is.
+void ResolveInstallFolder() {
+  const std::string& folder = GetInstallerState().installFolder;
+  if (folder.empty()) return;
+  std::string resolved(PATH_MAX + 1, '\0');
+  if (!File::GetAbsolutePath(PathToPosix(folder).c_str(), resolved.data(), uint32_t(resolved.size()), true)) return;
+  resolved.resize(std::strlen(resolved.c_str()));
+  std::string windows = PathToWindows(PathTrimTrailingSeparators(resolved));
+  if (folder.back() == '\\' || folder.back() == '/') windows += '\\';
+  if (windows != folder) SetInstallFolder(windows);
+}
+
 // The conflict check and the pre-creation, after a commit that an earlier run left unfinished has
 // been completed or undone: until then the install folder is not what the record would find.
 std::vector<InstallerStatus> CheckAndCreate() {
   std::vector<InstallerStatus> statuses;
+  ResolveInstallFolder();
   InstallerStatus recovered = RecoverUnfinishedCommit(GetInstallerState().installFolder);
   if (IsError(recovered)) {
     statuses.push_back(recovered);
     return statuses;
   }
+  // A run killed while it wrote the install log leaves the log's temporary file.
+  if (const std::string log = GetLogFileName(); !log.empty()) GetInstallLog().DiscardUnfinishedWrite(log);
   (void)GetFileOperationList().CheckForConflicts(statuses);  // its failures are among the statuses
   if (ErrorsOf(statuses).empty()) (void)ConflictManager::Get().CreateAllObjects(statuses);
   return statuses;

@@ -90,6 +90,9 @@ bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
   WriteInstallLogBeforeCommit();
   ok = manager.ResolveConflicts(messages);
   if (ok) {
+    // The files left out are what the user is told after a successful install.
+    const std::vector<InstallerStatus> leftOut = manager.GetWithdrawals();
+    messages.insert(messages.end(), leftOut.begin(), leftOut.end());
     progress.SetFraction(0.5f);
     manager.WriteReport();
     progress.SetFraction(1.0f);

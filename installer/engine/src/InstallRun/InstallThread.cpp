@@ -5,8 +5,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/InstallRun.h"
@@ -79,7 +79,8 @@ int32_t InstallThread() {
   if (succeeded) {
     heading = Internal::Localized("{InstalledWithWarnings}");
     NotifyInstallFinished(GetWindowTitle().c_str(), Internal::Localized("{InstallSuccessful}").c_str());
-    FlushInstallLog(engine);
+    if (InstallerStatus logged = FlushInstallLog(engine); logged.level >= InstallerStatus::kWarning)
+      messages.push_back(logged);
     PostStatus("{InstallSuccessful}");
   } else {
     CheckSpaceAfterFailure(messages);
@@ -94,6 +95,8 @@ int32_t InstallThread() {
     }
     heading = Internal::Localized(stopped ? "{InstallStopped}" : "{InstallFailed}");
   }
+  // The work after the commit is done, well or not: a later run no longer has it to do again.
+  ConflictManager::Get().EndCommit(messages);
 
   if (!messages.empty()) {
     AppendDownloadErrors(messages);

@@ -238,6 +238,24 @@ TEST_F(InstallRunLogTest, AFailureAroundTheCommitKeepsTheEarlierRuns) {
   }
 }
 
+// The log that the end of a successful run writes cannot be written: the install stands, the
+// earlier runs' lines stay in the log the commit placed, and the user hears what is missing.
+TEST_F(InstallRunLogTest, ALogThatCannotBeWrittenAtTheEndIsSaid) {
+  Arrange();
+  AddOperation("fills the disk").During("Postflight", [this] { faults->FailFrom(FileFault::kWrite, 1, ENOSPC); });
+  RunAttempt();
+
+  EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+  EXPECT_EQ(Files(), NewFiles());
+  EXPECT_EQ(LogFile(), std::string(kThisRun) + kEarlierLog);
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].heading, "<InstalledWithWarnings>");
+  ASSERT_EQ(boxes[0].messages.size(), 1u);
+  EXPECT_NE(boxes[0].messages[0].find("InstallLog.html"), std::string::npos) << boxes[0].messages[0];
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(install + "/InstallLog.html.partial"));
+}
+
 // Past the point of no return a stop changes nothing, and neither the install thread nor the
 // main-thread end of the attempt undoes what the commit put in place.
 TEST_F(InstallRunTest, AFailedPostflightNeverRollsBackTheCommit) {

@@ -58,7 +58,10 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
     case State::ExistingFile:
       current.state = State::ReplacedFile;
       current.uninstall = rule;
-      result.Merge(ConflictResolution::ReplaceFile(resolution, file, object.locked));
+      // What an unfinished earlier run of the install placed is the install's own: its user has
+      // agreed to that run's strategy already.
+      result.Merge(ConflictResolution::ReplaceFile(
+          adopted_.count(entry.first) ? ConflictResolution::kReplace : resolution, file, object.locked));
       break;
     case State::DeletedFolder:
       current.state = State::FileOverFolder;
@@ -86,7 +89,14 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
                                                      LastComponent(shown).c_str())));
       break;
   }
-  if (result.level >= InstallerStatus::kError) RestoreEntry(entry, pass, before);
+  if (result.level >= InstallerStatus::kError) {
+    RestoreEntry(entry, pass, before);
+    return result;
+  }
+  // The first registration that makes the file keeps what it found, for the file's withdrawal
+  // when its data never arrive.
+  if (!MakesObject(before.state) && MakesObject(current.state))
+    madeFiles_.emplace(std::make_pair(&object, pass), MadeFile{&entry, before});
   return result;
 }
 

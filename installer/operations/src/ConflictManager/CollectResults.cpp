@@ -77,7 +77,15 @@ void ConflictManager::CollectResults(PathRuleMap& installedFiles, PathRuleMap& r
   for (const MapEntry& entry : objects_) {
     const Object& object = entry.second;
     if (object.passes.empty()) continue;
-    FileNetResult(entry.first, PlannedResult(object), object.passes.back().uninstall, containers);
+    NetResult net = PlannedResult(object);
+    // A folder that an unfinished earlier run of the install made, registered again, is one this
+    // install makes again, like a file that it replaces: the uninstall data that this install
+    // writes lists it, and the earlier run's uninstall data that an update carries forward keeps
+    // what that run listed.
+    if (net.files == 0 && net.folders == 0 && net.target == Type::None && claimed_.count(entry.first) &&
+        object.passes.back().state == State::ExistingFolder)
+      net.target = Type::Folder;
+    FileNetResult(entry.first, net, object.passes.back().uninstall, containers);
   }
 }
 

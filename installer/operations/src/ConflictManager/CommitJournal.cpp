@@ -1,6 +1,7 @@
 // The journal file: a header line, one line per step with length-prefixed paths (a name may hold
 // any byte but NUL), and an end line with the number of steps, so that a journal cut short by a
-// crash is told from a complete one.
+// crash is told from a complete one; then, appended as the commit goes on, the marks "Committed"
+// and "Ended", each a line of its own.
 #include "Corvanta/Installer/CommitJournal.h"
 
 #include <cstdio>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr char kHeader[] = "CorvantaCommitJournal 1\n";
 constexpr char kSuffix[] = ".CommitJournal";
+constexpr char kCommitted[] = "Committed\n";
+constexpr char kEnded[] = "Ended\n";
 
 std::string Encode(const std::vector<CommitStep>& steps) {
   std::string text = kHeader;
@@ -49,6 +52,28 @@ bool ParseStep(Commit::TextParser& parser, CommitStep* step) {
   return parser.Literal("\n");
 }
 
+// The text is a beginning of the line, as a crash while it was appended leaves it.
+bool IsCutFrom(const std::string& text, const char* line) { return std::string(line).compare(0, text.size(), text) == 0; }
+
+// The marks after the end line; false for text that is no mark.
+bool ParseMarks(const std::string& rest, CommitJournal::Progress* progress) {
+  const std::string committed = kCommitted, ended = kEnded;
+  if (rest.compare(0, committed.size(), committed) != 0) return IsCutFrom(rest, kCommitted);
+  progress->committed = true;
+  const std::string after = rest.substr(committed.size());
+  if (after.compare(0, ended.size(), ended) != 0) return IsCutFrom(after, kEnded);
+  progress->ended = true;
+  return after.size() == ended.size();
+}
+
+bool AppendMark(const std::string& path, const char* mark) {
+  File::Handle* handle = nullptr;
+  if (!File::Open(path.c_str(), File::kModeWrite | File::kModeExisting | File::kModeAppend, &handle)) return false;
+  bool ok = Commit::WriteText(handle, mark) && File::Flush(handle);
+  // A failed close can mean the mark never reached the disk.
+  return File::Close(handle) && ok;
+}
+
 }  // namespace
 
 std::vector<std::string> CommitJournal::CandidatesFor(const std::string& installFolder) {
@@ -72,8 +97,11 @@ bool CommitJournal::Write(const std::string& path, const std::vector<CommitStep>
   return ok;
 }
 
-CommitJournal::ReadResult CommitJournal::Read(const std::string& path, std::vector<CommitStep>* steps) {
+CommitJournal::ReadResult CommitJournal::Read(const std::string& path, std::vector<CommitStep>* steps,
+                                              Progress* progress) {
   steps->clear();
+  Progress marks;
+  if (progress) *progress = marks;
   if (!Commit::Exists(path)) return ReadResult::kMissing;
   std::string text;
   if (!Commit::ReadText(path, &text)) return ReadResult::kFailed;
@@ -89,7 +117,12 @@ CommitJournal::ReadResult CommitJournal::Read(const std::string& path, std::vect
     if (parser.Literal("End ")) {
       bool number = parser.Number(&count);
       if (parser.AtEnd()) return ReadResult::kIncomplete;  // cut inside the end line
-      if (number && parser.Literal("\n") && parser.AtEnd() && count == steps->size()) return ReadResult::kComplete;
+      if (number && parser.Literal("\n") && count == steps->size()) {
+        if (ParseMarks(text.substr(text.size() - parser.Remaining()), &marks)) {
+          if (progress) *progress = marks;
+          return ReadResult::kComplete;
+        }
+      }
       // An end line that does not match what precedes it is damage, not a cut.
       Error::Fail(Error::kBadArgument, Error::kCategoryFile, "ConflictManager - the commit journal %s is damaged",
                   path.c_str());
@@ -100,6 +133,10 @@ CommitJournal::ReadResult CommitJournal::Read(const std::string& path, std::vect
     steps->push_back(std::move(step));
   }
 }
+
+bool CommitJournal::MarkCommitted(const std::string& path) { return AppendMark(path, kCommitted); }
+
+bool CommitJournal::MarkEnded(const std::string& path) { return AppendMark(path, kEnded); }
 
 bool CommitJournal::Remove(const std::string& path) {
   if (!File::Delete(path.c_str())) return false;

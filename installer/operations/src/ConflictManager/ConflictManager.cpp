@@ -86,6 +86,12 @@ void ConflictManager::Reset() {
   links_.clear();
   objects_.clear();
   creationRecord_.clear();
+  committedJournal_.clear();
+  oldObjectsLeft_ = false;
+  adopted_.clear();
+  claimed_.clear();
+  madeFiles_.clear();
+  withdrawals_.clear();
   // A new install starts before its point of no return.
   Commit::SetCommitted(false);
   Commit::Uncommitted().clear();

@@ -23,7 +23,14 @@ InstallerStatus ConflictManager::CreateFoldersForPath(uint32_t pass, const std::
     if (i == 0 && folder) *folder = &entry;
     PassEntry& current = entry.second.passes[pass];
     const State state = current.state;
-    if (state == State::Absent || state == State::DeletedFile || state == State::DeletedFolder) {
+    if (state == State::ExistingFolder && links_.count(entry.first)) {
+      const InstallerStatus link = CheckLinkOnTheWay(entry.first);
+      if (link.level >= InstallerStatus::kError) return link;
+    }
+    // A folder that an unfinished earlier run of the install made is made again, as far as the
+    // record goes, by the first registration that reaches it: it takes that one's rule.
+    const bool adopted = state == State::ExistingFolder && adopted_.count(entry.first) && claimed_.insert(entry.first).second;
+    if (state == State::Absent || state == State::DeletedFile || state == State::DeletedFolder || adopted) {
       const InstallerStatus twins = CheckCasePair(entry.first);
       if (twins.level >= InstallerStatus::kError) return twins;
       // A recursive rule belongs to the folder itself; the folders above it keep the plain one.

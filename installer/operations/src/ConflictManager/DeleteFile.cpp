@@ -15,6 +15,8 @@ InstallerStatus ConflictManager::DeleteFile(uint32_t pass, const char* path) {
   InstallerStatus result = IsAbsolutePath(file.c_str());
   if (result.level >= InstallerStatus::kError) return result;
   MapEntry& entry = FindOrCreateObject(pass, file);
+  result = CheckLinksAbove(entry.first);
+  if (result.level >= InstallerStatus::kError) return result;
   const std::string shown = PathToPosix(file);
   if (entry.second.locked)
     return ErrorResult(FormatLocalizedString("{File%sIsReadOnly} (ConflictManager::DeleteFile)", shown.c_str()));

@@ -15,6 +15,8 @@ InstallerStatus ConflictManager::DeleteFolder(uint32_t pass, const char* path) {
   InstallerStatus result = IsAbsolutePath(folder.c_str());
   if (result.level >= InstallerStatus::kError) return result;
   MapEntry& entry = FindOrCreateObject(pass, folder);
+  result = CheckLinksAbove(entry.first);
+  if (result.level >= InstallerStatus::kError) return result;
   const std::string shown = PathToPosix(folder);
   if (entry.second.locked)
     return InstallerStatus::MakeErrorWithAction(

@@ -20,9 +20,13 @@
 namespace Corvanta::Installer::Commit {
 namespace {
 
+// A file is never opened through a link: only the file itself is flushed. A folder is: a folder
+// given by a link to it (the user's desktop, a folder above the install) is where the renames
+// happened, and flushing it changes nothing.
 int OpenForSync(const std::string& posix, int flags) {
+  if (!(flags & O_DIRECTORY)) flags |= O_NOFOLLOW;
   int fd;
-  do fd = ::open(posix.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  do fd = ::open(posix.c_str(), flags | O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   return fd;
 }

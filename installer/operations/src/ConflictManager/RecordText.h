@@ -34,6 +34,7 @@ class TextParser {
  public:
   explicit TextParser(const std::string& text) : text_(text) {}
   bool AtEnd() const { return at_ >= text_.size(); }
+  size_t Remaining() const { return AtEnd() ? 0 : text_.size() - at_; }
   bool Literal(const char* literal) {
     size_t length = std::char_traits<char>::length(literal);
     if (text_.compare(at_, length, literal) != 0) return false;

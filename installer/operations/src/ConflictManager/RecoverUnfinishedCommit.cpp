@@ -1,5 +1,8 @@
 // Recovery of a commit that did not end: the journal's moves are found done or not done on disk,
-// then the commit is finished when every object it still has to move is there, or undone.
+// then the commit is finished when the journal says it was committed or every object it still
+// has to move is there, or undone. A commit marked committed is never undone: the run's work
+// after it may have replaced what it placed, so its objects no longer show their recorded
+// identities there.
 #include <string>
 #include <vector>
 
@@ -22,13 +25,24 @@ class Recovery {
   Recovery(const std::string& journal, std::vector<CommitStep> steps)
       : journal_(journal), steps_(std::move(steps)), done_(steps_.size(), false) {}
 
-  InstallerStatus Run(bool complete) {
+  InstallerStatus Run(bool complete, const CommitJournal::Progress& progress) {
     Log(FormatString("Found the journal of an unfinished commit: %s", journal_.c_str()));
+    if (progress.committed) {
+      // Every move was made and flushed before the mark. What the run did after it may have
+      // replaced placed objects, and the numbers of deleted ones may have gone to new ones, so
+      // nothing is moved: only the old objects still standing go.
+      FindDone();
+      DeleteOldObjects();
+      Log(FormatString("Finished the commit: %d deletion(s) made", deletions_));
+      Adopt(progress);
+      return RemoveJournal();
+    }
     // Before anything moves, so that no move finds a sidecar of another object at its name.
     SettleSidecars();
     if (complete) FindDone();
     if (complete && CanFinish() && Finish()) {
       Log(FormatString("Finished the commit: %d move(s) and %d deletion(s) made", moves_, deletions_));
+      Adopt(progress);
       return RemoveJournal();
     }
     if (!Undo()) {
@@ -109,6 +123,11 @@ class Recovery {
       moved.emplace_back(from, to);
     }
     if (!Commit::FlushFolders(Commit::ChangedFolders(moved))) Log("Could not flush the folders of the finished commit");
+    DeleteOldObjects();
+    return true;
+  }
+
+  void DeleteOldObjects() {
     for (size_t i = 0; i < steps_.size(); ++i) {
       const CommitStep& step = steps_[i];
       if (step.kind != CommitStep::kDelete || !Commit::Exists(step.from)) continue;
@@ -122,7 +141,17 @@ class Recovery {
       else
         Log(FormatString("Could not delete %s", step.from.c_str()));
     }
-    return true;
+  }
+
+  // The run that made the finished commit did not do its work after it: what the commit placed
+  // is left to the next install request as the install's own, to do that work again.
+  void Adopt(const CommitJournal::Progress& progress) {
+    if (progress.ended) return;
+    std::vector<std::string> placed;
+    for (size_t i = 0; i < steps_.size(); ++i)
+      if (steps_[i].kind == CommitStep::kPlace && !HoldsObject(i, Current(i, steps_[i].from)))
+        placed.push_back(Current(i, steps_[i].to));
+    ConflictManager::Get().AdoptObjects(placed);
   }
 
   // Every move done is put back, newest first; then the temporaries of that run are deleted. A
@@ -170,13 +199,15 @@ class Recovery {
 InstallerStatus RecoverUnfinishedCommit(const std::string& installFolder) {
   for (const std::string& journal : CommitJournal::CandidatesFor(installFolder)) {
     std::vector<CommitStep> steps;
-    CommitJournal::ReadResult read = CommitJournal::Read(journal, &steps);
+    CommitJournal::Progress progress;
+    CommitJournal::ReadResult read = CommitJournal::Read(journal, &steps, &progress);
     if (read == CommitJournal::ReadResult::kMissing) continue;
     if (read == CommitJournal::ReadResult::kFailed)
       return InstallerStatus::MakeError(FormatLocalizedString(
           "{CouldntOpenFile%s} {ContactTechSupport} (RecoverUnfinishedCommit)", journal.c_str()));
     // A journal cut short was still being written: nothing was moved yet.
-    InstallerStatus status = Recovery(journal, std::move(steps)).Run(read == CommitJournal::ReadResult::kComplete);
+    InstallerStatus status =
+        Recovery(journal, std::move(steps)).Run(read == CommitJournal::ReadResult::kComplete, progress);
     if (status.level >= InstallerStatus::kError) return status;
   }
   // Then the temporaries of a run that stopped before its commit ended: the journal's recovery

@@ -38,6 +38,8 @@ std::vector<std::string> ChangedFolders(const std::vector<Rename>& renames) {
 
 bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) {
   Lock::ScopedLock lock(mutex_);
+  // A file whose data never arrived is never put over what stands at its name.
+  WithdrawUnwrittenFiles();
   InstallerState& state = GetInstallerState();
   InstallerStatus running;
   running.Merge(state.ClearReuseArchives());
@@ -157,13 +159,24 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   std::vector<Placement> placed;
   for (const Placement* placement : fixUps) placed.push_back(*placement);
   Commit::FixUpNames(placed);
-  if (!journal.empty() && !Commit::FlushFolders(ChangedFolders(renames))) {
-    // The renames may not survive a power failure, so the old objects stay until the next run
-    // finds the journal and finishes the commit; the sweep leaves them.
+  const bool flushed = journal.empty() || Commit::FlushFolders(ChangedFolders(renames));
+  // Said in the journal once the renames are on the disk, before the run's work after the commit
+  // replaces what was placed (the shortcuts, the install log): a later run then finishes this
+  // commit, never undoes it.
+  const bool marked = flushed && !journal.empty() && CommitJournal::MarkCommitted(journal);
+  if (flushed && !journal.empty() && !marked)
+    GetInstallLog().AppendLogLine(FormatString("Could not mark the commit journal %s committed", journal.c_str()));
+  if (!flushed) {
+    // The renames may not survive a power failure, so the old objects stay under their trash
+    // names, which the sweep leaves.
     for (const Rename& rename : renames)
       if (rename.aside) ForgetTemporaryName(rename.to.c_str());
     collected.push_back(InstallerStatus::MakeError(FormatLocalizedString(
         "{CouldntWriteFile%s} {ContactTechSupport} (ConflictManager::ResolveConflicts/flush)", journal.c_str())));
+    // Unmarked, the journal would let a later run undo a commit whose objects the run's work after
+    // it replaces: without it the old objects merely stay under their trash names.
+    if (!CommitJournal::Remove(journal))
+      GetInstallLog().AppendLogLine(FormatString("Could not delete the commit journal %s", journal.c_str()));
     return true;
   }
   uint32_t last = GetLastPass();
@@ -172,15 +185,36 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   // An old object that could not be deleted keeps the journal, so that the next run deletes it.
   bool removedAll = true;
   for (size_t i = before; i < collected.size(); ++i) removedAll = removedAll && collected[i].level < InstallerStatus::kError;
-  if (!journal.empty() && removedAll && !CommitJournal::Remove(journal))
+  if (marked) {
+    committedJournal_ = journal;
+    oldObjectsLeft_ = !removedAll;
+  } else if (!journal.empty() && !CommitJournal::Remove(journal)) {
+    // A journal that does not say it was committed must not outlive the run's work after the
+    // commit, which may replace what it placed; the old objects left go in the sweep.
     collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
         "{ErrorDeletingFile%s} (ConflictManager::ResolveConflicts/journal)", journal.c_str())));
+  }
   // Every temporary is in place or deleted; one left by an optional object goes in the sweep.
   if (removedAll) {
     Commit::RemoveCreationRecord(creationRecord_);
     creationRecord_.clear();
   }
   return true;
+}
+
+void ConflictManager::EndCommit(std::vector<InstallerStatus>& collected) {
+  Lock::ScopedLock lock(mutex_);
+  if (committedJournal_.empty()) return;
+  const std::string journal = std::move(committedJournal_);
+  committedJournal_.clear();
+  // Old objects left to delete keep the journal for the next run, which finishes their deletion;
+  // the mark tells it that this run's work is done.
+  if (!oldObjectsLeft_ && CommitJournal::Remove(journal)) return;
+  if (!oldObjectsLeft_)
+    collected.push_back(InstallerStatus::MakeWarning(FormatLocalizedString(
+        "{ErrorDeletingFile%s} (ConflictManager::EndCommit/journal)", journal.c_str())));
+  if (!CommitJournal::MarkEnded(journal))
+    GetInstallLog().AppendLogLine(FormatString("Could not mark the commit journal %s ended", journal.c_str()));
 }
 
 void ConflictManager::RemoveObjects(uint32_t pass, std::vector<InstallerStatus>& collected) {

@@ -60,6 +60,8 @@ InstallerStatus CreateUninstallData::Execute() {
 
   ConflictManager::PathRuleMap files, folders;
   ConflictManager::PathSet deletedFiles, deletedFolders;  // not listed
+  // Every writer before this operation has finished: a file they left without data is not listed.
+  manager.WithdrawUnwrittenFiles();
   manager.CollectResults(files, files, deletedFiles, folders, folders, deletedFolders);
   result.Merge(WriteObjectLines(writer, files, folders));
 

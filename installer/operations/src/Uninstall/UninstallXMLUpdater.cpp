@@ -39,6 +39,8 @@ std::string RegistryLine(const char** attributes) {
 }  // namespace
 
 UninstallXMLUpdater::UninstallXMLUpdater() {
+  // Every writer before the update has finished: a file they left without data is not listed.
+  ConflictManager::Get().WithdrawUnwrittenFiles();
   ConflictManager::Get().CollectResults(installedFiles_, replacedFiles_, deletedFiles_, installedFolders_,
                                         replacedFolders_, deletedFolders_);
 }

@@ -196,6 +196,7 @@ CommitFixture::Outcome CommitFixture::Install() const {
   ok = ok && WriteNewFiles();
   outcome.committed = ok && manager.ResolveConflicts(outcome.results);
   if (!outcome.committed) manager.UncreateAllObjects(outcome.results);
+  manager.EndCommit(outcome.results);
   return outcome;
 }
 

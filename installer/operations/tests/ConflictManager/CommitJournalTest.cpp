@@ -70,6 +70,43 @@ TEST_F(ConflictCommitJournal, EveryCutIsIncompleteAndDamageIsAFailure) {
   }
 }
 
+// The marks that the commit appends come back with the steps; a mark cut short by a crash is no
+// mark, and anything else after the end line is damage.
+TEST_F(ConflictCommitJournal, MarksComeBackAndAMarkCutShortIsNone) {
+  ASSERT_TRUE(CommitJournal::Write(Path(), Steps()));
+  const std::string planned = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_TRUE(CommitJournal::MarkCommitted(Path()));
+  const std::string committed = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_TRUE(CommitJournal::MarkEnded(Path()));
+  const std::string ended = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_LT(planned.size(), committed.size());
+  ASSERT_LT(committed.size(), ended.size());
+  for (size_t length = planned.size(); length <= ended.size(); ++length) {
+    SCOPED_TRACE(length);
+    temp.WriteFile(".install.CommitJournal", ended.substr(0, length));
+    std::vector<CommitStep> read;
+    CommitJournal::Progress progress;
+    ASSERT_EQ(CommitJournal::Read(Path(), &read, &progress), CommitJournal::ReadResult::kComplete);
+    EXPECT_EQ(read, Steps());
+    EXPECT_EQ(progress.committed, length >= committed.size());
+    EXPECT_EQ(progress.ended, length == ended.size());
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+  } damaged[] = {
+      {"ended before it was committed", planned + "Ended\n"},
+      {"bytes after a mark", committed + "x"},
+      {"bytes after the last mark", ended + "\n"},
+  };
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.name);
+    temp.WriteFile(".install.CommitJournal", c.text);
+    std::vector<CommitStep> read;
+    EXPECT_EQ(CommitJournal::Read(Path(), &read), CommitJournal::ReadResult::kFailed);
+  }
+}
+
 TEST_F(ConflictCommitJournal, AFailedWriteLeavesNoJournal) {
   for (Corvanta::Test::FileFault fault :
        {Corvanta::Test::FileFault::kCreate, Corvanta::Test::FileFault::kWrite, Corvanta::Test::FileFault::kFlush,

@@ -43,6 +43,7 @@ class ConflictCommitKill : public CommitFixture {
       std::vector<InstallerStatus> results;
       plan.armed = true;
       bool ok = manager.CreateAllObjects(results) && WriteNewFiles() && manager.ResolveConflicts(results);
+      manager.EndCommit(results);
       _exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -61,6 +61,7 @@ class CreateShortcutTest : public Corvanta::Test::TempDirTest {
     std::vector<InstallerStatus> collected;
     ASSERT_TRUE(manager.CreateAllObjects(collected));
     const bool committed = manager.ResolveConflicts(collected);
+    manager.EndCommit(collected);
     std::string messages;
     for (const InstallerStatus& status : collected) messages += status.message + "\n";
     ASSERT_TRUE(committed) << messages;

@@ -56,7 +56,7 @@ class UninstallDataTest : public Corvanta::Test::TempDirTest {
     bool committed = false;
   };
   // The engine's order: every operation's ConflictCheck (after the registrations the test made),
-  // the pre-creation, every Execute, the commit.
+  // the pre-creation, every Execute, the commit and its end.
   Outcome Install(const std::vector<FileOperation*>& operations) {
     Outcome outcome;
     for (FileOperation* operation : operations) outcome.checks.push_back(operation->ConflictCheck());
@@ -64,6 +64,7 @@ class UninstallDataTest : public Corvanta::Test::TempDirTest {
     if (!manager.CreateAllObjects(collected)) return outcome;
     for (FileOperation* operation : operations) outcome.executes.push_back(operation->Execute());
     outcome.committed = manager.ResolveConflicts(collected);
+    manager.EndCommit(collected);
     return outcome;
   }
 

@@ -52,6 +52,7 @@ class UninstallFileListTest : public FileListTests::PhaseTest {
     ASSERT_TRUE(list.Execute(collected));
     ASSERT_TRUE(manager.ResolveConflicts(collected));
     ASSERT_TRUE(list.Postflight(collected));
+    manager.EndCommit(collected);
   }
 
   Corvanta::Test::TempDir temp;

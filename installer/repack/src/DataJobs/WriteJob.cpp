@@ -65,8 +65,9 @@ bool WriteJob::Execute() {
   }
   ReportProgress();
   InstallerStatus status = target->Write(output, buffer->data(), uint32_t(total), params_.position);
-  // A close that fails may leave the entry unfinished: it is as much a failure as the write.
-  InstallerStatus closed = target->Close(output);
+  // A partly written entry is dropped rather than left looking complete; a close that fails may
+  // leave the entry unfinished: it is as much a failure as the write.
+  InstallerStatus closed = status.level < InstallerStatus::kWarning ? target->Close(output) : target->Discard(output);
   if (status.level < InstallerStatus::kWarning && closed.level >= InstallerStatus::kWarning) {
     status = closed;
     if (status.level < InstallerStatus::kError) status.level = InstallerStatus::kError;

@@ -23,7 +23,7 @@ InstallerStatus BuildCopyPatchJobs(const LookedUpInput& input0, uint32_t writeFl
   const bool decoding = SFileIsFileCompressed(build.GetHandle());
   if (!build.Step(AddReadJob(build.GetGraph(), job.line, build.GetInput(), build.Last()))) return build.Finish();
   if (decoding && !build.Step(AddDecompressJob(build.GetGraph(), job.line, found.name.c_str(), digest.data(),
-                                               found.archive, 1, build.Last())))
+                                               found.archive, 1, build.Last(), build.GetInput())))
     return build.Finish();
   if (!build.Step(AddPatchJob(build.GetGraph(), job.line, build.Last(), inputs.names[0], &digest)))
     return build.Finish();

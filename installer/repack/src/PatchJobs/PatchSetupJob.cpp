@@ -24,7 +24,7 @@ InstallerStatus AddReading(Jobs::JobGraph* graph, const ResolvedInput& input, co
   InstallerStatus status;
   status.Merge(AddReadJob(graph, fileListLine, file, index));
   if (!IsStopping(status) && SFileIsFileCompressed(file->handle))
-    status.Merge(AddDecompressJob(graph, fileListLine, input.name.c_str(), digest.data(), input.archive, 1, index));
+    status.Merge(AddDecompressJob(graph, fileListLine, input.name.c_str(), digest.data(), input.archive, 1, index, file));
   return status;
 }
 

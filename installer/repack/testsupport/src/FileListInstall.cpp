@@ -126,7 +126,11 @@ bool FileListInstall::Run() {
         // A commit that failed has undone itself.
         committed_ = record.ResolveConflicts(collected_);
         if (!committed_) created_ = false;
-        return committed_;
+        if (!committed_) return false;
+        // As the install run tells them: the files left out.
+        const std::vector<InstallerStatus> leftOut = record.GetWithdrawals();
+        collected_.insert(collected_.end(), leftOut.begin(), leftOut.end());
+        return true;
       });
   if (!ran) return false;
   Installer::GetInstallerEngine().SetPastPointOfNoReturn(true);

@@ -46,7 +46,8 @@ void ShowInstallCompletePage();
 void WriteInstallLogBeforeCommit();
 
 // After a successful run with new log lines: writes the install log to its file and empties it.
-void FlushInstallLog(InstallerEngine& engine);
+// A log that could not be written (the old one stays whole) is a WARNING in the result.
+InstallerStatus FlushInstallLog(InstallerEngine& engine);
 
 // A sound to play on the main thread; PlaySoundOnMain takes it over and frees it.
 struct SoundOnMain {

@@ -36,6 +36,9 @@ class InstallLog {
   // Writes the file under a temporary name beside it and renames it over the old one, so that a
   // failure leaves the old file as it was and no partial one. The lines stay until cleared.
   InstallerStatus WriteInstallLog(const std::string& name);
+  // Deletes the temporary file that WriteInstallLog leaves beside the log when its process dies
+  // before the rename: the name is the writer's own, which truncates whatever stands there.
+  void DiscardUnfinishedWrite(const std::string& name);
   // Writes the same text into the existing file itself, which keeps its identity (no other file
   // takes its name): for a file made to be moved into place later. Never creates one; sizes it to
   // the text, the space reserved before a byte is written. Making the data durable is left to

@@ -14,14 +14,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/Using.h"
 #include "Corvanta/ThreadSafety.h"
+#include "Corvanta/Using.h"
 
 namespace Corvanta::Installer {
 
@@ -110,8 +111,18 @@ class ConflictManager {
   // type; "" when the install makes nothing there. Unlike the queries above it records nothing.
   std::string GetObjectToPlace(const char* path, ObjectType* type);
 
-  // Erases every record.
+  // Erases every record, and the adopted objects; a committed journal that EndCommit did not take
+  // stays on disk for the next run's recovery.
   void Reset();
+
+  // The objects (either form) that an earlier run of this install placed in a commit that the
+  // recovery found unfinished, or finished while that run's work after it never ended. Until Reset
+  // the registrations take them for the install's own: a file or folder registered over one is
+  // not judged by the operation's conflict strategy (its user agreed to that run), and a folder
+  // made by that run that a registration reaches is one this install makes again: it takes the
+  // rule of the first such registration and is among the replaced folders of the results.
+  void AdoptObjects(const std::vector<std::string>& paths);
+  bool IsAdopted(const std::string& key);
 
   // The largest number of entries any record has, less one; 0 without records.
   uint32_t GetLastPass();
@@ -157,14 +168,36 @@ class ConflictManager {
   [[nodiscard]] bool CreateAllObjects(std::vector<InstallerStatus>& collected);
   [[nodiscard]] bool CreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   // Moves every made object into place and deletes the old ones. True when every object that is
-  // not optional was committed; a false commit has been undone as far as it could be.
+  // not optional was committed; a false commit has been undone as far as it could be. A true
+  // commit keeps its journal, marked committed, until EndCommit.
   [[nodiscard]] bool ResolveConflicts(std::vector<InstallerStatus>& collected);
+  // The run's work after a true commit is done (or has failed): the journal goes, or, when old
+  // objects are left to delete, is marked ended and stays for the next run. Nothing without such a
+  // commit. A journal that could not go is a WARNING among collected.
+  void EndCommit(std::vector<InstallerStatus>& collected);
   void RemoveObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   // Deletes everything the pre-creation made that is still marked as made, newest pass first.
   void UncreateAllObjects(std::vector<InstallerStatus>& collected);
   void UncreateObjects(uint32_t pass, std::vector<InstallerStatus>& collected);
   [[nodiscard]] bool MoveWithRetry(const std::string& from, const std::string& to);
   [[nodiscard]] bool DeleteWithRetry(const std::string& path);
+
+  // ---- The data of the files a pass makes (executing phase) -----------------------------------
+  // A file that a pass makes empty is committed only when the writers that began to fill it have
+  // all finished. Any thread.
+
+  // A writer of the file that the pass makes at the path begins. False when the file was left out
+  // already: nothing may be written to it.
+  [[nodiscard]] bool AwaitFileData(uint32_t pass, const char* path);
+  // A writer that began has finished the file.
+  void FileWritten(uint32_t pass, const char* path);
+  // Every file of a pass whose writers began and did not all finish is left out, as a refused
+  // registration is: its temporary goes, its record is as before the registration (what stood
+  // there stays, nothing is placed, the results do not list it), and a WARNING naming it goes to
+  // the install log. Call while no writer runs.
+  void WithdrawUnwrittenFiles();
+  // One WARNING for every file left out since the record was reset, in the order left out.
+  std::vector<InstallerStatus> GetWithdrawals();
 
   // ---- Results ---------------------------------------------------------------------------------
 
@@ -199,6 +232,23 @@ class ConflictManager {
   // The entry of the pass back to what it was before a failed registration, with the temporary
   // name that registration gave released.
   void RestoreEntry(MapEntry& entry, uint32_t pass, const PassEntry& before) REQUIRES(mutex_);
+  // ERROR for a key inside the install folder that is a symbolic link to a folder outside it:
+  // what a registration would write, replace or delete through it lies beyond the install's rules.
+  InstallerStatus CheckLinkOnTheWay(const std::string& key);
+  // The same for every folder above the key.
+  InstallerStatus CheckLinksAbove(const std::string& key);
+  // Forgets the entry's hold on a temporary name that none of its pass entries uses any more.
+  void ReleaseTemporaryName(MapEntry& entry, const std::string& name) REQUIRES(mutex_);
+  // What a file registration that made a file found, and the writers of the file's data.
+  struct MadeFile {
+    MapEntry* entry;
+    PassEntry before;  // the pass entry before the registration: what a withdrawal restores
+    uint32_t awaited = 0;
+    uint32_t written = 0;
+    bool withdrawn = false;
+  };
+  // Takes the made file back out of the record and off the disk.
+  void Withdraw(uint32_t pass, MadeFile& made) REQUIRES(mutex_);
   // A record is born under a name that another record holds as its temporary name: that one
   // gets a fresh name, as long as nothing was made under the old one.
   void MoveTemporaryNameAside(const Object* folder, const std::string& name, const Object* newcomer)
@@ -218,9 +268,17 @@ class ConflictManager {
     ObjectState state;
   };
   std::vector<MarkedEntry>* markedContents_ GUARDED_BY(mutex_) = nullptr;
+  // Every file a registration made, by its record and pass.
+  std::map<std::pair<const Object*, uint32_t>, MadeFile> madeFiles_ GUARDED_BY(mutex_);
+  std::vector<InstallerStatus> withdrawals_ GUARDED_BY(mutex_);
   // The creation record of the objects the last pre-creation made, until a commit or a rollback
   // ends with nothing of them left to delete; "" when there is none.
   std::string creationRecord_ GUARDED_BY(mutex_);
+  // The journal of the last true commit until EndCommit, and whether old objects were left to delete.
+  std::string committedJournal_ GUARDED_BY(mutex_);
+  bool oldObjectsLeft_ GUARDED_BY(mutex_) = false;
+  PathSet adopted_ GUARDED_BY(mutex_);
+  PathSet claimed_ GUARDED_BY(mutex_);  // adopted folders that a registration of this run made its own
 };
 
 // OK for an absolute path, else an ERROR naming it.

@@ -26,7 +26,8 @@ class CopyPatchJob : public InstallerJob {
                std::string options, JobStatusQueue& statusQueue);
 
   // True when the whole input reached a closed entry. Every failure is reported (or logged for a
-  // non-fatal target) and leaves no entry behind.
+  // non-fatal target) and leaves no entry behind; data that fail the sums the archive records are
+  // streamed again, as a failed read is read again.
   bool Execute() override;
   uint32_t GetPoolId() const override { return kJobCopyPatch; }
 

@@ -7,6 +7,7 @@
 // ERROR; while the current repack target is non-fatal it becomes one warning line of the install
 // log and the rest of the chain is dropped.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,9 @@
 
 namespace Corvanta::Installer {
 
-// Input 0: the source file opened raw. Output: its stored bytes.
+// Input 0: the source file opened raw. Output: its stored bytes. Stored bytes that are the file's
+// data (nothing compresses or enciphers them) are checked against the sums the archive records, and
+// read again when they fail, as a failed read is.
 class ReadJob final : public InstallerJob {
  public:
   explicit ReadJob(uint32_t fileListLine) : InstallerJob(1, fileListLine) {}
@@ -25,13 +28,28 @@ class ReadJob final : public InstallerJob {
   uint32_t GetPoolId() const override { return kJobRead; }
 };
 
+// What a job needs to read a source file again when its data fail the check against the sums its
+// archive records: the file opened raw (whose stored bytes were read), and the name, MD5 filter and
+// archive that open a decoder of them anew.
+struct RereadSource {
+  Lock::RefPtr<HSFileJobData> raw;  // null: the data are not read again
+  std::string name;
+  std::array<uint8_t, 16> md5{};
+  ArchiveHandle archive = 0;
+};
+
 // Input 0: a second, detached handle on the source file that decodes; input 1: the stored bytes.
-// Output: the file's data.
+// Output: the file's data, checked against the sums the archive records. Data that fail the check
+// or do not decode are read again from the source and decoded anew, as a failed read is read again.
 class DecompressJob final : public InstallerJob {
  public:
-  explicit DecompressJob(uint32_t fileListLine) : InstallerJob(2, fileListLine) {}
+  explicit DecompressJob(uint32_t fileListLine, RereadSource source = {})
+      : InstallerJob(2, fileListLine), source_(std::move(source)) {}
   bool Execute() override;
   uint32_t GetPoolId() const override { return kJobDecompress; }
+
+ private:
+  RereadSource source_;
 };
 
 // Input 0: a compressor of the target; input 1: the data. Output: the compressed bytes, holding the
@@ -72,7 +90,9 @@ class WriteJob final : public InstallerJob {
 
 // Input 0: the source file opened raw; input 1: its stored bytes. Hands the bytes on with the
 // source's IO handle, so that the write job gives the new entry the source's file entry and the
-// bytes are copied block for block.
+// bytes are copied block for block. Stored bytes that are not the data themselves are decoded
+// once, in pieces, for the check against the sums the archive records; bytes that fail it are
+// read again, as a failed read is.
 class BlockEntryJob final : public InstallerJob {
  public:
   explicit BlockEntryJob(uint32_t fileListLine) : InstallerJob(2, fileListLine) {}
@@ -82,6 +102,8 @@ class BlockEntryJob final : public InstallerJob {
 
 // Input 0: the source file opened decoding. Streams it into one new entry of the target in
 // chunks of kChunkSize, so that inputs of any size need one chunk of memory. Scheduled alone.
+// Data that fail the sums the archive records are discarded at the end and streamed again, as a
+// failed read is read again; an entry that did not get every byte is discarded, never closed.
 class PassThroughJob final : public InstallerJob {
  public:
   static constexpr uint32_t kChunkSize = 10u << 20;
@@ -114,9 +136,11 @@ class PassThroughJob final : public InstallerJob {
 // job's index in it. A refused connection is noted in InstallerErrors.log and gives the
 // install-failed ERROR; the index is left unchanged and the caller abandons the graph.
 InstallerStatus AddReadJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJobData* input, int32_t& index);
-// Opens the source again, decoding and detached, for the new job's input 0.
+// Opens the source again, decoding and detached, for the new job's input 0. raw (null: none) is the
+// source opened raw, read again when the data fail their check.
 InstallerStatus AddDecompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, const char* sourceName,
-                                 const uint8_t* md5, ArchiveHandle archive, int32_t slot, int32_t& index);
+                                 const uint8_t* md5, ArchiveHandle archive, int32_t slot, int32_t& index,
+                                 HSFileJobData* raw = nullptr);
 // Adds nothing (SUCCESS, index unchanged) for a target that does not compress.
 InstallerStatus AddCompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, RepackTarget* target, uint32_t size,
                                uint32_t flags, int32_t slot, int32_t& index);

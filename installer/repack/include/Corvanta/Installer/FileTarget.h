@@ -31,11 +31,13 @@ class FileTarget : public RepackTarget {
   bool IsWholeFileTarget() override { return true; }
   InstallerStatus ConflictCheck(const char* entryName) override;
   InstallerStatus ConflictCheckTarget() override { return InstallerStatus::OK; }
+  InstallerStatus BeginEntry(const char* entryName) override;
   // Knows the option "type_and_creator" with an 8-character value (type, then creator).
   OpenResult Open(const char* entryName, const char* sourceName, uint32_t size, const char* options,
                   uint32_t flags) override;
   InstallerStatus Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t position) override;
-  // Counts the bytes written, in whole 4 KiB blocks, as consumed space, then closes.
+  // Counts the bytes written, in whole 4 KiB blocks, as consumed space, then closes; a file
+  // closed without a failure has its data.
   InstallerStatus Close(ArchiveFileHandle* handle) override;
   // Leaves an empty file; the commit or rollback deals with it.
   InstallerStatus Discard(ArchiveFileHandle* handle) override;
@@ -54,6 +56,8 @@ class FileTarget : public RepackTarget {
 
   InstallerFile file_;
   uint32_t bytesWritten_ = 0;
+  uint32_t pass_ = 0;  // the open file's pass and path
+  std::string path_;
 };
 
 }  // namespace Corvanta::Installer

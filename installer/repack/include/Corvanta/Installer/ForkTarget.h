@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "Corvanta/Installer/InstallerFile.h"
 #include "Corvanta/Installer/RepackTarget.h"
@@ -28,11 +29,13 @@ class ForkTarget : public RepackTarget {
   bool IsWholeFileTarget() override { return false; }
   InstallerStatus ConflictCheck(const char* entryName) override;
   InstallerStatus ConflictCheckTarget() override { return InstallerStatus::OK; }
+  InstallerStatus BeginEntry(const char* entryName) override;
   // The source name's file-name part chooses the fork; size is counted as consumed space at Close.
   OpenResult Open(const char* entryName, const char* sourceName, uint32_t size, const char* options,
                   uint32_t flags) override;
   InstallerStatus Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t position) override;
-  // Applies a data fork's trailer, writes what is held back, counts the declared size, closes.
+  // Applies a data fork's trailer, writes what is held back, counts the declared size, closes; a
+  // fork closed without a failure has its data.
   InstallerStatus Close(ArchiveFileHandle* handle) override;
   InstallerStatus Discard(ArchiveFileHandle* handle) override;
   InstallerStatus Preflight(const char*) override { return InstallerStatus::OK; }
@@ -53,6 +56,8 @@ class ForkTarget : public RepackTarget {
   std::array<uint8_t, kTrailerSize> tail_{};  // the data fork's last bytes, not yet written
   uint32_t tailSize_ = 0;
   uint64_t dataWritten_ = 0;  // of the data fork, not counting the bytes held back
+  uint32_t pass_ = 0;         // the open fork's pass and the path of its file
+  std::string path_;
 };
 
 }  // namespace Corvanta::Installer

@@ -58,6 +58,13 @@ class RepackTarget {
     (void)entryName;
     return flags;
   }
+  // A repack is about to write the entry (install thread). A target whose entries are files of
+  // the install has the file await its data, so that a file whose data never arrive is left out,
+  // not committed empty; an ERROR when the file was left out already. Base: OK.
+  virtual InstallerStatus BeginEntry(const char* entryName) {
+    (void)entryName;
+    return InstallerStatus::OK;
+  }
   // size reserves space for the entry; flags are archive open flags (the write job passes
   // kWriteJobFileFlags, other callers 0).
   virtual OpenResult Open(const char* entryName, const char* sourceName, uint32_t size, const char* options,
