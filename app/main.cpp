@@ -13,12 +13,12 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Thread.h"
 
 namespace {

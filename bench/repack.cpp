@@ -29,8 +29,8 @@
 #include "BenchClock.h"
 #include "Comparisons.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Workloads.h"
 
 extern char** environ;

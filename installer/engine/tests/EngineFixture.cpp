@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
@@ -18,9 +17,10 @@
 #include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallInfo.h"

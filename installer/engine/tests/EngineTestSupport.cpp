@@ -4,7 +4,6 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
@@ -12,8 +11,9 @@
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer::Test {

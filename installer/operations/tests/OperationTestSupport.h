@@ -10,8 +10,8 @@
 
 #include "Corvanta/Installer/FileOperation.h"
 #include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -13,8 +13,8 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace RepackTests {

@@ -3,11 +3,11 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Thread.h"
 

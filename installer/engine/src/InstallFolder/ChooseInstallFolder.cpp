@@ -2,9 +2,9 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "InstallFolder/InstallFolderInternal.h"
 

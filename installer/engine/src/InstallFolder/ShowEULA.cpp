@@ -4,9 +4,9 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

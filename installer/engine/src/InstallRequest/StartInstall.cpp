@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/Conditions.h"
@@ -19,11 +18,12 @@
 #include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "InstallRun/InstallRunInternal.h"

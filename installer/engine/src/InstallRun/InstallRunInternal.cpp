@@ -1,8 +1,8 @@
 #include "InstallRun/InstallRunInternal.h"
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer::Internal {

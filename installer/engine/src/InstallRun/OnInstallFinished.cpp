@@ -1,12 +1,12 @@
 // The main-thread end of every install attempt.
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Volumes.h"
 #include "InstallRun/InstallRunInternal.h"
 

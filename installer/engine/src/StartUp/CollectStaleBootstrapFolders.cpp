@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/SFile.h"
 

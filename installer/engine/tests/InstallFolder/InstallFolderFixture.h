@@ -8,11 +8,11 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "EngineFixture.h"

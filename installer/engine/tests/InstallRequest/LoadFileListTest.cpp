@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "EngineFixture.h"

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/DataUnpacking.h"
@@ -17,9 +16,10 @@
 #include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "EngineFixture.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "EngineTestSupport.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bootstrap.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "EngineTestSupport.h"

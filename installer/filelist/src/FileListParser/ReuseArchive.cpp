@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "FileListParser/ArchiveListInternal.h"

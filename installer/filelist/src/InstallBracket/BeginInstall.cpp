@@ -3,7 +3,7 @@
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -4,9 +4,9 @@
 
 #include "Corvanta/Installer/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"

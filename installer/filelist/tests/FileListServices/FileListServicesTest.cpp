@@ -8,7 +8,7 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

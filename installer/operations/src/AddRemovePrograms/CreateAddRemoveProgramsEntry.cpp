@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/AddRemovePrograms.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -4,11 +4,11 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/System.h"

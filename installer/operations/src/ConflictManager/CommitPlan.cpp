@@ -3,7 +3,7 @@
 
 #include "ConflictManager/CommitInternal.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/Volumes.h"

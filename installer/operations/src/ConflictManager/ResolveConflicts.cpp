@@ -7,8 +7,8 @@
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

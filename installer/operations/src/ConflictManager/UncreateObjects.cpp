@@ -5,8 +5,8 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -1,8 +1,8 @@
 #include "Attributes/AttributeValues.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/Folders.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/RequiredItems.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Lock.h"

@@ -1,10 +1,10 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

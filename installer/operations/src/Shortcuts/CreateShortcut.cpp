@@ -5,9 +5,9 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -1,8 +1,8 @@
 // The reader that echoes an old uninstall data file into its own writer, merged with this install.
 #include <cstring>
 
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallData.h"

@@ -10,7 +10,7 @@
 
 #include "Corvanta/Archive/Test/TestSigner.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/SFile.h"

@@ -11,9 +11,9 @@
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 

@@ -12,7 +12,7 @@
 #include "Corvanta/Installer/CommitJournal.h"
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/RunAsNobody.h"
 
 namespace Corvanta::Installer {

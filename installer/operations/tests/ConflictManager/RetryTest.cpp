@@ -5,8 +5,8 @@
 
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"

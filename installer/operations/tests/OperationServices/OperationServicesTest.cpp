@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Scopes/ScopesFixture.h"
 

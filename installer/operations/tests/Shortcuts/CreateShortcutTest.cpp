@@ -11,7 +11,7 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/SystemRegistrations.h"
 #include "OperationTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/VRK.h"
 #include "DataJobs/DataJobsInternal.h"
 

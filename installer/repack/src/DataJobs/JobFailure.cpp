@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/Progress.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "DataJobs/JobFailure.h"
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"
 

@@ -2,10 +2,10 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Progress.h"
 #include "Corvanta/Installer/ReadRetry.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/Progress.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "DataJobs/DataCheck.h"
 #include "DataJobs/JobFailure.h"
 

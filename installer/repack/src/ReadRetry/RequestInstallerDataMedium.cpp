@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/ReadRetry.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

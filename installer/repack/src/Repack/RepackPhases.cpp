@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Repack.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -6,10 +6,10 @@
 #include <atomic>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"

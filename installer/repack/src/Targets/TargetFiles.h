@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {

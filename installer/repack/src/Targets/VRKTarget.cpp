@@ -5,10 +5,10 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"

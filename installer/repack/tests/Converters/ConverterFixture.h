@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRKTarget.h"
 #include "GraphBuilders/GraphBuild.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Corvanta/Installer/CopyPatchJob.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"

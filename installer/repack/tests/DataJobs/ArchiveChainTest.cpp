@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "RepackTestSupport.h"
 
 namespace RepackTests {

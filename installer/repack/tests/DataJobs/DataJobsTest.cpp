@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "RepackTestSupport.h"
 

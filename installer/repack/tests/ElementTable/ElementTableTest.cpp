@@ -10,14 +10,14 @@
 
 #include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/FileOperationList.h"
 #include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallProgress.h"
 #include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/OperationServices.h"
 #include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {
 namespace {

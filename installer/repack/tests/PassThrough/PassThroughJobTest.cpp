@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "RepackTestSupport.h"
 

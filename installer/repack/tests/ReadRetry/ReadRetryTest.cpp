@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TimeTesting.h"

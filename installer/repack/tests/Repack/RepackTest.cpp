@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Converters/ConverterFixture.h"
+#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallerState.h"
 #include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Converters/ConverterFixture.h"
 
 namespace Corvanta::Installer {
 namespace {

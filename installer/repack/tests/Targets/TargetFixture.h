@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/UninstallInfo.h"

@@ -1,14 +1,14 @@
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/OperationServices.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Test {

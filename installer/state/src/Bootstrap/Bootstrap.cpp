@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 
 #include "Corvanta/Installer/Options.h"
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 #include <atomic>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/InstallerPatchList.h"
+#include "Corvanta/Installer/State/InstallerPatchList.h"
 #include "Corvanta/Installer/TextTokenizer.h"
 #include "Corvanta/Installer/VRK.h"
 

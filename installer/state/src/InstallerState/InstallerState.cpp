@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 #include "Corvanta/Debug.h"
 #include "Corvanta/Installer/Paths.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallerPatchList.h"
+#include "Corvanta/Installer/State/InstallerPatchList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"

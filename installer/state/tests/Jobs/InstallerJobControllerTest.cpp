@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/VarkoIO.h"
 #include "Jobs/TestJobs.h"
 

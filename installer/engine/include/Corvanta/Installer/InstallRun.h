@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 // engine's reset discards the one-time conditions, and the install progress display sets its
 // one-time condition in TheConditions.
 #pragma once
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 

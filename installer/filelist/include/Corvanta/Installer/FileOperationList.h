@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 

@@ -21,7 +21,7 @@
 
 #include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/FileOperation.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/SFile.h"
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

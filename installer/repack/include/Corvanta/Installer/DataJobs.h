@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"
 #include "Corvanta/SFile.h"

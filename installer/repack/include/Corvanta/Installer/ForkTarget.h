@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/RepackParameters.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Lock.h"
 
 namespace Corvanta::Installer {

@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Engine.h"
 #include "Corvanta/Installer/FileOperation.h"
 #include "Corvanta/Installer/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace FileListTests {
 

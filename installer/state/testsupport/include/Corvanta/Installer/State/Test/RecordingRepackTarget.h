@@ -3,7 +3,7 @@
 #pragma once
 #include <utility>
 
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Test {
 

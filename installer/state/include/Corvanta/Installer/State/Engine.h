@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Corvanta/Installer/Jobs.h"
 #include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/SFile.h"
