@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/State/InstallerState.h"

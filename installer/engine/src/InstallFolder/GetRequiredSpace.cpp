@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Symbols.h"
 

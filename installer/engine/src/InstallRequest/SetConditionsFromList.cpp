@@ -1,6 +1,6 @@
 #include <string>
 
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/Strings.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Options.h"

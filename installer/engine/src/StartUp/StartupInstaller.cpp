@@ -6,10 +6,10 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/EngineServices.h"
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"

@@ -1,7 +1,7 @@
 // The check of a chosen folder, in both modes, and the folder sheet around it.
 #include <string>
 
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Strings.h"
 #include "InstallFolder/InstallFolderFixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Services.h"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Conditions.h"
 #include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Registry.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/ConditionalParsing.h"
+#include "Corvanta/Installer/FileList/ConditionalParsing.h"
 #include "Corvanta/Installer/NameTable.h"
 
 namespace Corvanta::Installer {

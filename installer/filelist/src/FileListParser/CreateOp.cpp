@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "FileListParser/FileListParserInternal.h"
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/NameTable.h"
 #include "Corvanta/Installer/Symbols.h"
 

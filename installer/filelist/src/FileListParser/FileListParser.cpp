@@ -1,7 +1,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/NameTable.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "FileListParser/FileListParserInternal.h"

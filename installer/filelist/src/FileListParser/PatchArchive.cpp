@@ -1,7 +1,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Services.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"

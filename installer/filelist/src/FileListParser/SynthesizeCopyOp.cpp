@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "FileListParser/DeprecatedElements.h"
 #include "FileListParser/FileListParserInternal.h"

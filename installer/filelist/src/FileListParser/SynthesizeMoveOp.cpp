@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "FileListParser/DeprecatedElements.h"
 #include "FileListParser/FileListParserInternal.h"

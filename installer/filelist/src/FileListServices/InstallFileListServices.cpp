@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/FileListServices.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListServices.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {

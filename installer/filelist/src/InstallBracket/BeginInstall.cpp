@@ -1,7 +1,7 @@
 #include <ctime>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallBracket/InstallBracketInternal.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

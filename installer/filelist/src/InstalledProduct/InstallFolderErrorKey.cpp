@@ -1,5 +1,5 @@
 // The message shown beside the folder field for a folder-check code.
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

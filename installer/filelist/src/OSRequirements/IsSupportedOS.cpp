@@ -1,5 +1,5 @@
 // Whether the running system reaches the product's supported and recommended versions.
-#include "Corvanta/Installer/OSRequirements.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/OSRequirements.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
 #include "Corvanta/Installer/State/Progress.h"
 

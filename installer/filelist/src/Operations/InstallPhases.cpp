@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/State/InstallerState.h"

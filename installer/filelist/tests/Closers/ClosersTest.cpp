@@ -1,5 +1,5 @@
 // The end-tag operations: what each closes, in which phases, and what it leaves for the rollback.
-#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/FileList/Closers.h"
 
 #include <gtest/gtest.h>
 

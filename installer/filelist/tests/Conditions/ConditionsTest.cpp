@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/System.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/InstallerPatchList.h"
 #include "Corvanta/Installer/Strings.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace FileListTests {

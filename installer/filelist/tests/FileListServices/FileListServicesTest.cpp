@@ -1,12 +1,12 @@
 // The file list's conditions as the engine and the progress display reach them.
-#include "Corvanta/Installer/FileListServices.h"
+#include "Corvanta/Installer/FileList/FileListServices.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/Symbols.h"

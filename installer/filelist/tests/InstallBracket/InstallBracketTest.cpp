@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/InstallBracket.h"
 #include "Corvanta/Installer/Services.h"
 
 namespace FileListTests {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

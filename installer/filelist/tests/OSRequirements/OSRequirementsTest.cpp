@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Corvanta/Installer/OSRequirements.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/System.h"
 

@@ -4,7 +4,7 @@
 
 #include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

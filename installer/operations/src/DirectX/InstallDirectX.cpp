@@ -5,7 +5,7 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Services.h"

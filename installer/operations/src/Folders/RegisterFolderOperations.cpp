@@ -1,6 +1,6 @@
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/Folders.h"
 #include "Corvanta/Installer/LaunchOnShutdown.h"
-#include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/RequiredItems.h"
 #include "OperationsRegistration.h"
 

@@ -1,6 +1,6 @@
 #include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/OperationServices.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "OperationsRegistration.h"

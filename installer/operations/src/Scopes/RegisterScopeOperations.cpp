@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/Scopes.h"
 #include "OperationsRegistration.h"
 

@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/AddRemovePrograms.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/InstallDirectX.h"
 #include "Corvanta/Installer/InstallSize.h"
-#include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/RegistryEntries.h"
 #include "Corvanta/Installer/SystemRegistrations.h"
 #include "OperationsRegistration.h"

@@ -1,5 +1,5 @@
 #include "Corvanta/Installer/CreateShortcut.h"
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/UninstallData.h"
 #include "OperationsRegistration.h"
 

@@ -9,10 +9,10 @@
 
 #include "ArchiveTestSupport.h"
 #include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/Closers.h"
 #include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Strings.h"
 #include "OperationsRegistration.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/InstallDirectX.h"
 #include "Corvanta/Installer/Options.h"

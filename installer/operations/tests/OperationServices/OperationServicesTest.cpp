@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"

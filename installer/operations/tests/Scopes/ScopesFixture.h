@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/FileListParser.h"
 #include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

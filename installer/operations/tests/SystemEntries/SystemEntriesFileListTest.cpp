@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Repack.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"

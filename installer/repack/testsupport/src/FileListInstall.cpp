@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/OperationServices.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/RepackServices.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/SFile.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 
 namespace Corvanta::Installer {

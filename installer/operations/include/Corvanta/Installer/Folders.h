@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/UninstallInfo.h"
 
 namespace Corvanta::Installer {

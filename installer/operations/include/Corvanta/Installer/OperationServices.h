@@ -2,7 +2,7 @@
 // classes, the conflict manager as the file list's registration of created files, and engine hooks
 // whose reset also resets the conflict manager.
 #pragma once
-#include "Corvanta/Installer/FileListServices.h"
+#include "Corvanta/Installer/FileList/FileListServices.h"
 
 namespace Corvanta::Installer {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/InstallerFile.h"
 #include "Corvanta/Installer/XMLParser.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/RepackParameters.h"
 
 namespace Corvanta::Installer {

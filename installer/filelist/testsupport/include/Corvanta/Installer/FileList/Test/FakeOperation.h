@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/FileOperation.h"
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/OperationRegistry.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Test {

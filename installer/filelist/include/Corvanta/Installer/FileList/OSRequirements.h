@@ -2,7 +2,7 @@
 // lists of the product data ("MacOS_SupportedOS", "MacOS_RecommendedOS"): items separated by ':',
 // each "major[,minor[,third[,fourth]]][-SPmajor[,minor]]" with an optional remark after white space.
 #pragma once
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 
 namespace Corvanta::Installer {
 

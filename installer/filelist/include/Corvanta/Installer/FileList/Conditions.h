@@ -12,8 +12,8 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/RefString.h"
-#include "Corvanta/Using.h"
 #include "Corvanta/ThreadSafety.h"
+#include "Corvanta/Using.h"
 
 namespace Corvanta::Installer {
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstddef>
 
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
 namespace Corvanta::Installer {
 

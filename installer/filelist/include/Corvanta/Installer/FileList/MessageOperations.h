@@ -6,7 +6,7 @@
 // The class of <log> is Installer::Log: inside this namespace, where this header is included,
 // the core's log facility is named Corvanta::Log.
 #pragma once
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
 namespace Corvanta::Installer {
 

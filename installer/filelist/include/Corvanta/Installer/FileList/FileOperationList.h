@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
 namespace Corvanta::Installer {
 

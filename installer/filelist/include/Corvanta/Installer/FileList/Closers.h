@@ -7,7 +7,7 @@
 // released while a job may still use it. They run on the thread that runs the phases. Create
 // reads no attributes (end tags carry none) and always makes the operation.
 #pragma once
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
 namespace Corvanta::Installer {
 

@@ -13,9 +13,9 @@
 #pragma once
 #include <cstddef>
 
-#include "Corvanta/Installer/ConditionalParsing.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/ConditionalParsing.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/XMLParser.h"
 #include "Corvanta/SFile.h"
 
