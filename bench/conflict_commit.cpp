@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace {

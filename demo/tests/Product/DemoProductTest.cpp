@@ -20,7 +20,7 @@
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/HCUpdate.h"
 #include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -1,5 +1,5 @@
 #include "Corvanta/Installer/EngineServices.h"
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/Engine.h"

@@ -9,8 +9,6 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
@@ -20,6 +18,8 @@
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

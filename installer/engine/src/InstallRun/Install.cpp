@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallProgress.h"

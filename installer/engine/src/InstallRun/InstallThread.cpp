@@ -5,11 +5,11 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallProgress.h"

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/InstallRequest.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/DataUnpacking.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

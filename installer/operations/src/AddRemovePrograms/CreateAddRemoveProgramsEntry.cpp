@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/AddRemovePrograms.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Operations/AddRemovePrograms.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

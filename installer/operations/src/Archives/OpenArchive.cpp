@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/Archives.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 
 #include <cstdlib>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Services.h"

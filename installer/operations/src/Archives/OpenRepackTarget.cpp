@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "NetResult.h"
 
 namespace Corvanta::Installer {

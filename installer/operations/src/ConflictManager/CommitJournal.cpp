@@ -2,7 +2,7 @@
 // any byte but NUL), and an end line with the number of steps, so that a journal cut short by a
 // crash is told from a complete one; then, appended as the commit goes on, the marks "Committed"
 // and "Ended", each a line of its own.
-#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer::Commit {
 

@@ -1,5 +1,5 @@
 // The instance, the key order and the state tables.
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 #include <algorithm>
 #include <iterator>

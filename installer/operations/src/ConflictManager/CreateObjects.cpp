@@ -6,7 +6,7 @@
 #include "ConflictManager/CommitPlan.h"
 #include "ConflictManager/CreationRecord.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer {
 

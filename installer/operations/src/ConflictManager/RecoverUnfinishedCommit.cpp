@@ -8,9 +8,9 @@
 
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/CreationRecord.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
 // The strategies: the attribute's text form and the verdict for a file that lands on a file.
-#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 
 #include "Corvanta/Installer/NameTable.h"
 #include "Corvanta/Installer/Strings.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallDirectX.h"
+#include "Corvanta/Installer/Operations/InstallDirectX.h"
 
 #include <cstdio>
 #include <vector>

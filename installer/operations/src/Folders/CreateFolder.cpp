@@ -1,6 +1,6 @@
 #include "Attributes/AttributeValues.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Folders.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Folders.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 

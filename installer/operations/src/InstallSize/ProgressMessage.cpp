@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallSize.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/LaunchOnShutdown.h"
+#include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
 
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"

@@ -1,6 +1,6 @@
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
 #include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/RegistryEntries.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "RegistryEntries/RegistryFlush.h"

@@ -1,6 +1,6 @@
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Operations/RequiredItems.h"
 #include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/RequiredItems.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRK.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
 #include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Scopes.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

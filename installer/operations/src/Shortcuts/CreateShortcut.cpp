@@ -1,11 +1,11 @@
 // create_shortcut: a link registered as a file of the install and written after the commit.
-#include "Corvanta/Installer/CreateShortcut.h"
+#include "Corvanta/Installer/Operations/CreateShortcut.h"
 
 #include <cstdlib>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

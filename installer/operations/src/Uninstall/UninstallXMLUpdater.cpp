@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/UninstallData.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {

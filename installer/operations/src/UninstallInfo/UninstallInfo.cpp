@@ -1,5 +1,5 @@
 // The uninstall rule: its keywords, its two checks and its attribute text.
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 
 #include "Corvanta/Installer/NameTable.h"
 #include "Corvanta/Installer/Strings.h"

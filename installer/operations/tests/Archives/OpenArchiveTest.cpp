@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ArchiveTestSupport.h"
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/Closers.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Strings.h"
 #include "OperationsRegistration.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -8,9 +8,9 @@
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"

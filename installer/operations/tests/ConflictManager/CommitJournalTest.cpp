@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 

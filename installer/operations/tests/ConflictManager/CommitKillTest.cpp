@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "ConflictManager/CommitFixture.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Test/FaultInjection.h"
 
 namespace Corvanta::Installer::Test {

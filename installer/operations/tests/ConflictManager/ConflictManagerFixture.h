@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 

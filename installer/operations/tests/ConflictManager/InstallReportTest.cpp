@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Corvanta/FileStack.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FaultInjection.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

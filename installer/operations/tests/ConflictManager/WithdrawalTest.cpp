@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
-#include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Platform/FinderInfo.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

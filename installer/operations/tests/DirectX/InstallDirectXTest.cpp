@@ -8,7 +8,7 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/InstallDirectX.h"
+#include "Corvanta/Installer/Operations/InstallDirectX.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/Strings.h"

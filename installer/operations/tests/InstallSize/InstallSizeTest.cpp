@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/InstallSize.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

@@ -1,6 +1,6 @@
 // "launch_on_shutdown": the hand-over of the program in "postflighting", the option that stops it,
 // and the path's scope.
-#include "Corvanta/Installer/LaunchOnShutdown.h"
+#include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
 #include "Corvanta/Installer/Options.h"
 #include "Paths/ScopeFixture.h"
 

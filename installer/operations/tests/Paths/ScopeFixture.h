@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

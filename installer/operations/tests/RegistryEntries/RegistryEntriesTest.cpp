@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/RegistryEntries.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

@@ -10,7 +10,7 @@
 #include "Corvanta/Installer/FileList/Closers.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -1,5 +1,5 @@
 // Shortcuts through the conflict check, the commit and the postflight, on real files.
-#include "Corvanta/Installer/CreateShortcut.h"
+#include "Corvanta/Installer/Operations/CreateShortcut.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -7,10 +7,10 @@
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/SystemRegistrations.h"
 #include "OperationTestSupport.h"
 #include "OperationsRegistration.h"
 

@@ -7,7 +7,7 @@
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "OperationsRegistration.h"
 #include "UninstallDataFixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "UninstallDataFixture.h"
 

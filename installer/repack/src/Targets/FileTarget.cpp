@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

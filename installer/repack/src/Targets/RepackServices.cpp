@@ -1,9 +1,9 @@
 #include "Corvanta/Installer/RepackServices.h"
 
-#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/FileTarget.h"
 #include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Repack.h"
 #include "Corvanta/Installer/VRKTarget.h"
 

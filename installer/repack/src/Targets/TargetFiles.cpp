@@ -1,7 +1,7 @@
 #include "Targets/TargetFiles.h"
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

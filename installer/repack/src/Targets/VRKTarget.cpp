@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
 #include "Corvanta/Installer/State/Engine.h"

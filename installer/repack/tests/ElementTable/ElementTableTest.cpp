@@ -8,13 +8,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Converters/ConverterFixture.h"
-#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"

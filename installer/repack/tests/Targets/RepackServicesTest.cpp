@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Archives.h"
 #include "Corvanta/Installer/FileTarget.h"
 #include "Corvanta/Installer/ForkTarget.h"
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 #include "Corvanta/Installer/VRKTarget.h"
 
 namespace Corvanta::Installer {

@@ -1,8 +1,8 @@
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/RepackServices.h"
 #include "Corvanta/Installer/Services.h"

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 
 namespace Corvanta::Installer {
 

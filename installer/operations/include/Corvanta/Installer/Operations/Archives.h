@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictResolution.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/UninstallInfo.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

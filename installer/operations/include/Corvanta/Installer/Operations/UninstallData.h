@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/XMLParser.h"
 
 namespace Corvanta::Installer {
