@@ -1,6 +1,6 @@
 #include "Corvanta/Installer/EngineServices.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {

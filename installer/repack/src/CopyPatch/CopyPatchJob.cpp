@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
 
 #include <memory>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Patch.h"
 #include "DataJobs/DataCheck.h"

@@ -1,5 +1,5 @@
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/VarkoIO.h"
 #include "DataJobs/JobFailure.h"
 

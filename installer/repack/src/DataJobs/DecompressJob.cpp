@@ -1,6 +1,6 @@
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "DataJobs/DataCheck.h"
 #include "DataJobs/JobFailure.h"
 

@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"

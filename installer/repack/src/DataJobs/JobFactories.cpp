@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/VRK.h"
 #include "DataJobs/DataJobsInternal.h"

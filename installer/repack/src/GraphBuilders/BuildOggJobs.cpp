@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 

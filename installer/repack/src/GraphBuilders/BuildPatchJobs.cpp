@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/CopyPatchJob.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include "GraphBuilders/GraphBuild.h"
 
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 

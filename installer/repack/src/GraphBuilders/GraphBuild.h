@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"

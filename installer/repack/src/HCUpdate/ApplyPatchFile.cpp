@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/HCUpdate.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Patch.h"
 #include "HCUpdateInternal.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "Corvanta/Installer/HCUpdate.h"
 #include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Patch.h"
 #include "HCUpdateInternal.h"
 

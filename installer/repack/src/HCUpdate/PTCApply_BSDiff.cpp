@@ -1,6 +1,6 @@
 #include <string>
 
-#include "Corvanta/Installer/HCUpdate.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Patch.h"
 #include "HCUpdateInternal.h"
 

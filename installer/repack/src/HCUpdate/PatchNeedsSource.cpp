@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "Corvanta/Installer/HCUpdate.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Patch.h"
 
 namespace Corvanta::Installer::HCUpdate {

@@ -1,8 +1,8 @@
 #include <memory>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/Installer/State/RepackTarget.h"

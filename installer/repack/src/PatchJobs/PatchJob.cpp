@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 
 #include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Installer/State/Engine.h"

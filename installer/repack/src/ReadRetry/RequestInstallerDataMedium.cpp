@@ -1,5 +1,5 @@
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Strings.h"

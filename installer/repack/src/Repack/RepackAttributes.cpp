@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
-#include "Corvanta/Installer/Repack.h"
+#include "Corvanta/Installer/Repack/Repack.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "Corvanta/Installer/Repack.h"
+#include "Corvanta/Installer/Repack/Repack.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 #include "Corvanta/Installer/VRK.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Lock.h"

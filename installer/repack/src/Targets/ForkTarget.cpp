@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
 
 #include <cstring>
 #include <string>

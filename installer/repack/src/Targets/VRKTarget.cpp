@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
 
 #include <atomic>
 #include <string>

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Converters/ConverterFixture.h"
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 
 namespace RepackTests {
 namespace {

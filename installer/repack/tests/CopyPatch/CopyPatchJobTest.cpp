@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Corvanta/Installer/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/CopyPatchJob.h"
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "GoldenInstall/SourceArchives.h"

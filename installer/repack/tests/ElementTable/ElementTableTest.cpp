@@ -15,7 +15,7 @@
 #include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/ForkTarget.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
 #include "Corvanta/Test/TempDir.h"
 #include "GoldenInstall/SourceArchives.h"
 #include "PatchFixtures.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
-#include "Corvanta/Installer/HCUpdate.h"
 #include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "PatchFixtures.h"
 
 namespace Corvanta::Installer {

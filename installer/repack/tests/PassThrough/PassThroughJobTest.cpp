@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FaultInjection.h"

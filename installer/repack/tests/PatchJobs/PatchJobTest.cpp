@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Corvanta/Installer/DataJobs.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "PatchFixtures.h"

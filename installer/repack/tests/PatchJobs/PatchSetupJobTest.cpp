@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "PatchFixtures.h"

@@ -2,7 +2,7 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"

@@ -1,6 +1,6 @@
 // The repack operation: its attributes, its checks, its estimates and what it hands the target
 // and the converter in each phase.
-#include "Corvanta/Installer/Repack.h"
+#include "Corvanta/Installer/Repack/Repack.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/Operations/Archives.h"
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -7,7 +7,7 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

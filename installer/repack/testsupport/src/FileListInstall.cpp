@@ -4,7 +4,7 @@
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"

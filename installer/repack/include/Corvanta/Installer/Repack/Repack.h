@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "Corvanta/Installer/Converter.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 
 namespace Corvanta::Installer {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"

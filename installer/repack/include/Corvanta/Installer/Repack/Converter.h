@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "Corvanta/Installer/RepackParameters.h"
 #include "Corvanta/ByteBuffer.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 
 namespace Corvanta::Installer {
 
