@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Symbols.h"
 

@@ -2,7 +2,7 @@
 
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/Messages.h"

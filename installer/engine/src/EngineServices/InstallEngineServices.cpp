@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/EngineServices.h"
+#include "Corvanta/Installer/Engine/EngineServices.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

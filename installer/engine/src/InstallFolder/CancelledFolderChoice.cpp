@@ -3,7 +3,7 @@
 // ended silently after its licence sheet.
 #include <atomic>
 
-#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "InstallFolder/InstallFolderInternal.h"
 

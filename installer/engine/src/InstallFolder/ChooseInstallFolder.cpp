@@ -1,8 +1,8 @@
 #include <string>
 
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Engine.h"

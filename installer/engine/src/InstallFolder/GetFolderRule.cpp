@@ -1,6 +1,6 @@
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

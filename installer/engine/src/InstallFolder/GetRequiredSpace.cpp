@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/InstallFolder.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"

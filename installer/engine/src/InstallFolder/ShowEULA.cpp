@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Symbols.h"

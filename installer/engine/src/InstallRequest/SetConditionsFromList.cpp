@@ -1,7 +1,7 @@
 #include <string>
 
+#include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Paths.h"

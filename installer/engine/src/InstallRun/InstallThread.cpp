@@ -5,9 +5,9 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Options.h"

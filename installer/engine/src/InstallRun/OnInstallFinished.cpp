@@ -1,8 +1,8 @@
 // The main-thread end of every install attempt.
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Messages.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

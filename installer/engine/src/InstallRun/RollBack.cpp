@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "InstallRun/InstallRunInternal.h"
 

@@ -4,8 +4,8 @@
 // that file first.
 #include <string>
 
+#include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer {

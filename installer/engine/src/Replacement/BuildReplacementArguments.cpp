@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"

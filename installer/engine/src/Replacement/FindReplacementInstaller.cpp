@@ -1,8 +1,8 @@
 #include <string>
 
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/Version.h"
 #include "Corvanta/Platform/ConnectionName.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Corvanta/Error.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Process.h"
 #include "Replacement/ReplacementInternal.h"

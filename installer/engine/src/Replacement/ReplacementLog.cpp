@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
-#include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/Trust.h"
 #include "Corvanta/Log.h"
 #include "Replacement/ReplacementInternal.h"

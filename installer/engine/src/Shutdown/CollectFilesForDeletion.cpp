@@ -1,7 +1,7 @@
 #include <string>
 
+#include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/SFile.h"
 

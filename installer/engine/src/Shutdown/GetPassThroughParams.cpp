@@ -1,5 +1,5 @@
+#include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/SFile.h"

@@ -4,9 +4,9 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/StartUp.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/SFile.h"
 

@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/StartUp.h"
 #include "Corvanta/Installer/VRK.h"
 
 namespace Corvanta::Installer {

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/StartUp.h"
 
 namespace Corvanta::Installer {
 

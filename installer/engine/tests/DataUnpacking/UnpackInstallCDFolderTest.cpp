@@ -10,7 +10,7 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/Strings.h"

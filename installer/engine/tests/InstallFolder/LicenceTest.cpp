@@ -1,7 +1,7 @@
 // The licence sheet: its answer, the missing licence file, and the unpack thread it starts.
 #include <string>
 
-#include "Corvanta/Installer/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "InstallFolder/InstallFolderFixture.h"
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Services.h"

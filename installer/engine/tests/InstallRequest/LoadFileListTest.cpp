@@ -8,9 +8,9 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
-#include "Corvanta/Installer/InstallRequest.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Bootstrap.h"

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Replacement.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Installer/Version.h"

@@ -15,10 +15,10 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/SheetPresenters.h"
-#include "Corvanta/Installer/Shutdown.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/StartUp.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Strings.h"

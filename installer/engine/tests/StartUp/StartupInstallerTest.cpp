@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/StartUp.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Installer/Symbols.h"
