@@ -27,8 +27,8 @@
 
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "DemoProduct.h"
 
 namespace {

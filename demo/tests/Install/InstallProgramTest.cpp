@@ -30,9 +30,9 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"

@@ -4,17 +4,17 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/OSServices.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
-#include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::OperationTests {

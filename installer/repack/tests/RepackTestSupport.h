@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Test/TempDir.h"

@@ -2,8 +2,8 @@
 // provider until it is mounted or the bridge gives up. While the wrong disc of the product is in,
 // it comes out; the user's other volumes are never touched.
 #include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Time.h"
 
 namespace Corvanta::Frontend {

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 

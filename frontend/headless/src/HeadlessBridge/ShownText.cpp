@@ -1,5 +1,5 @@
 #include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {
 

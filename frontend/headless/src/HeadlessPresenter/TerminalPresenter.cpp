@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "Corvanta/Frontend/HeadlessPresenter.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 
 namespace {
 

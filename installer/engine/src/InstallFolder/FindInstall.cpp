@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "InstallFolder/InstallFolderInternal.h"
 
 namespace Corvanta::Installer {

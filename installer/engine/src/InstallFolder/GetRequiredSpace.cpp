@@ -5,7 +5,7 @@
 
 #include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
-#include "Corvanta/Installer/Extraction.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {

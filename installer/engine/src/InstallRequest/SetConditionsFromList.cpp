@@ -2,7 +2,7 @@
 
 #include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Engine/InstallRun.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 
 namespace Corvanta::Installer {
 

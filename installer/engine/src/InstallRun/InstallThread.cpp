@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Engine/InstallRun.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer {

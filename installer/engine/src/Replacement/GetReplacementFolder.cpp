@@ -2,9 +2,9 @@
 // installer they replace, below the shared user-data folder.
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Trust.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/System.h"
 #include "Replacement/ReplacementInternal.h"

@@ -4,8 +4,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Process.h"
 #include "Replacement/ReplacementInternal.h"
 

@@ -5,7 +5,7 @@
 
 #include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
-#include "Corvanta/Installer/Trust.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/Log.h"
 #include "Replacement/ReplacementInternal.h"
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "Corvanta/Installer/Engine/Shutdown.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

@@ -3,7 +3,7 @@
 #include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 
 namespace Corvanta::Installer {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

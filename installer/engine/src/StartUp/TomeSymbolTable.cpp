@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Engine/StartUp.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Installer {
 

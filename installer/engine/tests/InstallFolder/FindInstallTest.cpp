@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {

@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/InstallRequest.h"
 #include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "EngineFixture.h"
 
 namespace Corvanta::Installer::Test {

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bridge.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Version.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Test/TempDir.h"

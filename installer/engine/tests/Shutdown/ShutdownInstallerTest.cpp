@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "EngineTestSupport.h"
 
 extern char** environ;

@@ -11,12 +11,12 @@
 #include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "EngineTestSupport.h"
 
 namespace Corvanta::Installer::Test {

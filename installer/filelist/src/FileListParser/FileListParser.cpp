@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {

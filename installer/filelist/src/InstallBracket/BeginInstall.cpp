@@ -2,9 +2,9 @@
 
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstallBracket.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

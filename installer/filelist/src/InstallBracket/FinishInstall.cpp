@@ -1,6 +1,6 @@
 #include "Corvanta/Installer/FileList/InstallBracket.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

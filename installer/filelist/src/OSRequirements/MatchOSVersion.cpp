@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/OSRequirements.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {

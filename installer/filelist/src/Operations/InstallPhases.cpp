@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/Progress.h"
 

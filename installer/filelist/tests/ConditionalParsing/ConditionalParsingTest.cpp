@@ -5,8 +5,8 @@
 
 #include "Corvanta/Installer/FileList/ConditionalParsing.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer {
 namespace {

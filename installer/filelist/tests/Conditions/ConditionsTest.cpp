@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Corvanta/Installer/FileList/Conditions.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

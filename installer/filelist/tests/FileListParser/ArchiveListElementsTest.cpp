@@ -7,10 +7,10 @@
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerPatchList.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -15,7 +15,7 @@
 #include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/FileList/MessageOperations.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace FileListTests {
 namespace {

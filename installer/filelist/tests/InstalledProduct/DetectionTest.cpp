@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

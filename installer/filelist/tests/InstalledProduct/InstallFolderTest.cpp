@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 #include "InstalledProduct/FolderProbes.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Corvanta/Installer/FileList/OSRequirements.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

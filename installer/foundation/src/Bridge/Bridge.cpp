@@ -1,6 +1,6 @@
 // The bridge's defaults: what a process without a user interface does, and the slot that holds
 // the installed bridge.
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "Corvanta/Error.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/System.h"
 #include "Services/ServicesInternal.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/VarkoIO.h"
 #include "InstallerFile/InstallerFileInternal.h"

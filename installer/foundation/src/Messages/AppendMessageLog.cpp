@@ -2,9 +2,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/Time.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
-#include "Corvanta/Installer/Options.h"
 #include "Options/OptionsInternal.h"
 
 namespace Corvanta::Installer {

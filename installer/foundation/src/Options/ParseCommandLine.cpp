@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/String.h"
 #include "Options/OptionsInternal.h"
 

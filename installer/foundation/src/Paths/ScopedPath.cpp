@@ -1,9 +1,9 @@
 // The scope check of relative paths from outside (file lists, product data): a lexical walk over
 // the relative path, since the path does not exist yet when the conflict check asks (the conflict
 // manager makes it later).
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,8 +2,8 @@
 // deletes only these, so a user's own "x.temp" or "Trash" folder is never touched.
 #include <unordered_set>
 
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Lock.h"
 #include "Paths/PathsInternal.h"
 

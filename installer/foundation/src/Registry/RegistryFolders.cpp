@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
-#include "Corvanta/Installer/Trust.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/System.h"
 #include "Registry/RegistryInternal.h"
 

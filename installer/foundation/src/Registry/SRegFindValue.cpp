@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Registry/RegistryInternal.h"
 
 namespace Corvanta::Installer::Registry {

@@ -11,8 +11,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Registry/RegistryInternal.h"
 
 namespace Corvanta::Installer {

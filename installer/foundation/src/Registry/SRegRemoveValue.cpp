@@ -1,6 +1,6 @@
 // Removing a value: its entry stays, empty, so that SRegFlush leaves it out of its file.
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Registry/RegistryInternal.h"
-#include "Corvanta/Installer/Registry.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
 // Saving a string or a number value (in memory; SRegFlush writes the files).
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Registry/RegistryInternal.h"
-#include "Corvanta/Installer/Registry.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/Services.h"
 #include "Services/ServicesInternal.h"
 
 namespace Corvanta::Installer::Testing {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

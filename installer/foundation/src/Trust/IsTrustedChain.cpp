@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
-#include "Corvanta/Installer/Trust.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/Platform/Spawn.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Time.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 
 namespace {

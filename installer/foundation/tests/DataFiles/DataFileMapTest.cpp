@@ -5,10 +5,10 @@
 #include <string>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "DataFiles/DataFilesFixture.h"
 
 namespace Corvanta::Installer::Test {

@@ -5,11 +5,11 @@
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

@@ -11,10 +11,10 @@
 #include <ctime>
 #include <string>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Extraction.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Time.h"
 #include "DataFiles/DataFilesFixture.h"

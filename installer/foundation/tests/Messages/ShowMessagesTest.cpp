@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/SheetPresenters.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"

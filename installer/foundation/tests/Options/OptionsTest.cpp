@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
-#include "Corvanta/Installer/Options.h"
 
 namespace I = Corvanta::Installer;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The full paths of file-list elements: joined as written, never leading out of their scope.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

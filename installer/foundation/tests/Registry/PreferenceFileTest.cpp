@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
-#include "Corvanta/Installer/InstallLog.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Registry/RegistryTestSupport.h"
 

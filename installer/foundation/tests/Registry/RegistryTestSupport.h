@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
-#include "Corvanta/Installer/Registry.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Support/TestHelpers.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
-#include "Corvanta/Installer/Services.h"
 
 namespace I = Corvanta::Installer;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 
 using Corvanta::Installer::InstallerStatus;
 using Corvanta::Installer::TextTokenizer;

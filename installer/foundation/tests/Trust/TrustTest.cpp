@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
-#include "Corvanta/Installer/Trust.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::Test {

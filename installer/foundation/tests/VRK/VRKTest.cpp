@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace I = Corvanta::Installer;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Support/TestHelpers.h"
 

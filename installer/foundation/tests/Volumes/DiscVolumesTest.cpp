@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Test/VolumesTesting.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/Test/TempDir.h"

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

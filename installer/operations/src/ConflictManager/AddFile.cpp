@@ -1,7 +1,7 @@
 // Registering a file that a pass writes.
 #include "ConflictManager/ConflictManagerInternal.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 // Registering a folder that a pass makes or keeps.
 #include "ConflictManager/ConflictManagerInternal.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

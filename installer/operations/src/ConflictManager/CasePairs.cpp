@@ -3,8 +3,8 @@
 // than replacing or deleting one of them at random.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

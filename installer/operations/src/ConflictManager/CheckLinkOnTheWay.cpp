@@ -7,9 +7,9 @@
 
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -3,10 +3,10 @@
 
 #include "ConflictManager/CommitInternal.h"
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Volumes.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer::Commit {

@@ -1,8 +1,8 @@
 // Registering a folder and every missing ancestor as folders of the pass.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

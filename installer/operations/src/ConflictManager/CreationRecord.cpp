@@ -9,10 +9,10 @@
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/RecordText.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer::Commit {

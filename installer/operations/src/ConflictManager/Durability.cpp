@@ -15,7 +15,7 @@
 #include "ConflictManager/CommitInternal.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer::Commit {
 namespace {

@@ -2,8 +2,8 @@
 // (lstat): a symbolic link is one object, and the scan never goes through it.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

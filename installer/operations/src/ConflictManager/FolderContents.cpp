@@ -2,8 +2,8 @@
 // A folder's contents are the run of keys that extend its key by '\' (the map's order keeps them
 // together); nothing below a symbolic link is the folder's: the link goes, its target stays.
 #include "ConflictManager/ConflictManagerInternal.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ConflictManager/CommitInternal.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace Commit {

@@ -8,10 +8,10 @@
 
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/CreationRecord.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -3,10 +3,10 @@
 // source data) leaves it so, and the commit would put that empty file over what stood there. Such
 // a file is taken back as a refused registration is: nothing of it is made, committed or deleted.
 #include "ConflictManager/ConflictManagerInternal.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

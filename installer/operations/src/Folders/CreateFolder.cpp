@@ -1,7 +1,7 @@
 #include "Attributes/AttributeValues.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Folders.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {

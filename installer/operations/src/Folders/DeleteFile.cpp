@@ -1,9 +1,9 @@
 #include "Attributes/AttributeValues.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Folders.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Installer {
 

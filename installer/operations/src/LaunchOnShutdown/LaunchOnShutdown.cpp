@@ -1,7 +1,7 @@
 #include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
 
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Corvanta/Installer/Operations/RegistryEntries.h"
-#include "Corvanta/Installer/Registry.h"
 #include "RegistryEntries/RegistryFlush.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
 #include "Corvanta/Installer/Operations/Scopes.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 

@@ -1,8 +1,8 @@
 // create_uninstall_data: writes the uninstall data file from the conflict manager's results.
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/UninstallData.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Uninstall/UninstallDataInternal.h"
 

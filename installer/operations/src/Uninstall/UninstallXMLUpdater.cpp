@@ -1,11 +1,11 @@
 // The reader that echoes an old uninstall data file into its own writer, merged with this install.
 #include <cstring>
 
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/UninstallData.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {

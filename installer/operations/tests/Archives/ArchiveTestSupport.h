@@ -10,9 +10,9 @@
 
 #include "Corvanta/Archive/Test/TestSigner.h"
 #include "Corvanta/ByteBuffer.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/VarkoIO.h"

@@ -11,10 +11,10 @@
 #include "Corvanta/Installer/FileList/Closers.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Strings.h"
 #include "OperationsRegistration.h"
 
 namespace ArchiveScopeTests {

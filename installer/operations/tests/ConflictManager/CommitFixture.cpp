@@ -8,13 +8,13 @@
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 
 namespace Corvanta::Installer::Test {

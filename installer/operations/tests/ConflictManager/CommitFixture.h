@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -9,11 +9,11 @@
 
 #include "ConflictManager/CommitFixture.h"
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/FileStack.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "InstallReportFixture.h"

@@ -6,7 +6,7 @@
 
 #include "ConflictManager/ConflictManagerFixture.h"
 #include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Platform/FinderInfo.h"
 

@@ -6,11 +6,11 @@
 
 #include "Corvanta/Installer/FileList/InstallBracket.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Scopes.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
-#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Scopes/ScopesFixture.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Corvanta/Error.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/ReadRetry.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Patch.h"
 #include "DataJobs/DataCheck.h"
 #include "DataJobs/JobFailure.h"

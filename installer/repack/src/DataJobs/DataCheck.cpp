@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/VarkoIO.h"
 #include "DataJobs/JobFailure.h"
 

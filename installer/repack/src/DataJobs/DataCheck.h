@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

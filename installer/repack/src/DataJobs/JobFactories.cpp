@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/VRK.h"
 #include "DataJobs/DataJobsInternal.h"
 
 namespace Corvanta::Installer {

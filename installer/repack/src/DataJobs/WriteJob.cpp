@@ -1,10 +1,10 @@
 #include <cstring>
 
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {

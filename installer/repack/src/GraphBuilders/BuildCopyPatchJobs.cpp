@@ -1,7 +1,7 @@
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/Repack/PatchJobs.h"
-#include "Corvanta/Installer/VRK.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Patch.h"
 #include "HCUpdateInternal.h"

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
 #include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "DataJobs/JobFailure.h"
 

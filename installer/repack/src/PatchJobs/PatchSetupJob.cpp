@@ -1,8 +1,8 @@
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "Corvanta/Installer/Repack/PatchJobs.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "DataJobs/DataJobsInternal.h"
 #include "DataJobs/JobFailure.h"
 

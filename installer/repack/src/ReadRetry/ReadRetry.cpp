@@ -1,6 +1,6 @@
 #include "Corvanta/Installer/Repack/ReadRetry.h"
 
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Time.h"
 

@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/ReadRetry.h"
-#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/Repack.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/Repack/RepackParameters.h"
-#include "Corvanta/Installer/VRK.h"
 
 namespace Corvanta::Installer {
 

@@ -1,8 +1,8 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Installer/Repack/Converter.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
 #include "Corvanta/Lock.h"
 
 namespace Corvanta::Installer {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/String.h"
 #include "Targets/TargetFiles.h"

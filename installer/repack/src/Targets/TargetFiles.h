@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "Corvanta/Error.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/Options.h"
 #include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/String.h"
 #include "Corvanta/VarkoIO.h"
 #include "Targets/TargetFiles.h"

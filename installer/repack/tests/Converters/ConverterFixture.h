@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Installer/Repack/VRKTarget.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "RepackTestSupport.h"
 

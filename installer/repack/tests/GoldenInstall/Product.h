@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
-#include "Corvanta/Installer/Ogg.h"
 #include "Corvanta/Installer/Repack/ForkTarget.h"
 #include "Corvanta/Test/TempDir.h"
 #include "GoldenInstall/SourceArchives.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "Corvanta/Installer/Foundation/Ogg.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
-#include "Corvanta/Installer/Ogg.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "PatchFixtures.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/Repack/ReadRetry.h"
 #include "Corvanta/Installer/State/Engine.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TimeTesting.h"
 #include "RepackTestSupport.h"

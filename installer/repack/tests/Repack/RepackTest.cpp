@@ -12,10 +12,10 @@
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Repack/RepackServices.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,15 +1,15 @@
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
 #include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
-#include "Corvanta/Installer/Paths.h"
 #include "Corvanta/Installer/Repack/RepackServices.h"
-#include "Corvanta/Installer/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/Installer/Strings.h"
 
 namespace Corvanta::Test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Installer/State/InstallerState.h"

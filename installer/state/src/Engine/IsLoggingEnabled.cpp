@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {

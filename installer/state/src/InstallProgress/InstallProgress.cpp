@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Progress.h"
-#include "Corvanta/Installer/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

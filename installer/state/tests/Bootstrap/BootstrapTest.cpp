@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 
 namespace I = Corvanta::Installer;
 

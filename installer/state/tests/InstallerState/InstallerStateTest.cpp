@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 

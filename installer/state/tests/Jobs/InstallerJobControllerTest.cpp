@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/VarkoIO.h"
 #include "Jobs/TestJobs.h"

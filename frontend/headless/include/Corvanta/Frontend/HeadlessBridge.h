@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "Corvanta/Frontend/HeadlessPresenter.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Frontend {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

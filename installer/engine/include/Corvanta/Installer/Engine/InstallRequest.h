@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Engine.h"
-#include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -16,7 +16,7 @@
 #include "Corvanta/Installer/FileList/ConditionalParsing.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Installer/Operations/UninstallInfo.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/ThreadSafety.h"
 #include "Corvanta/Using.h"

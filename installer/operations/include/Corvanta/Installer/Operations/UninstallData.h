@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Corvanta/Installer/FileList/FileOperation.h"
-#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/Installer/XMLParser.h"
 
 namespace Corvanta::Installer {
 

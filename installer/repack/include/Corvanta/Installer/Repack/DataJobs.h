@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"
 #include "Corvanta/SFile.h"
 

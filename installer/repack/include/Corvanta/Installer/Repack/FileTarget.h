@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {

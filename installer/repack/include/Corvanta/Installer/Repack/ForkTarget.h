@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {

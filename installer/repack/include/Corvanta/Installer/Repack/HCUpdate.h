@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Patch {
 class Patch;

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/Repack/RepackParameters.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/Jobs.h"
 
 namespace Corvanta::Installer {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

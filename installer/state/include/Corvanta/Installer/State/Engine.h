@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/Installer/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/Installer/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafety.h"

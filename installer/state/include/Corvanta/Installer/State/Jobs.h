@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Jobs.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafeQueue.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Corvanta/Installer/FileList/FileOperationList.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Test {
 

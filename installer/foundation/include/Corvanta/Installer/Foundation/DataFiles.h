@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Lock.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafety.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

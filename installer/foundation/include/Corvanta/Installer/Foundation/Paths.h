@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/SFile.h"
 
 struct XML_ParserStruct;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/RefString.h"
 
 namespace Corvanta::Installer {

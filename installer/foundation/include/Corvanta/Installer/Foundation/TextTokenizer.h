@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

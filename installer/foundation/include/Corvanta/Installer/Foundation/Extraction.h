@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {

@@ -11,8 +11,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 #include "Corvanta/RefString.h"
 #include "Corvanta/Using.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

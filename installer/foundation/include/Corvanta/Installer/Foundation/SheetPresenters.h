@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Installer {
 
