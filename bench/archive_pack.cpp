@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
 #include "Workloads.h"
 
 namespace {

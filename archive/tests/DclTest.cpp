@@ -1,6 +1,6 @@
 // The DCL implode decoder: hand-built streams, streams from a test encoder of the fixed codes
 // (checked against libdynamite when it is present), and every error result.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include "DclEncoder.h"

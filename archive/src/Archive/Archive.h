@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Text.h"
 #include "Format/ArchiveHeader.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "HetBet/HetBet.h"
 #include "IO/IOStack.h"
 #include "WriteCache/WriteCache.h"

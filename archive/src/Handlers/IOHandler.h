@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace System_Varko {

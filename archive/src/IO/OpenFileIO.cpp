@@ -1,6 +1,6 @@
 // Opening disk files through the IO stack.
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {

@@ -3,9 +3,9 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "Open/OpenArchive.h"
 #include "Registry/BasePath.h"
 #include "Registry/Registry.h"

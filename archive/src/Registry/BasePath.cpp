@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 #include "Registry/Registry.h"

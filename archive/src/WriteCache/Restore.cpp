@@ -6,11 +6,11 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/ArchiveHeader.h"
-#include "IO/IOStack.h"
 #include "IO/IOHandle.h"
+#include "IO/IOStack.h"
 #include "Registry/Registry.h"
 #include "Write/ArchiveIO.h"
 #include "WriteCache/BackupFormat.h"

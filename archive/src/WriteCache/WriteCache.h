@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Varko {
 

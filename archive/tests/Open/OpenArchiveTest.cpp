@@ -10,11 +10,11 @@
 #include <string>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Test/RunAsNobody.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"
 #include "Open/ArchiveFiles.h"

@@ -1,5 +1,5 @@
 // The archive registry: slots, handles, references, closing and teardown.
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // The archive library's module: registered before main runs, and rebuilt after a shutdown.
 #include <Corvanta/Lock.h>
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <Corvanta/Using.h>
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "Format/ArchiveHeader.h"
 #include "IO/IOHandle.h"

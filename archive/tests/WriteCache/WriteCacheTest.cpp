@@ -11,11 +11,11 @@
 #include <string>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/ArchiveHeader.h"
 #include "IO/IOHandle.h"
 #include "Open/ArchiveFiles.h"

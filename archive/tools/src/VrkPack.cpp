@@ -12,9 +12,9 @@
 #include <cstring>
 #include <memory>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace Corvanta::ArchiveTools::VrkPack {
 namespace {

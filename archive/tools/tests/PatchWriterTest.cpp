@@ -1,7 +1,7 @@
 // The patch writer against the archive library's reader: what it writes must parse as a chunked
 // patch and turn the old file into the new one.
 #include <Corvanta/Crypto.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

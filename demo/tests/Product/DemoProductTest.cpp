@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
@@ -26,7 +27,6 @@
 #include "Corvanta/Installer/Foundation/XMLParser.h"
 #include "Corvanta/Installer/Operations/OperationServices.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
-#include "Corvanta/SComp.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
 

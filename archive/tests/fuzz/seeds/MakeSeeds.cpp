@@ -1,8 +1,8 @@
 // Writes the starting corpora of the fuzz targets, each a valid input made by our own encoders:
 // the SComp compressor, the test DCL encoder, the archive's patch writer and the test patch builders.
 // Usage: corvanta_fuzz_seeds <folder>; every target gets <folder>/<target>/<seed>.
-#include <Corvanta/Patch.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/Patch.h>
+#include <Corvanta/Archive/SComp.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Foundation/OSServices.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

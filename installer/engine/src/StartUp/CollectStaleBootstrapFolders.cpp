@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Platform/Spawn.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,13 +2,13 @@
 #include <cstring>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/OSServices.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Engine/EngineServices.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
@@ -21,7 +22,6 @@
 #include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "StartUp/StartUpInternal.h"

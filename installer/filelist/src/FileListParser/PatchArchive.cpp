@@ -1,5 +1,6 @@
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
@@ -9,7 +10,6 @@
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerPatchList.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/VarkoIO.h"
 #include "FileListParser/ArchiveListInternal.h"
 
 namespace Corvanta::Installer {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace FileListTests {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/FileList/FileListParser.h"
 #include "Corvanta/Installer/FileList/Test/FakeOperation.h"
@@ -11,7 +12,6 @@
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/InstallerPatchList.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace FileListTests {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Extraction.h"
@@ -20,7 +21,6 @@
 #include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "DataFiles/DataFilesFixture.h"
 
 namespace Corvanta::Installer::Test {

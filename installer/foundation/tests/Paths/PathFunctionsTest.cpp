@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Paths.h"
@@ -12,7 +13,6 @@
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/System.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "ConflictManager/CommitInternal.h"
 #include "ConflictManager/RecordText.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer::Commit {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "Corvanta/Archive/Patch.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Repack/ReadRetry.h"
-#include "Corvanta/Patch.h"
 #include "DataJobs/DataCheck.h"
 #include "DataJobs/JobFailure.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/VRK.h"
-#include "Corvanta/VarkoIO.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {

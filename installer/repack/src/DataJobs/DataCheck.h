@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

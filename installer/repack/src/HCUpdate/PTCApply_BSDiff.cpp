@@ -1,7 +1,7 @@
 #include <string>
 
+#include "Corvanta/Archive/Patch.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
-#include "Corvanta/Patch.h"
 #include "HCUpdateInternal.h"
 
 namespace Corvanta::Installer::HCUpdate {

@@ -1,7 +1,7 @@
 #include <memory>
 
+#include "Corvanta/Archive/Patch.h"
 #include "Corvanta/Installer/Repack/HCUpdate.h"
-#include "Corvanta/Patch.h"
 
 namespace Corvanta::Installer::HCUpdate {
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
@@ -12,7 +13,6 @@
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/String.h"
-#include "Corvanta/VarkoIO.h"
 #include "Targets/TargetFiles.h"
 
 namespace Corvanta::Installer {

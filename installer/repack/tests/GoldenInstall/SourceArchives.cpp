@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 
+#include "Corvanta/Archive/SComp.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
-#include "Corvanta/SComp.h"
 
 namespace Corvanta::Installer::GoldenTest {
 namespace {

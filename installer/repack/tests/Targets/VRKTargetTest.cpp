@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
-#include "Corvanta/SFile.h"
 #include "Targets/TargetFixture.h"
 
 namespace Corvanta::Installer {

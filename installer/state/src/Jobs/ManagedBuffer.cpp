@@ -1,5 +1,5 @@
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Installer/State/Jobs.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
 // Test hooks of the registry.
 #pragma once
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Varko::Testing {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace SignatureTest {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::ArchiveTools::VrkPack {
 

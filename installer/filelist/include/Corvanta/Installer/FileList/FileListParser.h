@@ -13,11 +13,11 @@
 #pragma once
 #include <cstddef>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/FileList/ConditionalParsing.h"
 #include "Corvanta/Installer/FileList/FileOperationList.h"
 #include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "Corvanta/Installer/Foundation/XMLParser.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

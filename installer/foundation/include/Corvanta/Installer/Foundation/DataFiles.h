@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

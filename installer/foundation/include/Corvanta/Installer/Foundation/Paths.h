@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

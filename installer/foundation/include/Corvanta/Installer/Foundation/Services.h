@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

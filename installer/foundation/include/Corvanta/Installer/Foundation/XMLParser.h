@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
-#include "Corvanta/SFile.h"
 
 struct XML_ParserStruct;
 

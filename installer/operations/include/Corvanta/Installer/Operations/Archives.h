@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/FileList/FileOperation.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
 #include "Corvanta/Installer/Operations/UninstallInfo.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

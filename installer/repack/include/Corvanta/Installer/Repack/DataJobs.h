@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Jobs.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

@@ -7,8 +7,8 @@
 // fewer than 2 characters are skipped, and so are lines with a digest field of 2 to 31
 // characters. Runs on the thread that reads the file list.
 #pragma once
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/State/InstallerState.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 

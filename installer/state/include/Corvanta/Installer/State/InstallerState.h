@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {

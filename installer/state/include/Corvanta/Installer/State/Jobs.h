@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Jobs.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/ThreadSafeQueue.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 // Test hooks of the repack targets.
 #pragma once
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Installer::Testing {
 

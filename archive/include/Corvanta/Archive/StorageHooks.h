@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Storage {
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/SFile.h"
 
 namespace System_Varko {
 
