@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/Engine/Replacement.h"

@@ -1,5 +1,5 @@
 // The headless bridge's construction and its main-thread loop.
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 namespace Corvanta::Frontend {
 namespace {

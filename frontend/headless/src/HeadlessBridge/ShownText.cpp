@@ -1,4 +1,4 @@
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {

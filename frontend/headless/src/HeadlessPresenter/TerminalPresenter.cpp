@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "Corvanta/Frontend/HeadlessPresenter.h"
+#include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Test/FakeClock.h"
 
 namespace {

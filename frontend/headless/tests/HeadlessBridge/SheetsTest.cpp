@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Messages.h"
 #include "Corvanta/Installer/Foundation/Services.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "Corvanta/Frontend/HeadlessPresenter.h"
+#include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 
