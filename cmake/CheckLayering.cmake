@@ -21,7 +21,8 @@
 #     support see its internals), or to a public header of a target it declares; a public header
 #     includes only public headers, of its own target or of what the target links publicly;
 #   - no include spelled with "../" leaves the target's folder;
-#   - no header path is public in two targets;
+#   - no header path is public in two targets, and no folder below Corvanta/ holds the public
+#     headers of two;
 #   - every public dependency of ours is included by some public header of the target.
 # It prints every violation and fails when there is one.
 cmake_minimum_required(VERSION 3.25)
@@ -103,6 +104,18 @@ foreach(t ${CORVANTA_LAYERS})
       endif()
       set(PUBLIC_${header} ${t})
       set(PUBLIC_PATH_${header} "${dir}/${header}")
+      # The folder of a header of ours names its library: Corvanta/Installer/State/Jobs.h, not a
+      # Corvanta/Installer/ that several libraries share.
+      get_filename_component(headerFolder "${header}" DIRECTORY)
+      if(header MATCHES "^Corvanta/")
+        if(DEFINED FOLDER_OWNER_${headerFolder} AND NOT FOLDER_OWNER_${headerFolder} STREQUAL t)
+          if(NOT REPORTED_FOLDER_${headerFolder})
+            violation("${headerFolder}/ holds public headers of both ${FOLDER_OWNER_${headerFolder}} and ${t}: each library's headers lie in a folder of its name")
+            set(REPORTED_FOLDER_${headerFolder} TRUE)
+          endif()
+        endif()
+        set(FOLDER_OWNER_${headerFolder} ${t})
+      endif()
     endforeach()
   endforeach()
 endforeach()

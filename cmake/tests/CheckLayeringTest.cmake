@@ -68,7 +68,8 @@ if(NOT code EQUAL 0 OR NOT out MATCHES "every include within its declared layers
   fail("the clean tree does not pass:\n${out}")
 endif()
 
-# name | file to plant (relative, may be empty) | its text | manifest tweak | the expected message
+# name | files to plant (relative, ','-separated, may be none) | their text | manifest tweak | the
+# expected message
 set(plants
   "an upward include through ../|low/src/Reach.cpp|#include \"../../high/include/High/High.h\"\n||low/src/Reach.cpp: \"../../high/include/High/High.h\" leaves the folder of low"
   "an undeclared library|low/src/Up.cpp|#include \"High/High.h\"\n||low/src/Up.cpp: \"High/High.h\" belongs to high, which low does not declare"
@@ -78,6 +79,7 @@ set(plants
   "a public header including a private dependency|||set(CORVANTA_LAYER_high_PUBLIC_DEPS \"\")|high/include/High/High.h: the public header includes \"Low/Low.h\" of low, which high links privately"
   "a public dependency no public header includes|||set(CORVANTA_LAYER_high_tests_PUBLIC \"${WORK}/plant/high/tests\")\nset(CORVANTA_LAYER_high_tests_PUBLIC_DEPS \"high\")|high_tests: links high publicly, but none of its public headers includes a header of it"
   "one header path public in two libraries|low/include/High/High.h|#pragma once\n||\"High/High.h\" is a public header of both low and high"
+  "one header folder shared by two libraries|low/include/Corvanta/Shared/Low.h,high/include/Corvanta/Shared/High.h|#pragma once\n||Corvanta/Shared/ holds public headers of both low and high"
   "a file no target holds|high/extra/Stray.cpp|// a file of no target\n||high/extra/Stray.cpp: no target of ours holds it"
   "a file compiled by a target it does not belong to|||set(CORVANTA_LAYER_high_tests_SOURCES \"${WORK}/plant/low/src/Low.cpp\")|high_tests: compiles low/src/Low.cpp, a file of low"
   "a target the check was not told of|||set(CORVANTA_UNDECLARED \"rogue\")|rogue: built from our sources but made without corvanta_library"
@@ -94,9 +96,10 @@ foreach(plant IN LISTS plants)
   string(REPLACE "\\n" "\n" content "${content}")
   string(REPLACE "\\n" "\n" tweak "${tweak}")
   write_clean("${root}")
-  if(path)
-    file(WRITE "${root}/${path}" "${content}")
-  endif()
+  string(REPLACE "," ";" paths "${path}")
+  foreach(one ${paths})
+    file(WRITE "${root}/${one}" "${content}")
+  endforeach()
   write_manifest("${root}" "${tweak}")
   run_check("${root}" code out)
   string(FIND "${out}" "${expected}" at)

@@ -1,4 +1,4 @@
-// The bridge of a run without a window (Corvanta/Installer/Bridge.h): the program's own loop
+// The bridge of a run without a window (Corvanta/Installer/Foundation/Bridge.h): the program's own loop
 // pumps the main-thread queue, sheets are answered by a presenter, progress is one line of text,
 // sounds are silent and the disc request looks for the disc through the volume provider until it
 // gives up.

@@ -29,7 +29,7 @@
 
 namespace Corvanta::Installer {
 
-class RepackTarget;  // Corvanta/Installer/RepackTarget.h
+class RepackTarget;  // Corvanta/Installer/State/RepackTarget.h
 
 struct ArchiveStackEntry {
   ArchiveHandle handle;  // 0: a scope without an archive
