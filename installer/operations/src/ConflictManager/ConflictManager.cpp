@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CommitPlan.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CommitPlan.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 // Rollback: everything the pre-creation made and that is still marked as made is deleted, newest
 // pass first. Only what the install made is touched; after a successful commit nothing is.
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Paths.h"

@@ -1,12 +1,12 @@
 // The install report: one line per path in the install log, counted from what the commit did, so
 // that an object the commit could not move into place, or an old object it could not delete, is
 // not reported as installed or deleted.
+#include "ConflictManager/Results/NetResult.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/String.h"
-#include "NetResult.h"
 
 namespace Corvanta::Installer {
 

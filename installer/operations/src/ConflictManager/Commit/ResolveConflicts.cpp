@@ -1,9 +1,9 @@
 // The commit: every made object moves from its temporary name to its final name, an object in
 // the way first moved aside under a trash name; then the old objects are deleted. The journal
 // written before the first rename lets a later run finish or undo a commit that did not end.
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CommitPlan.h"
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CommitPlan.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

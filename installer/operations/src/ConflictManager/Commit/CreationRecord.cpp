@@ -1,13 +1,13 @@
 // The creation record's file: a header line, one "N" line per object to be made ("f" or "d" and
 // its path), then one "I" line per object made (its identity and path).
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 
 #include <sys/stat.h>
 
 #include <map>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/RecordText.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/RecordText.h"
 #include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"

@@ -1,7 +1,7 @@
 // Planning the commit: every path the commit will touch, worked out before the first rename.
-#include "ConflictManager/CommitPlan.h"
+#include "ConflictManager/Commit/CommitPlan.h"
 
-#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"

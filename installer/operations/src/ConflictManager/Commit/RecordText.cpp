@@ -1,8 +1,8 @@
-#include "ConflictManager/RecordText.h"
+#include "ConflictManager/Commit/RecordText.h"
 
 #include <algorithm>
 
-#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {

@@ -2,9 +2,9 @@
 // files empty, before the install thread fills them.
 #include <atomic>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CommitPlan.h"
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CommitPlan.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

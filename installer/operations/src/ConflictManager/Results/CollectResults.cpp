@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ConflictManager/Results/NetResult.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
-#include "NetResult.h"
 
 namespace Corvanta::Installer {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/RecordText.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/RecordText.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

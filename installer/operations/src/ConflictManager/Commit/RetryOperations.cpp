@@ -13,7 +13,7 @@
 #include <atomic>
 #include <functional>
 
-#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

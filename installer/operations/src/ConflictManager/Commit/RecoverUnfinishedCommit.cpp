@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Operations/CommitJournal.h"
