@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
 
@@ -16,7 +17,7 @@ namespace Corvanta::Installer {
 
 class CopyPatchJob : public InstallerJob {
  public:
-  static constexpr uint32_t kChunkSize = 10485760;
+  static constexpr uint32_t kChunkSize = kStreamChunkSize;
 
   // Input 0: an HSFileJobData with the input open. sourceName (input 0's name) and options reach
   // the target's Open, which takes a fork's prefix and the type and creator from them.

@@ -100,13 +100,17 @@ class BlockEntryJob final : public InstallerJob {
   uint32_t GetPoolId() const override { return kJobBlockEntry; }
 };
 
+// The piece a streaming job reads, converts and writes at a time, so that an input of any size
+// needs one piece of memory: 10 MiB.
+constexpr uint32_t kStreamChunkSize = 10u << 20;
+
 // Input 0: the source file opened decoding. Streams it into one new entry of the target in
 // chunks of kChunkSize, so that inputs of any size need one chunk of memory. Scheduled alone.
 // Data that fail the sums the archive records are discarded at the end and streamed again, as a
 // failed read is read again; an entry that did not get every byte is discarded, never closed.
 class PassThroughJob final : public InstallerJob {
  public:
-  static constexpr uint32_t kChunkSize = 10u << 20;
+  static constexpr uint32_t kChunkSize = kStreamChunkSize;
 
   // sourceName (input 0's name) and options reach the target's Open, which takes a fork's prefix
   // and the type and creator from them.
