@@ -187,6 +187,8 @@ function(corvanta_write_layers)
     endif()
   endforeach()
   string(APPEND text "set(CORVANTA_UNDECLARED \"${undeclared}\")\n")
+  get_property(libraries GLOBAL PROPERTY CORVANTA_LIBRARIES)
+  string(APPEND text "set(CORVANTA_LIBRARIES \"${libraries}\")\n")
   foreach(t ${layers})
     get_target_property(folder ${t} CORVANTA_FOLDER)
     get_target_property(roots ${t} CORVANTA_ROOTS)
@@ -257,10 +259,13 @@ function(corvanta_write_layers)
   file(WRITE ${CMAKE_BINARY_DIR}/layers.cmake "${text}")
   # Every library of ours and nothing of the tests: what the thread-safety build (./dev threadsafety)
   # compiles.
-  get_property(libraries GLOBAL PROPERTY CORVANTA_LIBRARIES)
   add_custom_target(corvanta_libraries DEPENDS ${libraries})
   add_test(NAME Layering.IncludesStayInDeclaredLibraries
            COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+  # The README's codemap has a row for every library's folder.
+  add_test(NAME Layering.CodemapNamesEveryLibraryFolder
+           COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layers.cmake -DREADME=${PROJECT_SOURCE_DIR}/README.md
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckCodemap.cmake)
   # The check itself, on a tiny tree with one planted violation at a time.
   add_test(NAME Layering.CheckFailsOnEachPlantedViolation
            COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
