@@ -269,6 +269,7 @@ TEST_F(RepackTargetScopeTest, TypesWithoutATargetBuildNothing) {
 // of it stops the conflict check, before anything is made, with no target built.
 TEST_F(RepackTargetScopeTest, AContainerThatLeadsOutsideTheTargetFolderIsRefused) {
   const std::string install = temp.MakeFolder("install") + "/";
+  const std::string withoutSeparator = temp.Join("install");
   struct Case {
     const char* name;
     const char* targetPath;
@@ -278,7 +279,7 @@ TEST_F(RepackTargetScopeTest, AContainerThatLeadsOutsideTheTargetFolderIsRefused
       {"above the target folder", install.c_str(), "..\\Evil.vrk", true},
       {"up through a folder", install.c_str(), "Data\\..\\..\\Evil.vrk", true},
       {"with slashes", install.c_str(), "Data/../../Evil.vrk", true},
-      {"a target path without its separator", temp.Join("install").c_str(), "..\\Evil.vrk", true},
+      {"a target path without its separator", withoutSeparator.c_str(), "..\\Evil.vrk", true},
       {"down and up again, still inside", install.c_str(), "Data\\..\\Gravok.vrk", false},
   };
   for (const Case& c : cases) {
