@@ -72,6 +72,8 @@ struct TestServer::State {
   std::map<std::string, Fault> faults;                                // GUARDED_BY(mutex)
   std::vector<RecordedRequest> requests;                              // GUARDED_BY(mutex)
   std::map<std::string, int64_t> bytesSent;                           // GUARDED_BY(mutex)
+  std::map<std::string, std::pair<int32_t, int32_t>> bodies;          // GUARDED_BY(mutex): ended, cut
+  std::condition_variable bodyEnded;
   std::string logFile;                                                // GUARDED_BY(mutex)
 
   // Waits until released, stopped or the longest stall; true unless stopping.
@@ -215,7 +217,16 @@ void TestServer::State::Body(const std::string& path, std::shared_ptr<const std:
     if (ok) Count(path, n);
     return ok;
   };
-  res.set_content_provider(size_t(declared), "application/octet-stream", provider);
+  auto ended = [this, path](bool success) {
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      auto& [count, cut] = bodies[path];
+      ++count;
+      if (!success) ++cut;
+    }
+    bodyEnded.notify_all();
+  };
+  res.set_content_provider(size_t(declared), "application/octet-stream", provider, ended);
 }
 
 TestServer::TestServer(std::string host) : host_(std::move(host)), state_(std::make_shared<State>()) {
@@ -324,6 +335,24 @@ int64_t TestServer::BytesSent(const std::string& path) const {
   std::lock_guard<std::mutex> hold(state_->mutex);
   auto it = state_->bytesSent.find(path);
   return it == state_->bytesSent.end() ? 0 : it->second;
+}
+
+int32_t TestServer::BodiesEnded(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto it = state_->bodies.find(path);
+  return it == state_->bodies.end() ? 0 : it->second.first;
+}
+
+int32_t TestServer::BodiesCut(const std::string& path) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto it = state_->bodies.find(path);
+  return it == state_->bodies.end() ? 0 : it->second.second;
+}
+
+bool TestServer::WaitForBodies(const std::string& path, int32_t count, int32_t limitMs) const {
+  std::unique_lock<std::mutex> hold(state_->mutex);
+  return state_->bodyEnded.wait_for(hold, std::chrono::milliseconds(limitMs),
+                                    [&] { return state_->bodies[path].first >= count; });
 }
 
 void TestServer::SetLogFile(const std::string& path) {

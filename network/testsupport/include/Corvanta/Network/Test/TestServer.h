@@ -72,6 +72,12 @@ class TestServer {
   size_t RequestCount(const std::string& path) const;
   // Body bytes sent for the path so far.
   int64_t BytesSent(const std::string& path) const;
+  // Bodies of the path that ended so far, and of those the ones cut off before their end (the
+  // connection closed, the client went away, a fault dropped it).
+  int32_t BodiesEnded(const std::string& path) const;
+  int32_t BodiesCut(const std::string& path) const;
+  // Waits (at most limitMs) until that many bodies of the path have ended; false on time-out.
+  bool WaitForBodies(const std::string& path, int32_t count, int32_t limitMs = 10000) const;
   // Appends one line per request ("METHOD path range") to the file.
   void SetLogFile(const std::string& path);
   // Keeps connections for that many requests (5 s idle); by default each connection serves one
