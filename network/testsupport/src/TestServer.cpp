@@ -145,6 +145,7 @@ void TestServer::State::Handle(const httplib::Request& req, httplib::Response& r
   // The library would answer ranges itself; this server answers them, faults included.
   const_cast<httplib::Request&>(req).ranges.clear();
   Fault fault = TakeFault(req.path);
+  if (fault.answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.answerDelayMs));
   if (fault.stallBeforeAnswer && !Stall()) {
     res.status = 503;
     return;
@@ -366,3 +367,9 @@ void TestServer::SetKeepAliveRequests(size_t count) {
 }
 
 }  // namespace Corvanta::Network::Test
+
+// The HTTP server library is compiled without ThreadSanitizer: the synchronisation inside it (its
+// own atomics) is invisible to TSan, which then reports the library's internal accesses as races.
+// Defined here, in the file every user of the server links, so that the run-time finds it. Our
+// code is still checked; only reports whose stack passes through that library are dropped.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }

@@ -25,6 +25,7 @@ struct Fault {
   int64_t dropAfterBytes = -1;     // the connection closes after this many body bytes
   int64_t flipByteAt = -1;         // this byte of the resource is sent inverted
   bool stallBeforeAnswer = false;  // no answer at all until ReleaseStalls (or Stop)
+  int32_t answerDelayMs = 0;       // the answer waits this long
   int64_t stallAfterBytes = -1;    // the body stops after this many bytes until ReleaseStalls
   int64_t blockBytes = 0;          // with delayPerBlockMs: the body goes out in blocks of this size
   int32_t delayPerBlockMs = 0;     //   each after this delay
