@@ -55,7 +55,7 @@ TEST_F(SendURLRequestTest, BuildsTheRequestInTheCallbacksOrder) {
        },
        "GET", "", {{"Authorization", "second"}, {"User-Agent", "Other"}, {"X-Extra", "1"}}},
       {"the default user agent", [](RecordingCallback&) {}, "GET", "", {{"User-Agent", "Corvanta Web Client"}}},
-      {"no body wanted", [](RecordingCallback& c) { c.method = nullptr; }, "GET", "", {}},
+      {"no body wanted", [](RecordingCallback& c) { c.wantsBody = false; }, "HEAD", "", {}},
   };
   for (bool synchronous : {false, true}) {
     for (const Case& c : cases) {
@@ -78,6 +78,58 @@ TEST_F(SendURLRequestTest, BuildsTheRequestInTheCallbacksOrder) {
       }
     }
   }
+}
+
+// A HEAD request's answer has no body to deliver.
+TEST_F(SendURLRequestTest, AHeadRequestGetsTheHeadersOnly) {
+  RecordingCallback callback;
+  callback.wantsBody = false;
+  ASSERT_TRUE(SendURLRequest(server.Url("/blob").c_str(), &callback));
+  ASSERT_TRUE(callback.WaitDone());
+  EXPECT_EQ(callback.status, 0);
+  EXPECT_EQ(callback.blocks, 0);
+  EXPECT_EQ(callback.contentLength, 20);
+}
+
+// The body collector of the streaming manifests, synchronous; its body grows across requests.
+TEST_F(SendURLRequestTest, HttpCallbackCollectsTheWholeBody) {
+  System_Streaming::HttpCallback callback;
+  ASSERT_TRUE(SendURLRequest(server.Url("/blob").c_str(), &callback));
+  EXPECT_EQ(callback.CompletionStatus(), 0u);
+  ASSERT_TRUE(SendURLRequest(server.Url("/blob").c_str(), &callback));
+  EXPECT_EQ(callback.Body(), "0123456789abcdefghij0123456789abcdefghij");
+  EXPECT_EQ(callback.BytesReceived(), 40u);
+  EXPECT_FALSE(SendURLRequest(server.Url("/missing").c_str(), &callback));
+  EXPECT_EQ(callback.CompletionStatus(), uint32_t(kStatusNotFound));
+}
+
+// The time-out is an idle time-out: a body that keeps coming is never cut, however long it takes.
+TEST_F(SendURLRequestTest, ABodyThatKeepsComingOutlastsTheTimeOut) {
+  Fault slow;
+  slow.blockBytes = 2;
+  slow.delayPerBlockMs = 60;
+  server.SetFault("/blob", slow);  // 10 blocks: 600 ms in all
+  for (bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous);
+    RecordingCallback callback;
+    callback.synchronous = synchronous;
+    callback.timeoutMs = 300;
+    (void)SendURLRequest(server.Url("/blob").c_str(), &callback);
+    ASSERT_TRUE(callback.WaitDone());
+    EXPECT_EQ(callback.status, 0);
+    EXPECT_EQ(callback.data, "0123456789abcdefghij");
+  }
+}
+
+TEST(SendURLRequestIPv6, ReachesALoopbackServerOnIPv6) {
+  if (!Network::Test::HasIPv6Loopback()) GTEST_SKIP() << "no [::1] on this machine";
+  TestServer server("::1");
+  ASSERT_TRUE(server.Start());
+  server.ServeBlob("/blob", std::string("six"));
+  RecordingCallback callback;
+  callback.synchronous = true;
+  ASSERT_TRUE(SendURLRequest(server.Url("/blob").c_str(), &callback));
+  EXPECT_EQ(callback.data, "six");
 }
 
 TEST_F(SendURLRequestTest, AnInvertedRangeIsRefusedWithoutACompletion) {

@@ -17,6 +17,7 @@ class RecordingCallback : public DownloadCallback {
  public:
   // What the callback answers.
   bool synchronous = false;
+  bool wantsBody = true;
   const char* method = nullptr;  // null: the base rule
   const char* body = nullptr;
   const char* contentType = nullptr;
@@ -30,6 +31,7 @@ class RecordingCallback : public DownloadCallback {
   bool refuseData = false;
   int cancelAfterBlocks = -1;  // IsCancelled answers true from that many blocks on
 
+  bool WantsBody() override { return wantsBody; }
   const char* GetMethod() override { return method ? method : DownloadCallback::GetMethod(); }
   const char* GetBody() override { return body; }
   const char* GetContentType() override { return contentType; }

@@ -34,14 +34,20 @@ std::string LoopbackUrl(int port, const std::string& path) {
 }  // namespace
 
 // Bound but not listening: the kernel answers every connection with a reset.
-RefusingPort::RefusingPort() { socket_ = BoundSocket(false, &port_); }
+RefusingPort::RefusingPort() {
+  KeepToLoopback();
+  socket_ = BoundSocket(false, &port_);
+}
 RefusingPort::~RefusingPort() {
   if (socket_ >= 0) close(socket_);
 }
 std::string RefusingPort::Url(const std::string& path) const { return LoopbackUrl(port_, path); }
 
 // Listening but never accepting: the kernel completes the connections, nobody reads them.
-SilentServer::SilentServer() { socket_ = BoundSocket(true, &port_); }
+SilentServer::SilentServer() {
+  KeepToLoopback();
+  socket_ = BoundSocket(true, &port_);
+}
 SilentServer::~SilentServer() {
   if (socket_ >= 0) close(socket_);
 }
