@@ -181,6 +181,28 @@ TEST_F(ServerListRequest, AStalledServerIsPassedOverAfterTheTimeOut) {
   EXPECT_EQ(callback.completions, 1);
 }
 
+// The time-out passes while the first server's answer is being forwarded: detaching waits for
+// that forward, finds the answer, and the request stays with that server. No second server's
+// bytes mix with the first's, and no event reaches the callback after it was let go.
+TEST_F(ServerListRequest, DetachingWaitsForAForwardInFlight) {
+  first.ServeBlob("/small", std::string("first server"));
+  second.ServeBlob("/small", std::string("second server"));
+  struct SlowStatus : RecordingCallback {
+    void OnStatusCode(int32_t code) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the list's time-out
+      RecordingCallback::OnStatusCode(code);
+    }
+  } callback;
+  Lock::RefPtr<ServerList> list = List(first.Url(), second.Url());
+  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "/small", &callback, 50));
+  ASSERT_TRUE(callback.WaitDone());
+  EXPECT_EQ(callback.status, 0);
+  EXPECT_EQ(callback.data, "first server");
+  EXPECT_EQ(callback.statusCodes, std::vector<int32_t>{200});
+  EXPECT_EQ(second.Requests().size(), 0u);
+  EXPECT_EQ(Stats(list.get(), first.Url()).timeouts, 0);
+}
+
 // An error answer ends the request: the other servers are not asked.
 TEST_F(ServerListRequest, AnErrorAnswerEndsTheRequest) {
   Fault missing;
