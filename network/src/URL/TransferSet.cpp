@@ -51,7 +51,7 @@ void TransferSet::Step(int32_t maxWaitMs) {
   int64_t waitMs = maxWaitMs;
   for (size_t i = 0; i < running_.size();) {
     Transfer* transfer = running_[i];
-    if (transfer->Spec().timeoutMs == 0) {
+    if (transfer->Requested().timeoutMs == 0) {
       ++i;
       continue;
     }

@@ -93,7 +93,7 @@ class Transfer {
   [[nodiscard]] bool Prepare();
   CURL* Easy() { return easy_; }
   DownloadCallback* Callback() { return callback_; }
-  const Request& Spec() const { return request_; }
+  const Request& Requested() const { return request_; }
 
   // The status the transfer ends with, given libcurl's code (our own verdict comes first).
   int32_t Verdict(CURLcode code, Path path);
