@@ -71,7 +71,7 @@ class DownloadCallback {
   virtual void OnResponseOK() {}
   // -1 for a response that is no HTTP response.
   virtual void OnStatusCode(int32_t code) {}
-  // Idle time-out: the request ends with kStatusTimedOut after this long without a byte.
+  // Idle time-out: the request ends with kStatusTimedOut after this long without a byte (0: none).
   virtual uint32_t GetTimeoutMs() { return 60000; }
   virtual ByteRange GetRange() { return kNoRange; }
   // Null or empty: no "Authorization".
