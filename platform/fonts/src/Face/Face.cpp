@@ -19,40 +19,72 @@ std::unique_ptr<Face> Fail(std::string* error, std::string text) {
 FT_F26Dot6 ToFixed(float pixels) { return FT_F26Dot6(std::lround(double(pixels) * 64.0)); }
 float FromFixed(FT_Pos fixed) { return float(fixed) / 64.0f; }
 
-// The glyph of each code point with the kerning before it, in 26.6 pixels along the pen.
-template <typename Visit>
-void Layout(FT_Face face, std::string_view text, Visit visit) {
-  const bool kerning = FT_HAS_KERNING(face);
-  FT_UInt previous = 0;
-  FT_Pos pen = 0;
-  for (size_t at = 0; at < text.size();) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(Internal::NextCodePoint(text, &at)));
-    if (kerning && previous && glyph) {
-      FT_Vector delta;
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
-    }
-    previous = glyph;
-    // A glyph that does not load takes no room and draws nothing.
-    if (FT_Load_Glyph(face, glyph, Internal::kLoadFlags) != 0) continue;
-    visit(face->glyph, pen);
-    pen += face->glyph->advance.x;
-  }
-  visit(nullptr, pen);  // the end: the whole advance
-}
+// Glyphs of a text are met again and again (a label measured, then drawn in three colours):
+// they are kept per size, up to this many.
+constexpr size_t kMaxCachedGlyphs = 4096;
 
-// One glyph's bitmap over the mask at (left, top), as coverage over coverage.
-void Paint(const FT_Bitmap& bitmap, int64_t left, int64_t top, Coverage& target) {
+// The glyph at the current size, loaded (and drawn, when asked) at its first use.
+const Glyph& GlyphOf(FaceState& state, FT_UInt index, bool drawn) {
+  if (state.glyphs.size() >= kMaxCachedGlyphs && !state.glyphs.count(index)) state.glyphs.clear();
+  Glyph& glyph = state.glyphs[index];
+  if (glyph.rendered || (glyph.loaded && !drawn)) return glyph;
+  if (FT_Load_Glyph(state.face, index, Internal::kLoadFlags) != 0) return glyph;  // takes no room, draws nothing
+  FT_GlyphSlot slot = state.face->glyph;
+  glyph.loaded = true;
+  glyph.advance = slot->advance.x;
+  if (!drawn || FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.rendered = true;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = int32_t(bitmap.width);
+  glyph.rows = int32_t(bitmap.rows);
+  glyph.coverage.resize(size_t(bitmap.width) * bitmap.rows);
   for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const int64_t y = top + row;
-    if (y < 0 || y >= target.height) continue;
     const unsigned char* in = bitmap.buffer + int64_t(row) * bitmap.pitch;
     for (unsigned column = 0; column < bitmap.width; ++column) {
-      const int64_t x = left + column;
-      if (x < 0 || x >= target.width) continue;
       uint32_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((in[column >> 3] >> (7 - (column & 7))) & 1) * 255
                                                                  : in[column];
       if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays != 256 && bitmap.num_grays > 1)
         value = value * 255 / (bitmap.num_grays - 1);
+      glyph.coverage[size_t(row) * bitmap.width + column] = uint8_t(value);
+    }
+  }
+  return glyph;
+}
+
+// The glyph of each code point with the kerning before it, in 26.6 pixels along the pen; then
+// null and the whole advance.
+template <typename Visit>
+void Layout(FaceState& state, std::string_view text, bool drawn, Visit visit) {
+  const bool kerning = FT_HAS_KERNING(state.face);
+  FT_UInt previous = 0;
+  FT_Pos pen = 0;
+  for (size_t at = 0; at < text.size();) {
+    const FT_UInt index = FT_Get_Char_Index(state.face, FT_ULong(Internal::NextCodePoint(text, &at)));
+    if (kerning && previous && index) {
+      FT_Vector delta;
+      if (FT_Get_Kerning(state.face, previous, index, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x;
+    }
+    previous = index;
+    const Glyph& glyph = GlyphOf(state, index, drawn);
+    if (!glyph.loaded) continue;
+    visit(&glyph, pen);
+    pen += glyph.advance;
+  }
+  visit(nullptr, pen);
+}
+
+// One glyph's coverage over the mask at (left, top), as coverage over coverage.
+void Paint(const Glyph& glyph, int64_t left, int64_t top, Coverage& target) {
+  for (int32_t row = 0; row < glyph.rows; ++row) {
+    const int64_t y = top + row;
+    if (y < 0 || y >= target.height) continue;
+    const uint8_t* in = glyph.coverage.data() + size_t(row) * size_t(glyph.width);
+    for (int32_t column = 0; column < glyph.width; ++column) {
+      const int64_t x = left + column;
+      if (x < 0 || x >= target.width) continue;
+      const uint32_t value = in[column];
       uint8_t& out = target.values[size_t(y) * size_t(target.width) + size_t(x)];
       out = uint8_t(out + value - (out * value + 127) / 255);
     }
@@ -110,7 +142,12 @@ std::unique_ptr<Face> Face::FromFile(const std::string& path, std::string* error
 
 bool Face::SetSize(float points) {
   if (!(points > 0) || points > 65535) return false;
-  return FT_Set_Char_Size(state_->face, 0, ToFixed(points), 72, 72) == 0;
+  const FT_F26Dot6 size = ToFixed(points);
+  if (size == state_->size) return true;
+  if (FT_Set_Char_Size(state_->face, 0, size, 72, 72) != 0) return false;
+  state_->size = size;
+  state_->glyphs.clear();
+  return true;
 }
 
 LineMetrics Face::Metrics() const {
@@ -120,8 +157,8 @@ LineMetrics Face::Metrics() const {
 
 float Face::MeasureText(std::string_view utf8) const {
   FT_Pos width = 0;
-  Layout(state_->face, utf8, [&](FT_GlyphSlot slot, FT_Pos pen) {
-    if (!slot) width = pen;
+  Layout(*state_, utf8, false, [&](const Glyph* glyph, FT_Pos pen) {
+    if (!glyph) width = pen;
   });
   return FromFixed(width);
 }
@@ -129,10 +166,8 @@ float Face::MeasureText(std::string_view utf8) const {
 void Face::DrawText(std::string_view utf8, float x, float baseline, Coverage& target) const {
   const FT_Pos origin = ToFixed(x);
   const int64_t line = std::lround(double(baseline));
-  Layout(state_->face, utf8, [&](FT_GlyphSlot slot, FT_Pos pen) {
-    if (!slot || FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return;
-    const int64_t left = ((origin + pen + 32) >> 6) + slot->bitmap_left;
-    Paint(slot->bitmap, left, line - slot->bitmap_top, target);
+  Layout(*state_, utf8, true, [&](const Glyph* glyph, FT_Pos pen) {
+    if (glyph && glyph->rendered) Paint(*glyph, ((origin + pen + 32) >> 6) + glyph->left, line - glyph->top, target);
   });
 }
 
