@@ -12,6 +12,7 @@
 #include "Fonts/FontsTesting.h"
 #include "Log/ResourceLogTesting.h"
 #include "ResourceCache/ResourceCacheTesting.h"
+#include "TextImages/TextImagesTesting.h"
 
 namespace Corvanta::Frontend::Test {
 
@@ -25,6 +26,8 @@ class ResourcesTest : public Corvanta::Test::TempDirTest {
     ResourceCache::ClearFonts();
     ResourceCache::ClearImages();
     ResourceCache::ClearFiles();
+    Testing::ClearTextImages();
+    Testing::SetTextImageCacheLimit(0);
     Testing::SetImageLoader(nullptr);
     Testing::SetUIFileLimit(0);
     Testing::SetFallbackFontPath(nullptr);
