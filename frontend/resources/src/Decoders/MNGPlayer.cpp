@@ -15,11 +15,26 @@
 
 namespace Corvanta::Frontend {
 
+namespace {
+// The blocks libmng may still take in the display call that runs on this thread; libmng calls its
+// allocator without saying for which player.
+thread_local uint32_t allocationsLeft = 0;
+thread_local bool displaying = false;
+}  // namespace
+
 struct MNGPlayer::Callbacks {
   static MNGPlayer& Of(mng_handle handle) { return *static_cast<MNGPlayer*>(mng_get_userdata(handle)); }
 
+  // libmng expects zeroed blocks. None is larger than a picture's at 16 bits a sample: a bigger
+  // request comes from a length in a damaged chunk that wrapped around (a FRAM whose name has no
+  // end asks for nearly 4 GiB), and libmng fails the stream cleanly when it gets none.
   static mng_ptr MNG_DECL Allocate(mng_size_t size) {
-    return Memory::Alloc(size, 1, __FILE__, __LINE__, "libmng");  // libmng expects zeroed blocks
+    if (size > 2 * kMaxPictureBytes) return nullptr;
+    if (displaying && allocationsLeft-- == 0) {
+      allocationsLeft = 0;
+      return nullptr;
+    }
+    return Memory::Alloc(size, 1, __FILE__, __LINE__, "libmng");
   }
   static void MNG_DECL Free(mng_ptr block, mng_size_t) { Memory::Free(block); }
 
@@ -76,21 +91,26 @@ struct MNGPlayer::Callbacks {
   // behind (its picture was not updated for a while) counts from now instead of racing through
   // what it missed.
   static mng_bool MNG_DECL SetTimer(mng_handle handle, mng_uint32 milliseconds) {
-    MNGPlayer& player = Of(handle);
-    const uint64_t now = NowMs();
-    const uint64_t from = now - player.dueTime_ > kMaxLateMs ? now : player.dueTime_;
-    player.dueTime_ = from + milliseconds;
+    Of(handle).Schedule(milliseconds);
     return MNG_TRUE;
   }
 };
 
 MNGPlayer::MNGPlayer(const uint8_t* data, size_t size, const char* name)
     : data_(data), size_(data ? size : 0), name_(name ? name : "(picture)") {
-  if (Internal::GuardMNGStream(data_, size_, &guarded_)) {
-    data_ = guarded_.data();
-    size_ = guarded_.size();
-  }
   dueTime_ = startTime_ = NowMs();
+  switch (Internal::GuardMNGStream(data_, size_, &guarded_, &repeat_)) {
+    case Internal::MNGGuard::kUnchanged:
+      break;
+    case Internal::MNGGuard::kChanged:
+      data_ = guarded_.data();
+      size_ = guarded_.size();
+      break;
+    case Internal::MNGGuard::kRefused:
+      Internal::LogResource("MNGImage::Create - %s: a picture in it is empty or larger than its frame", name_);
+      ended_ = readFailed_ = true;
+      return;
+  }
   mng_handle handle = mng_initialize(this, Callbacks::Allocate, Callbacks::Free, MNG_NULL);
   handle_ = handle;
   // libmng's colour-management callbacks do not exist in this build (it corrects gamma itself).
@@ -115,6 +135,20 @@ MNGPlayer::~MNGPlayer() {
   }
 }
 
+void MNGPlayer::Schedule(uint64_t delayMs) {
+  const uint64_t now = NowMs();
+  const uint64_t from = now - dueTime_ > kMaxLateMs ? now : dueTime_;
+  dueTime_ = from + delayMs;
+}
+
+int MNGPlayer::Display(bool first) {
+  allocationsLeft = kMaxAllocationsPerCall;
+  displaying = true;
+  const mng_retcode result = first ? mng_display(mng_handle(handle_)) : mng_display_resume(mng_handle(handle_));
+  displaying = false;
+  return int(result);
+}
+
 bool MNGPlayer::Update(uint8_t* pixels) {
   refreshed_ = false;
   if (ended_) return false;
@@ -131,18 +165,25 @@ bool MNGPlayer::Update(uint8_t* pixels) {
       notStarted_ = false;
       std::memset(pixels, 0, size_t(width_) * height_ * 4);
       refreshed_ = true;
-      drawingCalls_ = 0;
-      result = mng_display(mng_handle(handle_));
+      result = Display(true);
     } else {
-      result = mng_display_resume(mng_handle(handle_));
+      result = Display(false);
     }
     if (drew_) ++drawingCalls_;
-    // Waiting for the timer: the next frame may be due already. Everything else ends the display,
-    // shown to the end or failed, so the library is never asked again.
+    // Waiting for the timer: the next frame may be due already.
     if (result == MNG_NEEDTIMERWAIT) continue;
-    // A display that drew in its first call only was a still picture (libmng may wait once for
-    // its timer before it says so).
-    if (result == MNG_NOERROR && drawingCalls_ <= 1) singlePass_ = true;
+    // The end of a pass that the stream repeats: the next pass starts afresh after the TERM's
+    // delay, as one frame of this update.
+    if (result == MNG_NOERROR && repeat_.repeats && (repeat_.passes == 0 || ++passes_ < repeat_.passes) &&
+        mng_display_reset(mng_handle(handle_)) == MNG_NOERROR) {
+      notStarted_ = true;
+      Schedule(repeat_.delayMs);
+      continue;
+    }
+    // Everything else ends the display, shown to the end or failed, so the library is never asked
+    // again. A display that drew in its first call only was a still picture (libmng may wait once
+    // for its timer before it says so).
+    if (result == MNG_NOERROR && drawingCalls_ <= 1 && !repeat_.repeats) singlePass_ = true;
     ended_ = true;
     break;
   }
@@ -161,6 +202,8 @@ void MNGPlayer::Restart() {
   if (handle_) (void)mng_display_reset(mng_handle(handle_));
   notStarted_ = true;
   ended_ = readFailed_;
+  passes_ = 0;
+  drawingCalls_ = 0;
   dueTime_ = startTime_ = now;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Corvanta/Frontend/Resources/Geometry.h"
+#include "Decoders/MNGStreamGuard.h"
 
 namespace Corvanta::Frontend {
 
@@ -19,6 +20,10 @@ class MNGPlayer {
   static constexpr uint32_t kMaxFramesPerUpdate = 64;
   // A frame due longer ago than this is drawn as if due now.
   static constexpr uint64_t kMaxLateMs = 1000;
+  // The blocks libmng may take within one display call: a handful per frame. Past them it gets
+  // none and fails the display, which ends it: the last guard against a display that never
+  // returns.
+  static constexpr uint32_t kMaxAllocationsPerCall = 100000;
 
   // Borrows the bytes (they must stay unchanged for the player's life) and reads the whole stream;
   // GetSize tells whether it gave a picture. name labels the log lines. A stream that libmng
@@ -42,9 +47,16 @@ class MNGPlayer {
   struct Callbacks;
 
  private:
+  // The next frame's due time: its delay after the last one was due (see SetTimer).
+  void Schedule(uint64_t delayMs);
+  // One call of mng_display (first) or mng_display_resume, within the allocation budget.
+  int Display(bool first);
+
   const uint8_t* data_;
   size_t size_;
   std::vector<uint8_t> guarded_;  // the changed copy, when the stream needed one
+  Internal::MNGRepeat repeat_;   // the TERM repetition, run here in libmng's place
+  uint32_t passes_ = 0;          // display passes shown since the (re)start
   size_t readPosition_ = 0;
   void* handle_ = nullptr;  // mng_handle
   const char* name_;

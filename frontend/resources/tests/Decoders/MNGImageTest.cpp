@@ -166,11 +166,24 @@ TEST_F(MNGImageTest, StreamsThatWouldRepeatWithoutWaitingEndOrWait) {
   std::vector<MngChunk> picture = PictureChunks(Pixels(2, 2, kRed));
   std::vector<MngChunk> noDelay = {{"FRAM", {1, 0, 2, 0, 0, 0, 0, 0, 0, 0}}};
   noDelay.insert(noDelay.end(), picture.begin(), picture.end());
+  auto repeating = [](std::vector<MngChunk> body, uint8_t action) {
+    std::vector<MngChunk> chunks = {{"MHDR", MngHeader(4, 4)}, {"TERM", {action, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}}};
+    chunks.insert(chunks.end(), body.begin(), body.end());
+    chunks.push_back({"MEND", {}});
+    return EncodeMngChunks(chunks);
+  };
+  std::vector<MngChunk> empty = PictureChunks(Pixels(4, 4, kRed));
+  empty[0].data[7] = 0;  // height 0
+  std::vector<MngChunk> wide = PictureChunks(Pixels(8, 4, kRed));
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"a repeating stream without a picture", EncodeMng({}, 0, true)},
+      {"a repeating stream of an empty picture", repeating(empty, 3)},
+      {"a repeating stream of a picture wider than its frame", repeating(wide, 3)},
+      {"a stream that goes back to its first frame", repeating({}, 2)},
+      {"a FRAM whose name has no end", repeating({{"FRAM", {1, 'a', 'b', 'c'}}, picture[0], picture[1], picture[2]}, 0)},
       {"a looping stream of frames without delay", EncodeMng({Pixels(2, 2, kRed)}, 0, true)},
       {"a LOOP without a picture", withLoop({}, 0x7FFFFFFF)},
       {"a LOOP of frames without delay", withLoop(noDelay, 0x7FFFFFFF)},
