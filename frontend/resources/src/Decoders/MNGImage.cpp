@@ -29,7 +29,9 @@ std::unique_ptr<MNGImage> MNGImage::CreateFromBytes(const uint8_t* bytes, size_t
   if (pictureSize.x == 0 || pictureSize.y == 0) return nullptr;  // the player logged why, or libmng gave no header
   // The header's size was checked against the limits before it was accepted.
   if (!image->pixels_.Resize(size_t(pictureSize.x) * size_t(pictureSize.y) * 4)) return nullptr;
-  std::memset(image->pixels_.bytes, 0, image->pixels_.size);
+  // The first update clears the buffer before it draws; a stream that failed after its header
+  // gets no update and stays blank.
+  if (image->player_->ReadFailed()) std::memset(image->pixels_.bytes, 0, image->pixels_.size);
   image->width_ = uint32_t(pictureSize.x);
   image->height_ = uint32_t(pictureSize.y);
   (void)image->player_->Update(image->pixels_.bytes);  // the first frame
