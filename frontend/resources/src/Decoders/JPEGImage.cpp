@@ -77,6 +77,9 @@ std::unique_ptr<JPEGImage> JPEGDecode::Run(JPEGDecode* decode, const uint8_t* by
     return nullptr;
   }
   jpeg_CreateDecompress(&d, JPEG_LIB_VERSION, sizeof d);
+  // What libjpeg may take besides the picture (a progressive picture's coefficients): beyond it,
+  // it fails rather than take more.
+  d.mem->max_memory_to_use = long(2 * kMaxPictureBytes);
   jpeg_memory_src(&d, bytes, size);
   (void)jpeg_read_header(&d, TRUE);  // without an image, libjpeg fails (and jumps) itself
   d.out_color_space = JCS_RGB;

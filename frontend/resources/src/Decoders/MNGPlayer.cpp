@@ -58,6 +58,7 @@ struct MNGPlayer::Callbacks {
     if (width > kMaxPictureSide || height > kMaxPictureSide || uint64_t(width) * height * 4 > kMaxPictureBytes) {
       Internal::LogResource("MNGImage::Create - %s: %u x %u pixels is larger than a picture may be", player.name_,
                             unsigned(width), unsigned(height));
+      player.logged_ = true;
       return MNG_FALSE;
     }
     if (mng_set_canvasstyle(handle, MNG_CANVAS_RGBA8_PM) != MNG_NOERROR) return MNG_FALSE;
@@ -122,9 +123,15 @@ MNGPlayer::MNGPlayer(const uint8_t* data, size_t size, const char* name)
                           mng_setcb_gettickcount(handle, Callbacks::GetTickCount) == MNG_NOERROR &&
                           mng_setcb_settimer(handle, Callbacks::SetTimer) == MNG_NOERROR &&
                           mng_setcb_processheader(handle, Callbacks::ProcessHeader) == MNG_NOERROR;
-  if (!registered || mng_read(handle) != MNG_NOERROR) {
+  const mng_retcode read = registered ? mng_read(handle) : MNG_INVALIDHANDLE;
+  if (read != MNG_NOERROR) {
     ended_ = true;
     readFailed_ = true;
+    // One line for the picture: why it shows nothing, or why it stays blank.
+    if (!logged_)
+      Internal::LogResource(width_ ? "MNGImage::Create - %s: damaged after its header (libmng error %d); it stays blank"
+                                   : "MNGImage::Create - %s: libmng reads no picture (error %d)",
+                            name_, int(read));
   }
 }
 

@@ -69,6 +69,7 @@ class MNGPlayer {
   bool notStarted_ = true;
   bool ended_ = false;
   bool readFailed_ = false;
+  bool logged_ = false;  // the picture's one log line is written
   uint8_t* canvas_ = nullptr;  // the caller's buffer during an update
   bool refreshed_ = false;  // the buffer changed during the current update
   bool drew_ = false;       // libmng drew during the current display call

@@ -60,22 +60,25 @@ TEST_F(MNGImageTest, PngsDecodeToPremultipliedBytesOrNull) {
     bool picture;             // false: null
     std::vector<uint8_t> first;  // the first pixel's bytes; empty: not looked at
     int tolerance;
+    size_t logLines;  // a picture that shows nothing, or stays blank, leaves one
   } cases[] = {
-      {"alpha 128", EncodePng(halfAlpha), true, {100, 50, 25, 128}, 1},  // premultiplied, rounded
-      {"no alpha", EncodePng(Pixels(2, 2, 0xFF102030u), {false, 0}), true, {0x10, 0x20, 0x30, 255}, 0},
-      {"gAMA 1/2.2 keeps its bytes", EncodePng(Pixels(2, 2, 0xFF808080u), {false, 0.45455}), true, {128, 128, 128, 255}, 0},
+      {"alpha 128", EncodePng(halfAlpha), true, {100, 50, 25, 128}, 1, 0},  // premultiplied, rounded
+      {"no alpha", EncodePng(Pixels(2, 2, 0xFF102030u), {false, 0}), true, {0x10, 0x20, 0x30, 255}, 0, 0},
+      {"gAMA 1/2.2 keeps its bytes", EncodePng(Pixels(2, 2, 0xFF808080u), {false, 0.45455}), true, {128, 128, 128, 255}, 0, 0},
       // libmng corrects gamma itself: a file gamma of 1.0 brightens the mid-grey.
-      {"gAMA 1.0 brightens", EncodePng(Pixels(2, 2, 0xFF808080u), {false, 1.0}), true, {186, 186, 186, 255}, 0},
-      {"cut before its header", std::vector<uint8_t>(whole.begin(), whole.begin() + 20), false, {}, 0},
-      {"cut after its header", std::vector<uint8_t>(whole.begin(), whole.begin() + 50), true, {0, 0, 0, 0}, 0},
-      {"100000 x 100000 claimed", WithClaimedSize(whole, 100000, 100000), false, {}, 0},
-      {"16384 x 16384 claimed: above 256 MiB", WithClaimedSize(whole, 16384, 16384), false, {}, 0},
-      {"not a picture", std::vector<uint8_t>(64, 'x'), false, {}, 0},
+      {"gAMA 1.0 brightens", EncodePng(Pixels(2, 2, 0xFF808080u), {false, 1.0}), true, {186, 186, 186, 255}, 0, 0},
+      {"cut before its header", std::vector<uint8_t>(whole.begin(), whole.begin() + 20), false, {}, 0, 1},
+      {"cut after its header", std::vector<uint8_t>(whole.begin(), whole.begin() + 50), true, {0, 0, 0, 0}, 0, 1},
+      {"100000 x 100000 claimed", WithClaimedSize(whole, 100000, 100000), false, {}, 0, 1},
+      {"16384 x 16384 claimed: above 256 MiB", WithClaimedSize(whole, 16384, 16384), false, {}, 0, 1},
+      {"not a picture", std::vector<uint8_t>(64, 'x'), false, {}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Lines().clear();
     std::unique_ptr<MNGImage> image = FromBytes(c.bytes);
     ASSERT_EQ(bool(image), c.picture);
+    EXPECT_EQ(Lines().size(), c.logLines);
     if (c.first.empty()) continue;
     const uint8_t* p = image->GetPixels();
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(p[i], c.first[i], c.tolerance) << i;
