@@ -60,9 +60,14 @@ class InstallerFile {
   [[nodiscard]] InstallerStatus SetTypeAndCreator(const TypeAndCreator& codes);
   [[nodiscard]] InstallerStatus SetFinderFlags(uint16_t flags);
 
+  // ReadWholeFile without a limit of its own: only files of 4 GiB or more are refused.
+  static constexpr uint64_t kNoLimit = UINT64_MAX;
+
   // The whole file into the buffer (the caller's). A file that cannot be opened leaves the buffer
-  // alone; any later failure leaves it empty.
-  [[nodiscard]] static InstallerStatus ReadWholeFile(const char* path, Util::ByteBuffer& buffer);
+  // alone; any later failure leaves it empty. A file of more than limitBytes bytes is an ERROR
+  // that names the path and the size, and nothing of it is read.
+  [[nodiscard]] static InstallerStatus ReadWholeFile(const char* path, Util::ByteBuffer& buffer,
+                                                     uint64_t limitBytes = kNoLimit);
 
  protected:
   const std::string& Path() const { return path_; }
