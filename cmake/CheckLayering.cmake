@@ -6,6 +6,8 @@
 #   CORVANTA_SOURCE_ROOT             the source tree (shown paths are relative to it)
 #   CORVANTA_LAYERS                  the targets of ours
 #   CORVANTA_UNDECLARED              targets built from our sources that no corvanta_* call made
+#   CORVANTA_UNBUILT                 files of ours that this configuration does not build (the
+#                                    benchmarks of a sanitizer build), which no target need hold
 #   CORVANTA_LAYER_<t>_FOLDER        the folder whose CMakeLists.txt made it
 #   CORVANTA_LAYER_<t>_ROOTS         the folders (every file below them) and files that are its own
 #   CORVANTA_LAYER_<t>_PUBLIC        its public include folders (a library's include/)
@@ -175,7 +177,7 @@ endforeach()
 list(REMOVE_DUPLICATES allFiles)
 foreach(file ${allFiles})
   owner_of("${file}" fileOwner)
-  if(NOT fileOwner)
+  if(NOT fileOwner AND NOT file IN_LIST CORVANTA_UNBUILT)
     shown("${file}" where)
     violation("${where}: no target of ours holds it, so nothing checks its includes")
   endif()

@@ -103,17 +103,26 @@ function(corvanta_tests name)
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "CORVANTA_LOG_DIR=${CMAKE_BINARY_DIR}/test-logs/" ${lock})
 endfunction()
 
-# corvanta_benchmark(<name> [DEPS ...]): the Google Benchmark program corvanta_bench_<name> from
-# bench/<name>.cpp of the calling folder (or <name>.cpp of bench/ itself), written to build/bench/,
-# where ./dev bench runs every one. It sees the shared benchmark headers of bench/.
+# corvanta_benchmark(<name> [INTERNALS] [DEPS ...]): the Google Benchmark program
+# corvanta_bench_<name> from bench/<name>.cpp of the calling folder (or <name>.cpp of bench/
+# itself), written to build/bench/, where ./dev bench runs every one. It sees the shared benchmark
+# headers of bench/, and with INTERNALS the calling library's src/. Without CORVANTA_BENCHMARKS
+# it is not built, and the layering check leaves its source alone.
 function(corvanta_benchmark name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "INTERNALS" "" "DEPS" ${ARGN})
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/bench/${name}.cpp)
   if(NOT EXISTS ${source})
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   endif()
+  if(NOT CORVANTA_BENCHMARKS)
+    set_property(GLOBAL APPEND PROPERTY CORVANTA_UNBUILT ${source})
+    return()
+  endif()
   corvanta_program(corvanta_bench_${name} ${source} DEPS corvanta_bench_support ${ARG_DEPS})
   set_target_properties(corvanta_bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(ARG_INTERNALS)
+    target_include_directories(corvanta_bench_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  endif()
 endfunction()
 
 # corvanta_fuzz_targets([DEPS ...]): one libFuzzer program fuzz_<stem> per *.cpp of the calling
@@ -189,6 +198,8 @@ function(corvanta_write_layers)
   string(APPEND text "set(CORVANTA_UNDECLARED \"${undeclared}\")\n")
   get_property(libraries GLOBAL PROPERTY CORVANTA_LIBRARIES)
   string(APPEND text "set(CORVANTA_LIBRARIES \"${libraries}\")\n")
+  get_property(unbuilt GLOBAL PROPERTY CORVANTA_UNBUILT)
+  string(APPEND text "set(CORVANTA_UNBUILT \"${unbuilt}\")\n")
   foreach(t ${layers})
     get_target_property(folder ${t} CORVANTA_FOLDER)
     get_target_property(roots ${t} CORVANTA_ROOTS)

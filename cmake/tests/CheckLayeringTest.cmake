@@ -19,6 +19,8 @@ function(write_clean root)
   file(WRITE "${root}/high/src/High.cpp" "#include \"High/High.h\"\n#include \"HighInternal.h\"\n#include <Low/Low.h>\n")
   # A test sees its library's internals and the public headers of what it declares.
   file(WRITE "${root}/high/tests/HighTest.cpp" "#include \"HighInternal.h\"\n#include \"High/High.h\"\n#include \"Low/Low.h\"\n")
+  # A file this configuration does not build (as a benchmark of a sanitizer build).
+  file(WRITE "${root}/high/extra/Unbuilt.cpp" "#include \"Nowhere/Nowhere.h\"\n")
 endfunction()
 
 # The manifest of the clean tree; `tweak` is CMake code run after it (a planted declaration).
@@ -26,6 +28,7 @@ function(write_manifest root tweak)
   set(text "set(CORVANTA_SOURCE_ROOT \"${root}\")\n")
   string(APPEND text "set(CORVANTA_LAYERS \"low;high;high_tests\")\n")
   string(APPEND text "set(CORVANTA_UNDECLARED \"\")\n")
+  string(APPEND text "set(CORVANTA_UNBUILT \"${root}/high/extra/Unbuilt.cpp\")\n")
   foreach(lib low high)
     string(APPEND text "set(CORVANTA_LAYER_${lib}_FOLDER \"${root}/${lib}\")\n")
     string(APPEND text "set(CORVANTA_LAYER_${lib}_ROOTS \"${root}/${lib}/include;${root}/${lib}/src\")\n")
