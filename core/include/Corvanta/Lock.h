@@ -39,6 +39,8 @@ class CAPABILITY("mutex") Mutex {
   // Fail only on the caller's faults (see above).
   void Lock() ACQUIRE() { (void)MutexLock(&native); }
   void Unlock() RELEASE() { (void)MutexUnlock(&native); }
+  // Takes the mutex only when it is free at once.
+  bool TryLock() TRY_ACQUIRE(true) { return pthread_mutex_trylock(&native) == 0; }
   pthread_mutex_t* Native() { return &native; }
 
  private:

@@ -1,6 +1,4 @@
 // Server lists: entries, their scores and the shuffle before each use.
-#include <pthread.h>
-
 #include <algorithm>
 #include <mutex>
 #include <random>
@@ -77,7 +75,7 @@ bool ServerList::CompareServers(double bestSpeed, double timeoutMs, const Server
 }
 
 void ServerList::ShufflePriorities(ServerList* list) {
-  if (!list || pthread_mutex_trylock(list->mutex_.Native()) != 0) return;
+  if (!list || !list->mutex_.TryLock()) return;
   for (ServerEntry& entry : list->servers_) entry.priority = DrawPriority();
   double best = list->bestSpeed_, timeout = list->timeoutMs_;
   std::sort(list->servers_.begin(), list->servers_.end(),

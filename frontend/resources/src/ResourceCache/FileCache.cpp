@@ -15,7 +15,7 @@ struct FileCache {
   Lock::Mutex mutex;
   // Records stay where they are while the map grows: callers hold pointers to them.
   std::unordered_map<Util::RefString, std::unique_ptr<FileRecord>, Util::RefStringHashNoCase, Util::RefStringEqualNoCase>
-      records;  // GUARDED_BY(mutex)
+      records GUARDED_BY(mutex);
 };
 
 FileCache& Cache() {

@@ -50,13 +50,13 @@ class ServerList : public Lock::RefCounted {
   void AddServer(const char* url, const char* host, int32_t window = 10);
 
   // Callers hold Mutex(). The entry whose URL equals url exactly, or end().
-  std::vector<ServerEntry>::iterator FindServer(const std::string& url);
-  std::vector<ServerEntry>::iterator End() { return servers_.end(); }
-  std::vector<ServerEntry>& Servers() { return servers_; }  // callers hold Mutex()
-  Lock::Mutex& Mutex() { return mutex_; }
-  double BestSpeed() const { return bestSpeed_; }              // callers hold Mutex()
-  void RaiseBestSpeed(double speed);                           // callers hold Mutex()
-  double TimeoutMs() const { return timeoutMs_; }              // callers hold Mutex()
+  std::vector<ServerEntry>::iterator FindServer(const std::string& url) REQUIRES(mutex_);
+  std::vector<ServerEntry>::iterator End() REQUIRES(mutex_) { return servers_.end(); }
+  std::vector<ServerEntry>& Servers() REQUIRES(mutex_) { return servers_; }
+  Lock::Mutex& Mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
+  double BestSpeed() const REQUIRES(mutex_) { return bestSpeed_; }
+  void RaiseBestSpeed(double speed) REQUIRES(mutex_);
+  double TimeoutMs() const REQUIRES(mutex_) { return timeoutMs_; }
   void SetTimeoutMs(double ms);
   size_t Size();
 
@@ -68,10 +68,10 @@ class ServerList : public Lock::RefCounted {
   static bool CompareServers(double bestSpeed, double timeoutMs, const ServerEntry& a, const ServerEntry& b);
 
  private:
-  std::vector<ServerEntry> servers_;  // GUARDED_BY(mutex_)
   Lock::Mutex mutex_;
-  double bestSpeed_ = 0;              // GUARDED_BY(mutex_)
-  double timeoutMs_ = 1000;           // GUARDED_BY(mutex_)
+  std::vector<ServerEntry> servers_ GUARDED_BY(mutex_);
+  double bestSpeed_ GUARDED_BY(mutex_) = 0;
+  double timeoutMs_ GUARDED_BY(mutex_) = 1000;
 };
 
 // The wrapper of one request to one server: counts the server's statistics and forwards to the
@@ -117,13 +117,13 @@ class MultiServerCallback : public DownloadCallback {
  private:
   ~MultiServerCallback() override;
   // The inner callback while forwarding, with the forward lock held; null (unlocked) when detached.
-  DownloadCallback* Inner();
-  void Done();  // releases the forward lock that Inner took
+  DownloadCallback* Inner() TRY_ACQUIRE(true, forward_);
+  void Done() RELEASE(forward_);  // releases the forward lock that Inner took
 
-  DownloadCallback* inner_;               // GUARDED_BY(forward_)
+  DownloadCallback* inner_ GUARDED_BY(forward_);
   Lock::Event answered_;
-  bool forwarding_ = true;                // GUARDED_BY(forward_)
-  bool anyAnswer_ = false;                // GUARDED_BY(forward_): an event of the response was forwarded
+  bool forwarding_ GUARDED_BY(forward_) = true;
+  bool anyAnswer_ GUARDED_BY(forward_) = false;  // an event of the response was forwarded
   std::atomic<int32_t> references_{2};
   std::string url_;
   std::string host_;
