@@ -35,8 +35,9 @@ void InstallerUI::AdvanceSlideshow(float t) {
   if (!show || t - show->slide_time < show->slide_pacing) return;
   const int32_t count = int32_t(show->slides.size());
   if (count == 0) return;
-  if (!show->random && show->current_slide == count - 1) {
+  if (!show->random && !show->loop_slideshow && show->current_slide == count - 1) {
     // The last slide stays; once the install is complete, the completion page comes at every try.
+    // (A looping slideshow goes on to its first slide below.)
     if (Installer::TheConditions.IsSet("InstallComplete"))
       Installer::InstallerRunOnMainThread(ShowCompletionPage, nullptr, false);
     return;
