@@ -91,7 +91,9 @@ void InstallerUI::SetWidgetText(Widget* widget, const std::string& value, const 
   const int32_t width = area.Width();
   const int32_t oldWidth = widget->bounds.Width();
   if (widget->draw_rect.Width() < width) {
-    const int32_t shift = AlignShare(*widget, widget->draw_rect.Width()) - AlignShare(*widget, width);
+    // An empty draw_rect stands for bounds (see SetWidgetState).
+    const int32_t from = widget->draw_rect.IsEmpty() ? oldWidth : widget->draw_rect.Width();
+    const int32_t shift = AlignShare(*widget, from) - AlignShare(*widget, width);
     widget->draw_rect = {area.top, area.left + shift, area.bottom, area.right + shift};
   }
   if (oldWidth != width) widget->bounds = area;

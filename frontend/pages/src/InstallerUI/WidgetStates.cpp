@@ -1,5 +1,7 @@
 // Widget states: the visual state with its picture and layout, the interaction states that hover,
 // press and selection give, the hover sound, the cursor, and the radio buttons' selection.
+#include <algorithm>
+
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/View.h"
 #include "Corvanta/Frontend/Resources/Image.h"
@@ -90,15 +92,20 @@ void InstallerUI::SetWidgetState(Widget* widget, uint32_t state) {
   if (widget->type == WidgetType::kRadioButton || widget->type == WidgetType::kCheckBox) {
     const int32_t textWidth = GetTextExtent(widget->font, widget->label.c_str(), float(widget->size)).x;
     if (old.x > 0 && old.y > 0) widget->text_offset.x += width - old.x;
-    // The text lies right of the box, at its absolute place: the widget reaches to its end.
-    width = widget->text_offset.x - widget->position.x + textWidth;
+    // The text lies right of the box at its absolute place (the parser's): the widget reaches to
+    // the end of the text. Counting the text's place as a width, as if it were relative, would
+    // make the widget wider by its own x.
+    width = std::max(width, widget->text_offset.x - widget->position.x + textWidth);
   }
   const int32_t oldShare = AlignShare(*widget, widget->bounds.Width());
   const int32_t x = widget->position.x;
   const int32_t y = widget->position.y;
   RectI& drawn = widget->draw_rect;
   if (drawn.Width() < width) {
-    const int32_t shift = AlignShare(*widget, drawn.Width()) - AlignShare(*widget, width);
+    // An empty draw_rect stands for bounds, as everywhere: measured from nothing, the first
+    // picture of a right-aligned widget would be placed a whole width left of the widget.
+    const int32_t from = drawn.IsEmpty() ? widget->bounds.Width() : drawn.Width();
+    const int32_t shift = AlignShare(*widget, from) - AlignShare(*widget, width);
     drawn = {y, x + shift, y + height, x + width + shift};
   } else if (!drawn.IsEmpty() && y + height > drawn.bottom) {
     // A taller picture of the same width would be redrawn only down to the old height.
