@@ -18,8 +18,10 @@ InstallerUI::~InstallerUI() {
 }
 
 InstallerUI& GetInstallerUI() {
-  static InstallerUI ui;
-  return ui;
+  // Never destroyed: at exit the caches its pictures came from may be gone already. Shutdown
+  // answers the page requests and clears the page itself (ShutdownInstaller).
+  static InstallerUI* ui = new InstallerUI;
+  return *ui;
 }
 
 float InstallerUI::PageTime() const { return float(NowMs() - pageStartTime_) * 0.001f; }

@@ -310,7 +310,7 @@ class InstallerUI {
   std::minstd_rand random_;
 };
 
-// The program's runtime.
+// The program's runtime; it lives until the process ends (ShutdownInstaller clears it).
 InstallerUI& GetInstallerUI();
 
 }  // namespace Corvanta::Frontend
