@@ -24,7 +24,7 @@
 #include "Corvanta/Frontend/Resources/Decoders.h"
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
 #include "Corvanta/Frontend/Resources/TextImages.h"
-#include "Corvanta/Frontend/Resources/Testing/PictureFixtures.h"
+#include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 #include "Corvanta/Platform/Draw/Frame.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Clock/ClockTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ClockTesting.h"
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Corvanta/Time.h"
 

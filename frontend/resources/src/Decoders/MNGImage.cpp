@@ -2,7 +2,7 @@
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Decoders/MNGPlayer.h"
 #include "ResourceCache/ResourceCacheInternal.h"
 

@@ -2,7 +2,7 @@
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
 #include "Corvanta/Frontend/Resources/MoviePlayer.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "ResourceCache/ResourceCacheInternal.h"
 
 namespace Corvanta::Frontend {

@@ -4,7 +4,7 @@
 #include "Corvanta/Frontend/Resources/Font.h"
 #include "Corvanta/Platform/Fonts/Face.h"
 #include "Fonts/FontsInternal.h"
-#include "Fonts/FontsTesting.h"
+#include "Corvanta/Frontend/Resources/Test/FontsTesting.h"
 #include "Log/ResourceLog.h"
 #include "ResourceCache/ResourceCacheInternal.h"
 

@@ -4,7 +4,7 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/String.h"
 #include "Log/ResourceLog.h"
-#include "Log/ResourceLogTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceLogTesting.h"
 
 namespace Corvanta::Frontend {
 namespace {

@@ -6,7 +6,7 @@
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
 #include "Corvanta/RefString.h"
 #include "ResourceCache/ResourceCacheInternal.h"
-#include "ResourceCache/ResourceCacheTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceCacheTesting.h"
 
 namespace Corvanta::Frontend {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/String.h"
-#include "ResourceCache/ResourceCacheTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceCacheTesting.h"
 
 namespace Corvanta::Frontend {
 namespace {

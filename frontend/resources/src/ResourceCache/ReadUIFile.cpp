@@ -5,10 +5,10 @@
 
 #include "Corvanta/Debug.h"
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
-#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
 #include "Log/ResourceLog.h"
 #include "ResourceCache/ResourceCacheInternal.h"
-#include "ResourceCache/ResourceCacheTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceCacheTesting.h"
 
 namespace Corvanta::Frontend {
 namespace {

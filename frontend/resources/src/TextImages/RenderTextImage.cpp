@@ -5,7 +5,7 @@
 
 #include "Corvanta/Frontend/Resources/Font.h"
 #include "Corvanta/Frontend/Resources/TextImages.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Platform/Fonts/Face.h"
 #include "Fonts/FontsInternal.h"
 #include "ResourceCache/ResourceCacheInternal.h"

@@ -1,6 +1,6 @@
 #include "TextImages/TextImageCache.h"
 
-#include "TextImages/TextImagesTesting.h"
+#include "Corvanta/Frontend/Resources/Test/TextImagesTesting.h"
 
 namespace Corvanta::Frontend::Internal {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Corvanta/Frontend/Resources/Clock.h"
-#include "Corvanta/Frontend/Resources/Testing/SteppedClock.h"
+#include "Corvanta/Frontend/Resources/Test/SteppedClock.h"
 #include "Corvanta/Test/FakeClock.h"
 
 namespace Corvanta::Frontend::Test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Support/ResourcesFixture.h"
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
-#include "Corvanta/Frontend/Resources/Testing/PictureFixtures.h"
+#include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Fonts/FontsTesting.h"
-#include "Log/ResourceLogTesting.h"
-#include "ResourceCache/ResourceCacheTesting.h"
-#include "TextImages/TextImagesTesting.h"
+#include "Corvanta/Frontend/Resources/Test/FontsTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceLogTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceCacheTesting.h"
+#include "Corvanta/Frontend/Resources/Test/TextImagesTesting.h"
 
 namespace Corvanta::Frontend::Test {
 

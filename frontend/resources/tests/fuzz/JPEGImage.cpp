@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
-#include "Log/ResourceLogTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceLogTesting.h"
 
 namespace F = Corvanta::Frontend;
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "Corvanta/Frontend/Resources/Decoders.h"
-#include "Corvanta/Frontend/Resources/Testing/SteppedClock.h"
-#include "Log/ResourceLogTesting.h"
+#include "Corvanta/Frontend/Resources/Test/SteppedClock.h"
+#include "Corvanta/Frontend/Resources/Test/ResourceLogTesting.h"
 
 namespace F = Corvanta::Frontend;
 

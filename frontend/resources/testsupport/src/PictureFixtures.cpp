@@ -1,4 +1,4 @@
-#include "Corvanta/Frontend/Resources/Testing/PictureFixtures.h"
+#include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
-#include "Corvanta/Frontend/Resources/Testing/SteppedClock.h"
+#include "Corvanta/Frontend/Resources/Test/SteppedClock.h"
 
 #include <atomic>
 
-#include "Clock/ClockTesting.h"
+#include "Corvanta/Frontend/Resources/Test/ClockTesting.h"
 
 namespace Corvanta::Frontend::Test {
 namespace {
