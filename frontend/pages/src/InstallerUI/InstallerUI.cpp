@@ -4,7 +4,7 @@
 #include <random>
 
 #include "Corvanta/Frontend/Resources/Clock.h"
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Thread.h"
 
 namespace Corvanta::Frontend {

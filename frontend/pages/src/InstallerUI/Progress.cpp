@@ -6,7 +6,7 @@
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Corvanta/Frontend/Resources/Image.h"
 #include "Corvanta/Frontend/Resources/TextImages.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Frontend {
 namespace {

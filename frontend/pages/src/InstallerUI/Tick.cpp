@@ -6,11 +6,11 @@
 #include "Corvanta/Frontend/Pages/PageHooks.h"
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Corvanta/Frontend/Resources/Image.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Log/PageLog.h"
 
 namespace Corvanta::Frontend {

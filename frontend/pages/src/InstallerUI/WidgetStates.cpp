@@ -6,9 +6,9 @@
 #include "Corvanta/Frontend/Pages/View.h"
 #include "Corvanta/Frontend/Resources/Image.h"
 #include "Corvanta/Frontend/Resources/TextImages.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {
 namespace {

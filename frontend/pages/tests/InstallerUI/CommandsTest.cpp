@@ -1,6 +1,6 @@
 // What commands and the view ask of the runtime: the licence sheet and the stop question, the
 // reload, bound texts, the movies of the sound system, animation steps and texts set by the engine.
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Frontend/Resources/TextImages.h"
 #include "Support/PagesFixture.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "Corvanta/Frontend/Pages/PageBridge.h"
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 #include "Support/PagesFixture.h"
 
 namespace Corvanta::Frontend::Test {

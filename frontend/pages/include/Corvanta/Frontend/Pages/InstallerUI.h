@@ -27,7 +27,7 @@
 #include "Corvanta/Frontend/Pages/RadioSelections.h"
 #include "Corvanta/Frontend/Pages/Widget.h"
 #include "Corvanta/Frontend/Resources/Geometry.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Lock.h"
 
 namespace Corvanta::Frontend {

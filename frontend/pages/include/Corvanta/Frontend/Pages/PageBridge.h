@@ -12,7 +12,7 @@
 // the page bridge.
 #pragma once
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Frontend {
 

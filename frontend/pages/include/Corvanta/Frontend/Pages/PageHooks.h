@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Corvanta/Frontend/Resources/Geometry.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Frontend {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Corvanta/Frontend/Resources/Geometry.h"
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Frontend {
 
