@@ -1,6 +1,6 @@
 // The headless view as the runtime drives it: window size, event time, cursors, and drawing.
 #include "Corvanta/Frontend/Resources/Clock.h"
-#include "Corvanta/Frontend/Resources/Testing/PictureFixtures.h"
+#include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 #include "Support/PagesFixture.h"
 
 namespace Corvanta::Frontend::Test {
@@ -8,7 +8,7 @@ namespace {
 
 class PagesHeadlessView : public PagesTest {};
 
-TEST_F(PagesHeadlessView, TheWindowTakesTheSizeOfTheFirstBackdropAnd640x480WithoutOne) {
+TEST_F(PagesHeadlessView, TheWindowTakesTheSizeOfTheFirstBackdropAnd640By480WithoutOne) {
   EXPECT_EQ(ui.BackdropSize(), (Vector2I{0, 0}));
   FakeImage* backdrop = Picture({800, 600});
   ui.SetBackdrop(backdrop);

@@ -5,7 +5,7 @@
 
 #include "Corvanta/Frontend/Pages/Widget.h"
 #include "Corvanta/Frontend/Resources/ResourceCache.h"
-#include "Corvanta/Frontend/Resources/Testing/PictureFixtures.h"
+#include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 #include "Support/PagesFixture.h"
 
 namespace Corvanta::Frontend::Test {
