@@ -1,6 +1,7 @@
 // The page bridge over the recording bridge: page calls reach the runtime, everything else the
 // inner bridge, progress both; and the engine's progress display lands on the page.
 #include <functional>
+#include <string>
 
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
@@ -39,7 +40,12 @@ TEST_F(PagesPageBridge, EveryOtherCallReachesTheInnerBridge) {
       {"ProgressSheetDisableStop", [](Installer::Bridge& b) { b.ProgressSheetDisableStop(); }},
       {"localizeMenus", [](Installer::Bridge& b) { b.localizeMenus(); }},
       {"SoundPlayNamed", [](Installer::Bridge& b) { (void)b.SoundPlayNamed("Audio\\Eula.wav", false, 40); }},
+      {"SoundPlayFile", [](Installer::Bridge& b) { b.SoundPlayFile("Music.ogg", false, true, 0, 0, 0, 0, 0, 80, 0); }},
+      {"SoundStopFile", [](Installer::Bridge& b) { b.SoundStopFile("Music.ogg"); }},
       {"SoundPauseAll", [](Installer::Bridge& b) { b.SoundPauseAll(); }},
+      {"SoundResumeAll", [](Installer::Bridge& b) { b.SoundResumeAll(false); }},
+      {"SoundToggleMute", [](Installer::Bridge& b) { b.SoundToggleMute(); }},
+      {"SoundIsMuted", [](Installer::Bridge& b) { (void)b.SoundIsMuted(); }},
       {"SoundShutdown", [](Installer::Bridge& b) { b.SoundShutdown(); }},
       {"NotifyInstallFinished", [](Installer::Bridge& b) { b.NotifyInstallFinished("Done", "Installed"); }},
       {"RequestQuit", [](Installer::Bridge& b) { b.RequestQuit(); }},
@@ -69,7 +75,12 @@ TEST_F(PagesPageBridge, PageCallsReachTheRuntime) {
   auto cancel = Make(WidgetType::kCancelInstall, {0, 100}, Picture());
   cancel->redirectAfterInstall = false;
   Widget* cancelInstall = Add(std::move(cancel));
-  Widget* show = Add(WidgetType::kSlideshow);
+  auto slideshow = Make(WidgetType::kSlideshow, {0, 200}, Picture());
+  FakeImage* slide = Picture();
+  FakeImage* slideText = Picture();
+  slideshow->image_text = slideText;
+  Widget* show = Add(std::move(slideshow));
+  show->current_image = slide;
   auto installing = Make(WidgetType::kInstallingText);
   installing->image_conditional = Picture();
   Widget* installingText = Add(std::move(installing));
@@ -98,6 +109,9 @@ TEST_F(PagesPageBridge, PageCallsReachTheRuntime) {
   pages.EndPendingCommand();
   pages.EndPendingCommand();
   EXPECT_EQ(ui.PendingCommands(), 0);
+  pages.StopSlideshowMovie();
+  EXPECT_EQ(slide->stops, 1);
+  EXPECT_EQ(slideText->stops, 1);
   Lock::Event answered;
   ASSERT_TRUE(ui.RequestPage("Later.xml", &answered));
   pages.ProcessPageRequests(true);
