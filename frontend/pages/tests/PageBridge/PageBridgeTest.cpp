@@ -1,9 +1,11 @@
 // The page bridge over the recording bridge: page calls reach the runtime, everything else the
 // inner bridge, progress both; and the engine's progress display lands on the page.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Corvanta/Frontend/Pages/PageBridge.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Support/PagesFixture.h"
 
@@ -160,6 +162,33 @@ TEST_F(PagesPageBridge, ProgressReachesTheRuntimeAndTheInnerBridge) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].texts, (std::vector<std::string>{"progress_text", "Data.vrk", "Copying %s"}));
   EXPECT_TRUE(texts[0].flag);
+}
+
+// The engine's folder sheet over the page bridge: one opened by a page's command gives the
+// command back however it closes; the automatic install's leaves the count alone.
+TEST_F(PagesPageBridge, APagesFolderSheetEndsItsCommandHoweverItCloses) {
+  Installer::SetBridge(&pages);
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"cancelled", std::nullopt},
+      {"rejected", std::string("/usr/share/Gravok")},
+      {"accepted", temp.Path() + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installer::GetInstallerEngine().ClearStopRequest();
+    bridge.ScriptFolders({c.answer, c.answer});
+    ui.BeginPendingCommand();  // as choose_folder does before it opens the sheet
+    Installer::ChooseInstallFolder(true);
+    EXPECT_EQ(ui.PendingCommands(), 0);
+    ui.BeginPendingCommand();  // a command that waits on something else
+    Installer::ChooseInstallFolder(false);
+    EXPECT_EQ(ui.PendingCommands(), 1);
+    ui.EndPendingCommand();
+  }
+  Installer::SetBridge(&bridge);
 }
 
 TEST_F(PagesPageBridge, TheEnginesProgressDisplayLandsOnThePage) {

@@ -195,7 +195,7 @@ void StartInstall(std::string_view conditions) {
   if (!autostartFolder.empty() && !FindInstall(autostartFolder.c_str(), nullptr, true)) return;
   if (IsAutostartInstall() && autostartFolder.empty()) {
     engine.SetModalFolderChoice(true);
-    ChooseInstallFolder();
+    ChooseInstallFolder(false);  // no page command waits on this sheet
     engine.SetModalFolderChoice(false);
     // A cancelled sheet ends the request as an empty folder does.
     if (GetInstallerState().installFolder.empty() || engine.IsStopRequested()) {

@@ -334,6 +334,9 @@ TEST_F(InstallRequestTest, ACancelledFolderSheetEndsOnlyItsRequest) {
   RunUntilAttemptEnds();
   EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
   EXPECT_EQ(Files(), NewFiles());
+  // No page command opened these sheets: neither ends one.
+  EXPECT_TRUE(CallsOf("FolderAccepted").empty());
+  EXPECT_TRUE(CallsOf("EndPendingCommand").empty());
 }
 
 // An add-on installs into its base product's folder; without one it has nowhere to go.
