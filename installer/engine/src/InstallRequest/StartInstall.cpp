@@ -234,6 +234,8 @@ void StartInstall(std::string_view conditions) {
   if (const std::string log = GetLogFileName(); !log.empty())
     (void)GetInstallLog().ReadExistingInstallLog(log);  // a log that cannot be read is started afresh
   request.HandOver();
+  // From here the install thread runs: the page shows only the arrow cursor until a reset.
+  engine.SetInstallStarted(true);
   InstallerBeginThread(RunInstallThread, nullptr);
 }
 
