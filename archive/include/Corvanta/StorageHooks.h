@@ -13,10 +13,12 @@
 
 namespace Corvanta::Storage {
 
-// The writable storage file behind a streamed file: a partial copy that knows its present chunks.
-class PartialFileBase {
+// What the archive sees of the writable storage file behind a streamed file: a store that says
+// which ranges it holds and forgets ranges on request. The streaming storage's partial files
+// derive from it.
+class RangeStore {
  public:
-  virtual ~PartialFileBase() = default;
+  virtual ~RangeStore() = default;
   // Whether every byte of the range is present in the storage file.
   virtual bool IsRangeLocal(uint64_t offset, uint64_t length) = 0;
   // Clears the presence of every chunk that overlaps the range (so that its next read is fetched
@@ -24,18 +26,19 @@ class PartialFileBase {
   virtual bool MarkRangeAbsent(uint64_t offset, uint64_t length) = 0;
 };
 
-// The streaming storage's object of one streamed file; the storage owns and counts it.
-struct TrackedFile {
+// What the archive sees of the streaming storage's record of one streamed file: its count and its
+// store. The storage owns and counts it; its tracked files derive from it.
+struct StreamedFile {
   std::atomic<int32_t> refCount{0};
-  PartialFileBase* backingStore = nullptr;  // null: no writable storage file behind the file
+  RangeStore* backingStore = nullptr;  // null: no writable storage file behind the file
 };
 
 struct StreamingHooks {
   // The tracked file of a core file handle with one more reference; null when the handle is not
   // of a streamed file.
-  TrackedFile* (*acquireTrackedFile)(File::Handle* file);
+  StreamedFile* (*acquireTrackedFile)(File::Handle* file);
   // Drops one reference; at zero the storage removes the tracked file and destroys it.
-  void (*releaseTrackedFile)(TrackedFile* file);
+  void (*releaseTrackedFile)(StreamedFile* file);
 };
 
 // Installs the storage's hooks; null switches streaming off (the start state). The hooks must stay
@@ -44,9 +47,9 @@ const StreamingHooks* SetStreamingHooks(const StreamingHooks* hooks);
 bool StreamingIsOn();
 
 // Null when streaming is off or the handle (null accepted) is not of a streamed file.
-TrackedFile* AcquireTrackedFile(File::Handle* file);
+StreamedFile* AcquireTrackedFile(File::Handle* file);
 // Null is accepted.
-void ReleaseTrackedFile(TrackedFile* file);
+void ReleaseTrackedFile(StreamedFile* file);
 
 // Whether the core file is a streamed file (it carries a tracked file).
 bool IsStreamedFile(File::Handle* file);
