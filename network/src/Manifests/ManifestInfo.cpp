@@ -34,8 +34,9 @@ bool Prefixes(const std::string& location, const std::string& url) {
          String::PrefixEqualNoCase(url.c_str(), location.c_str(), location.size());
 }
 
-// Joined with one '/' between the parts where neither side has one.
-void JoinPart(std::string* out, const std::string& part) {
+// Joined with one '/' between the parts where neither side has one; '\\' counts as '/'.
+void JoinPart(std::string* out, std::string part) {
+  std::replace(part.begin(), part.end(), '\\', '/');
   if (part.empty()) return;
   if (!out->empty() && out->back() != '/' && part.front() != '/') *out += '/';
   if (!out->empty() && out->back() == '/' && part.front() == '/') out->pop_back();
