@@ -2,7 +2,9 @@
 #include "Corvanta/Network/Test/TestArchive.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "Corvanta/Crypto.h"
 #include "Corvanta/Network/Test/TestServer.h"
 #include "Corvanta/SFile.h"
 #include "Corvanta/VarkoIO.h"
@@ -64,6 +66,56 @@ bool WriteTestArchive(const std::string& path, const std::vector<ArchiveMember>&
     return false;
   }
   return true;
+}
+
+namespace {
+std::string Hex(const uint8_t digest[20]) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 20; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+}  // namespace
+
+std::string Sha1Hex(const void* bytes, size_t count) {
+  uint8_t digest[20];
+  Crypto::Sha1Digest(digest, bytes, count);
+  return Hex(digest);
+}
+
+std::string HashArchive(const std::string& path) {
+  ArchiveHandle archive = 0;
+  if (!SFileOpenArchive(path.c_str(), 0, 0, &archive)) return "";
+  Varko::Enumerator* enumerator = nullptr;
+  if (!SFileOpenArchiveEnumerator(archive, nullptr, kEnumRecurse | kEnumFiles, &enumerator)) {
+    (void)SFileCloseArchive(archive);  // opened for reading only
+    return "";
+  }
+  Crypto::Sha1Context sha;
+  Crypto::Sha1Init(&sha);
+  char name[1024];
+  bool ok = true;
+  for (uint32_t kind; ok && (kind = SFileEnumeratorNext(enumerator, name, sizeof name)) != kEnumDone &&
+                      kind != kEnumDoneIncomplete;) {
+    if (kind != kEnumFile) continue;
+    ArchiveFileHandle* cell = nullptr;
+    ok = SFileOpenFile(archive, name, 0, &cell) != kFileResultFailed;
+    std::string data(ok ? size_t(SFileGetFileSize(cell)) : 0, '\0');
+    uint32_t count = 0;
+    ok = ok && (data.empty() || (SFileReadFile(cell, data.data(), uint32_t(data.size()), &count) && count == data.size()));
+    if (cell) (void)SFileCloseFile(cell);  // read only
+    Crypto::Sha1Update(&sha, name, std::strlen(name) + 1);
+    Crypto::Sha1Update(&sha, data.data(), data.size());
+  }
+  (void)SFileCloseEnumerator(enumerator);
+  (void)SFileCloseArchive(archive);  // read only
+  if (!ok) return "";
+  uint8_t digest[20];
+  Crypto::Sha1Final(&sha, digest);
+  return Hex(digest);
 }
 
 }  // namespace Corvanta::Network::Test

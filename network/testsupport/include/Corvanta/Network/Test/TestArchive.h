@@ -19,4 +19,10 @@ std::vector<ArchiveMember> MakeMembers(uint64_t total, uint64_t seed);
 bool WriteTestArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string* error,
                       uint32_t rawChunkSize = 16384);
 
+// The SHA-1 (40 hex digits) of every file of the archive at the path, names and contents, in the
+// order its enumerator gives them; "" when the archive or a file cannot be read.
+std::string HashArchive(const std::string& path);
+// The SHA-1 of bytes, as 40 hex digits.
+std::string Sha1Hex(const void* bytes, size_t count);
+
 }  // namespace Corvanta::Network::Test
