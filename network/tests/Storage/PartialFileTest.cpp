@@ -128,6 +128,15 @@ TEST_F(PartialFileTest, AFooterThatDoesNotFitResetsTheFile) {
       {"another file version", Footer(3, 2, d, K), 1},
       {"a bitfield that does not fit the file", Footer(3, 1, d, K), 3},
   };
+  // A footer of chunk size 1 whose bitfield fits the file exactly is no footer of ours either.
+  {
+    SCOPED_TRACE("chunk size 1 with a bitfield that fits");
+    temp.WriteFile("data.vrk", Pattern(d, 2) + std::string(d / 8, '\xFF') + Footer(3, 1, d, 1));
+    auto file = Open(d);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->IsComplete());
+    EXPECT_EQ(file->GetChunkSize(), K);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     temp.WriteFile("data.vrk", Pattern(d, 2) + std::string(c.bitfieldBytes, '\xFF') + c.footer);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
+
+#include "Corvanta/ByteOrder.h"
 
 #include "Corvanta/StorageHooks.h"
 #include "Corvanta/Test/FaultInjection.h"
@@ -45,6 +48,10 @@ TEST_F(StreamingLayerTest, TwoOpensShareOneHandle) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->streamingRecord->openCount, 2);
+  // Requests the layer does not answer never reach a lower layer with its record.
+  EXPECT_FALSE(File::SetPosition(first, 0, 0));
+  int64_t position = 0;
+  EXPECT_FALSE(File::GetPos(first, &position));
   EXPECT_TRUE(File::Close(first));
   std::string read;
   EXPECT_TRUE(ReadAll(second, 0, 100, &read));
@@ -261,6 +268,65 @@ TEST_F(StreamingLayerTest, FailedServersAreSwitchedOffAndAllDownFails) {
   EXPECT_EQ(GetManifestInfo()->PickServer({}), "");
   EXPECT_FALSE(ReadAll(handle, 0, 100, &read));
   EXPECT_FALSE(Storage::StreamingIsRangeLocal(handle, 0, 100));
+  EXPECT_TRUE(File::Close(handle));
+}
+
+// A partial file whose footer gives larger chunks is filled by its own chunks: the read stages the
+// whole chunk, stores it, and the next read of it asks nothing.
+TEST_F(StreamingLayerTest, AStoreOfLargerChunksIsFilledByItsOwnChunks) {
+  const std::string data = Network::Test::GenerateBody(300000, 10);
+  const uint32_t k = 65536;
+  std::string footer(24, '\0');
+  std::memcpy(footer.data(), "ptv3", 4);
+  ByteOrder::StoreLe32(footer.data() + 4, 3);
+  ByteOrder::StoreLe32(footer.data() + 8, 1);
+  ByteOrder::StoreLe64(footer.data() + 12, data.size());
+  ByteOrder::StoreLe32(footer.data() + 20, k);
+  temp.MakeFolder("root/files");
+  temp.WriteFile("root/files/a.vrk", std::string(data.size(), '\0') + std::string(1, '\0') + footer);
+  ASSERT_TRUE(Start({{"a.vrk", data}}));
+  File::Handle* handle = OpenStreamed("a.vrk");
+  std::string read;
+  ASSERT_TRUE(ReadAll(handle, 70000, 100, &read));
+  EXPECT_TRUE(read == data.substr(70000, 100));
+  const size_t requests = Requests("a.vrk");
+  EXPECT_EQ(requests, 1u);
+  ASSERT_TRUE(ReadAll(handle, 65536, 65536, &read));
+  EXPECT_TRUE(read == data.substr(65536, 65536));
+  EXPECT_EQ(Requests("a.vrk"), requests);
+  EXPECT_TRUE(File::Close(handle));
+}
+
+// With every slot of the chunk cache taken, a piece inside one chunk is staged in memory of its own.
+TEST_F(StreamingLayerTest, AFullChunkCacheFailsNoRead) {
+  const std::string data = Network::Test::GenerateBody(100000, 11);
+  ASSERT_TRUE(Start({{"a.vrk", data}}));
+  Storage::ChunkCache& cache = GetManifestInfo()->Tracker().Cache();
+  for (int32_t slot = 0; slot < Storage::ChunkCache::kSlots; ++slot) cache.SetUseForTest(slot, 1);
+  File::Handle* handle = OpenStreamed("a.vrk");
+  std::string read;
+  ASSERT_TRUE(ReadAll(handle, 20000, 10, &read));
+  EXPECT_EQ(read, data.substr(20000, 10));
+  EXPECT_TRUE(File::Close(handle));
+}
+
+// A long run of missing chunks is downloaded in pieces of at most 4 MiB, each stored as it comes.
+TEST_F(StreamingLayerTest, LongRunsAreFetchedInPiecesOfFourMegabytes) {
+  const std::string data = Network::Test::GenerateBody(10 << 20, 12);
+  ASSERT_TRUE(Start({{"a.vrk", data}}));
+  File::Handle* handle = OpenStreamed("a.vrk");
+  std::string read(data.size(), '\0');
+  uint32_t count = uint32_t(data.size());
+  ASSERT_TRUE(File::ReadAt(handle, read.data(), 0, &count));
+  EXPECT_TRUE(read == data);
+  size_t pieces = 0;
+  for (const Network::Test::RecordedRequest& r : server.Requests()) {
+    long long first = 0, last = 0;
+    if (r.path != "/files/a.vrk" || std::sscanf(r.Header("Range").c_str(), "bytes=%lld-%lld", &first, &last) != 2) continue;
+    EXPECT_LE(last - first + 1, 4 << 20);
+    ++pieces;
+  }
+  EXPECT_GE(pieces, 3u);
   EXPECT_TRUE(File::Close(handle));
 }
 
