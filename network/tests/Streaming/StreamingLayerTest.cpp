@@ -294,6 +294,12 @@ TEST_F(StreamingLayerTest, AStoreOfLargerChunksIsFilledByItsOwnChunks) {
   ASSERT_TRUE(ReadAll(handle, 65536, 65536, &read));
   EXPECT_TRUE(read == data.substr(65536, 65536));
   EXPECT_EQ(Requests("a.vrk"), requests);
+  // Whole 16 KiB pieces inside a larger chunk are pieces of that chunk too.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ReadAll(handle, 3 * 65536 + 16384, 32768, &read));
+    EXPECT_TRUE(read == data.substr(3 * 65536 + 16384, 32768));
+  }
+  EXPECT_EQ(Requests("a.vrk"), requests + 1);
   EXPECT_TRUE(File::Close(handle));
 }
 
