@@ -48,6 +48,17 @@ bool Normalise(const std::string& path, PathKey* out) {
   *out = PathKey::Of(normal);
   return true;
 }
+
+// An absolute path that normalising would leave as it is, but for its letter case: its normal key
+// is its own key (the hash and the order ignore case), so a miss of that key is the answer.
+bool IsNormalAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/' || path.back() == '/' || path.find('\\') != std::string::npos) return false;
+  const auto endsWith = [&path](const char* tail, size_t n) {
+    return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
+  };
+  return path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+         path.find("/../") == std::string::npos && !endsWith("/.", 2) && !endsWith("/..", 3);
+}
 }  // namespace
 
 int32_t PathRegistry::FindPathId(const char* path) {
@@ -60,6 +71,7 @@ int32_t PathRegistry::FindPathId(const char* path) {
     auto id = ids_.find(alias->second);
     return id != ids_.end() ? id->second : -1;
   }
+  if (IsNormalAbsolute(key.path)) return -1;
   PathKey normalKey;
   if (!Normalise(key.path, &normalKey)) return -1;
   auto id = ids_.find(normalKey);
