@@ -1,6 +1,7 @@
 // The process-wide manifest information: its tables, the listings of its folders and the choice
 // of servers.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
@@ -16,8 +17,8 @@ constexpr int32_t kDefaultRetries = 10;
 // At most this many eligible servers take part in one choice: the first ones, in order.
 constexpr size_t kCandidates = 5;
 
-std::mutex processMutex;
-ManifestInfo* processInfo = nullptr;  // guarded by processMutex; holds one reference
+std::mutex processMutex;                    // serialises making and releasing
+std::atomic<ManifestInfo*> processInfo{nullptr};  // holds one reference
 
 // The folder made absolute, with '/' separators and one trailing '/'; "" when it cannot be.
 std::string FolderOf(const char* directory) {
@@ -197,20 +198,20 @@ Manifests::ServerItem* ManifestInfo::FindServer(const std::string& name) {
 }
 
 ManifestInfo* GetManifestInfo() {
+  if (ManifestInfo* info = processInfo.load(std::memory_order_acquire)) return info;
   std::lock_guard<std::mutex> hold(processMutex);
-  if (!processInfo) {
-    processInfo = new ManifestInfo;
-    processInfo->AddRef();
-  }
-  return processInfo;
+  if (ManifestInfo* info = processInfo.load(std::memory_order_acquire)) return info;
+  auto* info = new ManifestInfo;
+  info->AddRef();
+  processInfo.store(info, std::memory_order_release);
+  return info;
 }
 
 void ReleaseManifestInfo() {
   ManifestInfo* info;
   {
     std::lock_guard<std::mutex> hold(processMutex);
-    info = processInfo;
-    processInfo = nullptr;
+    info = processInfo.exchange(nullptr, std::memory_order_acq_rel);
   }
   Lock::RefCounted::Release(info);
 }

@@ -14,15 +14,28 @@ constexpr uint32_t kPathRoom = 1024;
 std::atomic<uint64_t (*)(const char*)> pathHash{nullptr};
 }  // namespace
 
-PathKey PathKey::Of(const std::string& path) {
+PathKeyView PathKeyView::Of(const char* path) {
   auto hash = pathHash.load(std::memory_order_acquire);
-  return {hash ? hash(path.c_str()) : Hash::Fnv1a64Upper(path.c_str()), path};
+  return {hash ? hash(path) : Hash::Fnv1a64Upper(path), path};
 }
 
-bool operator<(const PathKey& a, const PathKey& b) {
-  if (a.hash != b.hash) return a.hash < b.hash;
-  // The hash is of the upper-cased text, so the text compares the same way.
-  return String::CompareNoCase(a.path.c_str(), b.path.c_str()) < 0;
+PathKey PathKey::Of(const std::string& path) { return {PathKeyView::Of(path.c_str()).hash, path}; }
+
+namespace {
+// By the hash, then by the text: the hash is of the upper-cased text, so the text compares the
+// same way, without regard to case.
+int Compare(uint64_t hashA, const char* a, uint64_t hashB, const char* b) {
+  if (hashA != hashB) return hashA < hashB ? -1 : 1;
+  return String::CompareNoCase(a, b);
+}
+}  // namespace
+
+bool operator<(const PathKey& a, const PathKey& b) { return Compare(a.hash, a.path.c_str(), b.hash, b.path.c_str()) < 0; }
+bool PathKeyLess::operator()(const PathKey& a, const PathKeyView& b) const {
+  return Compare(a.hash, a.path.c_str(), b.hash, b.path) < 0;
+}
+bool PathKeyLess::operator()(const PathKeyView& a, const PathKey& b) const {
+  return Compare(a.hash, a.path, b.hash, b.path.c_str()) < 0;
 }
 
 int32_t PathRegistry::GetPathId(const char* path) {
@@ -63,14 +76,15 @@ bool IsNormalAbsolute(const std::string& path) {
 
 int32_t PathRegistry::FindPathId(const char* path) {
   if (!path) return -1;
-  const PathKey key = PathKey::Of(path);
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (ids_.empty()) return -1;
-  if (auto id = ids_.find(key); id != ids_.end()) return id->second;
-  if (auto alias = aliases_.find(key); alias != aliases_.end()) {
+  const PathKeyView view = PathKeyView::Of(path);
+  if (auto id = ids_.find(view); id != ids_.end()) return id->second;
+  if (auto alias = aliases_.find(view); alias != aliases_.end()) {
     auto id = ids_.find(alias->second);
     return id != ids_.end() ? id->second : -1;
   }
+  const PathKey key{view.hash, path};
   if (IsNormalAbsolute(key.path)) return -1;
   PathKey normalKey;
   if (!Normalise(key.path, &normalKey)) return -1;

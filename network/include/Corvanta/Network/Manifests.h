@@ -112,6 +112,18 @@ struct PathKey {
   static PathKey Of(const std::string& path);
   friend bool operator<(const PathKey& a, const PathKey& b);
 };
+// A key to look up without copying the path; the maps of keys take it as it is.
+struct PathKeyView {
+  uint64_t hash;
+  const char* path;
+  static PathKeyView Of(const char* path);
+};
+struct PathKeyLess {
+  using is_transparent = void;
+  bool operator()(const PathKey& a, const PathKey& b) const { return a < b; }
+  bool operator()(const PathKey& a, const PathKeyView& b) const;
+  bool operator()(const PathKeyView& a, const PathKey& b) const;
+};
 
 // Ids for local paths: 0, 1, 2 ... in the order distinct paths are first seen. A path is made
 // absolute, one trailing separator dropped and the whole turned to lower case, so that letter
@@ -130,8 +142,8 @@ class PathRegistry {
 
  private:
   std::recursive_mutex mutex_;
-  std::map<PathKey, PathKey> aliases_;   // guarded by mutex_: as asked -> normalised
-  std::map<PathKey, int32_t> ids_;       // guarded by mutex_: normalised -> id
+  std::map<PathKey, PathKey, PathKeyLess> aliases_;  // guarded by mutex_: as asked -> normalised
+  std::map<PathKey, int32_t, PathKeyLess> ids_;      // guarded by mutex_: normalised -> id
   bool closed_ = false;                  // guarded by mutex_
 };
 
