@@ -67,9 +67,8 @@ uint8_t Information(Layer* self, Request* request) {
   }
   StreamedHandle* handle = AsStreamed(request->handle);
   if (!handle) return File::PassDown(self, request);
-  if (ManifestInfo* manifest = GetManifestInfo())
-    if (const Manifests::FileItem* item = manifest->FindActiveFile(handle->record.pathId))
-      handle->info.size = uint64_t(item->size);
+  // The record took the item's size when the handle was made; items do not change while streaming
+  // is on, and the handle is shared by every thread that opened the file.
   request->info = &handle->info;
   return 1;
 }
