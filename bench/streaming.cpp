@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
   const std::string source = temp + "/source", root = temp + "/root";
   if (::mkdir(source.c_str(), 0700) != 0 || ::mkdir(root.c_str(), 0700) != 0) Die("cannot make folders");
 
-  const std::vector<Test::ArchiveMember> members = Test::MakeMembers(size, 17);
+  // A third of the members is text, which compresses to almost nothing: the archive takes the size.
+  const std::vector<Test::ArchiveMember> members = Test::MakeMembers(size / 2 * 3, 17);
   const std::string archivePath = source + "/data.vrk";
   std::string error;
   if (!Test::WriteTestArchive(archivePath, members, &error)) Die(error);
