@@ -1,10 +1,13 @@
 // The HTTP source of a streamed file: its ranges downloaded from a server the manifest picks.
+#include <cstdint>
+
 #include "Corvanta/Network/Manifests.h"
 #include "Corvanta/Network/Storage.h"
 
 namespace Corvanta::Storage {
 
 bool HttpSource::Fetch(void* buffer, uint64_t offset, uint64_t length) {
+  if (offset > uint64_t(INT64_MAX) || length > uint64_t(INT64_MAX) || fileSize_ > uint64_t(INT64_MAX)) return false;
   Streaming::ManifestInfo* info = Streaming::GetManifestInfo();
   Lock::RefPtr<Streaming::ManifestInfo> hold(info);
   Streaming::Transport::TransportRequest request;
@@ -17,7 +20,6 @@ bool HttpSource::Fetch(void* buffer, uint64_t offset, uint64_t length) {
     request.layout = item->layout.get();
   }
   request.attempts = info->GetMaxRetry(request.location.str(), pathId_);
-  if (offset > uint64_t(INT64_MAX) || length > uint64_t(INT64_MAX) || fileSize_ > uint64_t(INT64_MAX)) return false;
   const bool fetched = Streaming::Transport::DownloadURLDispatch(&request, buffer, int64_t(fileSize_), int64_t(offset),
                                                                  int64_t(length));
   if (!fetched) info->DeactivateServers(request.location.str(), pathId_);

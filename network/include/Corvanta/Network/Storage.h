@@ -143,7 +143,7 @@ class BackingStore : public StorageSource, public RangeStore {
   using StorageSource::StorageSource;
 };
 
-// Where bytes of PartialChunkTracker counts wait while no partial file of that name is open.
+// The byte ranges written into chunks that are not whole yet (Storage/PartialChunkTracker.h).
 class PartialChunkTracker;
 
 // What both forms of partial file share: the bitfield, the lock and the byte ranges of chunks
@@ -252,7 +252,7 @@ class PartialFile final : public PartialFileBase {
   uint8_t loadedMd5_[16] = {};
   bool changedSinceLoad_ = false;  // created or reset: the bits differ from any on disk
   bool open_ = false;
-  bool completeAtCreation_ = false;
+  bool completeAtCreation_ = false;  // a plain copy of the whole file was found and taken over
 };
 
 // The split form: the data file at its plain size and "<name>.meta".
@@ -435,7 +435,7 @@ class StorageTracker {
  private:
   std::recursive_mutex mutex_;
   std::map<int32_t, TrackedFile*> files_;  // guarded by mutex_
-  std::atomic<bool> stopped_{false};
+  std::atomic<bool> stopped_{false};  // what a worker thread would watch; none is started
   ChunkCache cache_;
 };
 
