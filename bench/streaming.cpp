@@ -27,7 +27,7 @@
 #include "Corvanta/Network/Streaming.h"
 #include "Corvanta/Network/Test/TestArchive.h"
 #include "Corvanta/Network/Transport.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Workloads.h"
 

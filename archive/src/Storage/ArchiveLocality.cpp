@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
-#include "Corvanta/StorageHooks.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/Test/StorageTesting.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Delta/Delta.h"
 #include "IO/IOHandle.h"
 #include "Registry/Registry.h"
-#include "Storage/StorageTesting.h"
 
 namespace Corvanta::Storage {
 namespace {

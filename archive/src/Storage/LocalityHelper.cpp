@@ -2,8 +2,8 @@
 // and the source over an open IO handle.
 #include <algorithm>
 
-#include "Corvanta/StorageHooks.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOHandle.h"
 #include "Registry/Registry.h"
 

@@ -1,7 +1,8 @@
 // Locality of archived files and of logical ranges of their data, with a fake streaming storage.
-#include <Corvanta/StorageHooks.h>
+#include <Corvanta/Archive/StorageHooks.h>
+#include <Corvanta/Archive/Test/StorageTesting.h>
+#include <Corvanta/Archive/VarkoIO.h>
 #include <Corvanta/Test/TempDir.h>
-#include <Corvanta/VarkoIO.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,6 @@
 #include "Registry/Registry.h"
 #include "Registry/RegistryFixture.h"
 #include "Storage/FakeStreaming.h"
-#include "Storage/StorageTesting.h"
 #include "TestData.h"
 
 namespace Storage = Corvanta::Storage;

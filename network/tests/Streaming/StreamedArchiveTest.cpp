@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Corvanta/Network/Test/TestArchive.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "helpers/StreamingFixture.h"
 
 namespace Corvanta::Streaming {

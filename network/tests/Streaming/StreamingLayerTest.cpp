@@ -10,7 +10,7 @@
 
 #include "Corvanta/ByteOrder.h"
 
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Streaming/StreamingInternal.h"
 #include "helpers/StreamingFixture.h"

@@ -6,8 +6,8 @@
 
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Network/Test/TestServer.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 
 namespace Corvanta::Network::Test {
 

@@ -23,7 +23,7 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/FileStack.h"
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/StorageHooks.h"
 
 namespace Corvanta::Storage {
 
