@@ -127,11 +127,17 @@ struct TestServer::State {
   }
 
   // The fault of the path for this request, counting it down.
-  Fault TakeFault(const std::string& path) {
+  Fault TakeFault(const httplib::Request& req) {
     std::lock_guard<std::mutex> hold(mutex);
-    auto it = faults.find(path);
+    auto it = faults.find(req.path);
     if (it == faults.end()) return Fault{};
     Fault fault = it->second;
+    if (fault.onlyWithTheFlip && req.has_header("Range")) {
+      int64_t first = 0, last = 0;
+      if (!ParseRange(req.get_header_value("Range"), INT64_MAX, &first, &last) || fault.flipByteAt < first ||
+          fault.flipByteAt > last)
+        return Fault{};
+    }
     if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
     return fault;
   }
@@ -160,7 +166,7 @@ void TestServer::State::Handle(const httplib::Request& req, httplib::Response& r
   Record(req);
   // The library would answer ranges itself; this server answers them, faults included.
   const_cast<httplib::Request&>(req).ranges.clear();
-  Fault fault = TakeFault(req.path);
+  Fault fault = TakeFault(req);
   if (fault.answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.answerDelayMs));
   if (fault.stallBeforeAnswer && !Stall()) {
     res.status = 503;
