@@ -349,4 +349,19 @@ TEST_F(StreamedInstall, WithTheServerDownFailsWithTheDownloadErrorAndCommitsNoth
   }
 }
 
+// A refused manifest stops the start-up, saying which line, before anything is installed.
+TEST_F(StreamedInstall, ARefusedManifestStopsTheStartUp) {
+  const fs::path manifest = work_ / "refused.manifest";
+  std::ofstream(manifest, std::ios::binary) << "server=loopback\r\n\tlocation=" << server_.Url("/parts")
+                                             << "/\r\nfile=x\r\n\tname=x.vrk\r\n\tpath=../outside\r\n\tsize=10\r\n";
+  const ProgramRun run = Install("refused", manifest);
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("Streaming could not be switched on: the streaming manifest '" + manifest.string() +
+                            "', line 3: the path of 'x' leaves the streaming folder."),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(Destination("refused")));
+  EXPECT_EQ(server_.Requests().size(), 0u);
+}
+
 }  // namespace
