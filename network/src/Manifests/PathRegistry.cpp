@@ -1,6 +1,7 @@
 // The path registry: a small id for every local path, by its normalised form.
 #include <atomic>
 #include <cctype>
+#include <string_view>
 
 #include "Corvanta/File.h"
 #include "Corvanta/Hash.h"
@@ -64,13 +65,13 @@ bool Normalise(const std::string& path, PathKey* out) {
 
 // An absolute path that normalising would leave as it is, but for its letter case: its normal key
 // is its own key (the hash and the order ignore case), so a miss of that key is the answer.
-bool IsNormalAbsolute(const std::string& path) {
-  if (path.empty() || path[0] != '/' || path.back() == '/' || path.find('\\') != std::string::npos) return false;
+bool IsNormalAbsolute(std::string_view path) {
+  if (path.empty() || path[0] != '/' || path.back() == '/' || path.find('\\') != std::string_view::npos) return false;
   const auto endsWith = [&path](const char* tail, size_t n) {
     return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
   };
-  return path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
-         path.find("/../") == std::string::npos && !endsWith("/.", 2) && !endsWith("/..", 3);
+  return path.find("//") == std::string_view::npos && path.find("/./") == std::string_view::npos &&
+         path.find("/../") == std::string_view::npos && !endsWith("/.", 2) && !endsWith("/..", 3);
 }
 }  // namespace
 
@@ -84,8 +85,9 @@ int32_t PathRegistry::FindPathId(const char* path) {
     auto id = ids_.find(alias->second);
     return id != ids_.end() ? id->second : -1;
   }
+  // A path that is not in the manifest costs this look-up and no copy of it.
+  if (IsNormalAbsolute(path)) return -1;
   const PathKey key{view.hash, path};
-  if (IsNormalAbsolute(key.path)) return -1;
   PathKey normalKey;
   if (!Normalise(key.path, &normalKey)) return -1;
   auto id = ids_.find(normalKey);
