@@ -129,7 +129,8 @@ bool AddEnciphered(ArchiveHandle handle, const std::string& scratch, const Entry
   return ok;
 }
 
-bool WriteArchive(const std::string& folder, const Archive& archive, std::string* error) {
+// rawChunkSize above 0: format version 3 with an MD5 after every raw chunk of that size.
+bool WriteArchive(const std::string& folder, const Archive& archive, std::string* error, uint32_t rawChunkSize = 0) {
   const std::string path = folder + "/" + archive.fileName;
   const std::string staged = path + ".partial-" + std::to_string(::getpid());
   (void)::unlink(staged.c_str());  // a leftover of an earlier run that was cut off
@@ -137,6 +138,10 @@ bool WriteArchive(const std::string& folder, const Archive& archive, std::string
   // The sector size of the archives the installer makes, so that entries copied block by block
   // ("vrkcopy") keep their stored sectors.
   settings.sectorSize = kSectorSize;
+  if (rawChunkSize > 0) {
+    settings.formatVersion = 3;
+    settings.rawChunkSize = rawChunkSize;
+  }
   ArchiveHandle handle = 0;
   if (!VrkPack::CreateArchive(staged, settings, &handle, error)) return false;
   for (const Entry& entry : archive.entries) {
@@ -342,6 +347,15 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
   archives->push_back(std::move(extras));
   archives->push_back(std::move(update));
   return true;
+}
+
+bool BuildStreamedData(const Sources& sources, const std::string& folder, std::string* error) {
+  std::vector<Archive> archives;
+  if (!Describe(sources, &archives, error)) return false;
+  for (const Archive& archive : archives)
+    if (archive.fileName == kDataArchive) return WriteArchive(folder, archive, error, kStreamedRawChunkSize);
+  *error = std::string("no archive ") + kDataArchive;
+  return false;
 }
 
 bool Build(const Sources& sources, const std::string& folder, std::string* error) {

@@ -48,6 +48,11 @@ struct Archive {
 // Describe, then each archive written into the folder (which must exist).
 [[nodiscard]] bool Build(const Sources& sources, const std::string& folder, std::string* error);
 
+// The data archive as it is streamed: the same entries in format version 3 with an MD5 after
+// every raw chunk of kStreamedRawChunkSize bytes, written into the folder (which must exist).
+constexpr uint32_t kStreamedRawChunkSize = 16384;
+[[nodiscard]] bool BuildStreamedData(const Sources& sources, const std::string& folder, std::string* error);
+
 // The made contents, for the tools and the tests that check what the file list names.
 Bytes LevelsUpdate(const Bytes& levels);  // the level list after the update
 Bytes Maps();                             // the map data as first installed

@@ -12,8 +12,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_demo_product --product DIR --payload DIR --game FILE (--out DIR | --list)\n"
-               "       writes the demo product's archives into DIR, or lists their entries\n");
+               "usage: make_demo_product --product DIR --payload DIR --game FILE (--out DIR [--streamed-data] | --list)\n"
+               "       writes the demo product's archives into DIR (with --streamed-data only the data\n"
+               "       archive, in the streamed form: version 3 with raw-chunk MD5s), or lists their entries\n");
   return 2;
 }
 
@@ -22,7 +23,7 @@ int Usage() {
 int main(int argc, char** argv) {
   DemoTools::Product::Sources sources;
   std::string out;
-  bool list = false;
+  bool list = false, streamed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     else if (option == "--game" && hasValue) sources.game = argv[++i];
     else if (option == "--out" && hasValue) out = argv[++i];
     else if (option == "--list") list = true;
+    else if (option == "--streamed-data") streamed = true;
     else return Usage();
   }
   if (sources.product.empty() || sources.payload.empty() || sources.game.empty() || out.empty() == !list)
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
       }
     return 0;
   }
-  if (!DemoTools::Product::Build(sources, out, &error)) {
+  if (!(streamed ? DemoTools::Product::BuildStreamedData(sources, out, &error)
+                 : DemoTools::Product::Build(sources, out, &error))) {
     std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
     return 1;
   }

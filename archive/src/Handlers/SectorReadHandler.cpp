@@ -213,8 +213,8 @@ bool SectorReadHandler::LoadTables(bool checkTables) {
   if (checkTables && owner_->archive && owner_->archive->io) {
     const uint32_t at = sectorTable_[sectorCount_];
     const uint32_t end = sectorTable_[0] >= (sectorCount_ + 2) * 4 ? sectorTable_[sectorCount_ + 1] : at;
-    Corvanta::Storage::IsLogicalLocalHelper local{Corvanta::Storage::LocalityHelper::HSFileSource(owner_->archive->io)};
-    if (end > at && !local.IsLocal(basePosition_ + at, end - at)) return false;
+    if (end > at && !Corvanta::Storage::IsLogicalRangeLocal(owner_->archive->io, basePosition_ + at, end - at))
+      return false;
   }
   if (!InitializeChecksumTable()) return false;
   owner_->readEntry = CallReadData;

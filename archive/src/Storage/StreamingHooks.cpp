@@ -14,10 +14,10 @@ class TrackedRef {
   ~TrackedRef() { ReleaseTrackedFile(tracked_); }
   TrackedRef(const TrackedRef&) = delete;
   TrackedRef& operator=(const TrackedRef&) = delete;
-  TrackedFile* get() const { return tracked_; }
+  StreamedFile* get() const { return tracked_; }
 
  private:
-  TrackedFile* tracked_;
+  StreamedFile* tracked_;
 };
 }  // namespace
 
@@ -27,13 +27,13 @@ const StreamingHooks* SetStreamingHooks(const StreamingHooks* hooks) {
 
 bool StreamingIsOn() { return installed.load(std::memory_order_acquire) != nullptr; }
 
-TrackedFile* AcquireTrackedFile(File::Handle* file) {
+StreamedFile* AcquireTrackedFile(File::Handle* file) {
   const StreamingHooks* hooks = installed.load(std::memory_order_acquire);
   if (!hooks || !file || !hooks->acquireTrackedFile) return nullptr;
   return hooks->acquireTrackedFile(file);
 }
 
-void ReleaseTrackedFile(TrackedFile* file) {
+void ReleaseTrackedFile(StreamedFile* file) {
   if (!file) return;
   // A tracked file was handed out, so hooks were installed; they stay valid while it lives.
   const StreamingHooks* hooks = installed.load(std::memory_order_acquire);

@@ -17,7 +17,7 @@
 
 namespace StorageTest {
 
-class FakeStorageFile final : public Corvanta::Storage::PartialFileBase {
+class FakeStorageFile final : public Corvanta::Storage::RangeStore {
  public:
   bool IsRangeLocal(uint64_t offset, uint64_t length) override {
     asked.emplace_back(offset, length);
@@ -86,7 +86,7 @@ class FakeStreaming {
   // Makes the core file a streamed file; with a storage file when `withStorage`.
   FakeStorageFile* Track(Corvanta::File::Handle* file, bool withStorage) {
     auto& entry = files_[file];
-    entry.tracked = std::make_unique<Corvanta::Storage::TrackedFile>();
+    entry.tracked = std::make_unique<Corvanta::Storage::StreamedFile>();
     entry.storage.reset(withStorage ? new FakeStorageFile : nullptr);
     entry.tracked->backingStore = entry.storage.get();
     return entry.storage.get();
@@ -100,20 +100,20 @@ class FakeStreaming {
 
  private:
   struct Entry {
-    std::unique_ptr<Corvanta::Storage::TrackedFile> tracked;
+    std::unique_ptr<Corvanta::Storage::StreamedFile> tracked;
     std::unique_ptr<FakeStorageFile> storage;
   };
   static FakeStreaming*& Current() {
     static FakeStreaming* current = nullptr;
     return current;
   }
-  static Corvanta::Storage::TrackedFile* Acquire(Corvanta::File::Handle* file) {
+  static Corvanta::Storage::StreamedFile* Acquire(Corvanta::File::Handle* file) {
     auto it = Current()->files_.find(file);
     if (it == Current()->files_.end()) return nullptr;
     it->second.tracked->refCount.fetch_add(1);
     return it->second.tracked.get();
   }
-  static void Release(Corvanta::Storage::TrackedFile* file) { file->refCount.fetch_sub(1); }
+  static void Release(Corvanta::Storage::StreamedFile* file) { file->refCount.fetch_sub(1); }
 
   Corvanta::Storage::StreamingHooks hooks_{Acquire, Release};
   const Corvanta::Storage::StreamingHooks* previous_ = nullptr;

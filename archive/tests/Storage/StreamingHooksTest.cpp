@@ -65,7 +65,7 @@ TEST(StorageHooks, StreamedFilesAndWritableStorage) {
   EXPECT_FALSE(Storage::HasWritableStorage(&plainFile));
   EXPECT_EQ(streaming.Outstanding(), 0);
 
-  Storage::TrackedFile* tracked = Storage::AcquireTrackedFile(&streamedFile);
+  Storage::StreamedFile* tracked = Storage::AcquireTrackedFile(&streamedFile);
   ASSERT_NE(tracked, nullptr);
   EXPECT_EQ(streaming.Outstanding(), 1);
   Storage::ReleaseTrackedFile(tracked);

@@ -62,9 +62,16 @@ constexpr uint32_t kPreallocateWritten = 3;        // reached by writing zeros (
 constexpr uint32_t kPreallocateFast = 4;
 constexpr uint32_t kPreallocateCancelled = 5;
 
+// The streaming layer's record of a streamed file (the network library defines it).
+struct StreamedFileRecord;
+
 // The open-file record of a layer. Each layer derives its own record from it; callers only pass
 // the pointer back.
-struct Handle {};
+struct Handle {
+  // Set only in the handles of the streaming layer, so that a streamed handle is told from any
+  // other layer's without a lookup; null in every other record.
+  StreamedFileRecord* streamingRecord = nullptr;
+};
 
 // Open-mode bits.
 constexpr uint32_t kModeRead = 0x0001;
@@ -81,6 +88,9 @@ constexpr uint32_t kModeExisting = 0x1000;         // never create
 constexpr uint32_t kModePreallocateFast = 0x2000;
 constexpr uint32_t kModePreallocateSlow = 0x4000;
 constexpr uint32_t kModeOwnerOnly = 0x8000;        // a file this open creates gets 0600, not 0666 (umask applies)
+// Streaming layer: keep a streamed file as a split partial file (data and ".meta" apart). The layer
+// clears it before a request goes down; no other layer sees it.
+constexpr uint32_t kModeSplitPartial = 0x10000;
 // The modes the system uses.
 constexpr uint32_t kModeReadExisting = 0x1001;
 constexpr uint32_t kModeReadWriteExisting = 0x100F;

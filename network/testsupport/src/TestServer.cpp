@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,14 @@ struct TestServer::State {
   uint64_t releases = 0;                                              // GUARDED_BY(mutex)
   std::map<std::string, std::shared_ptr<const std::string>> blobs;    // GUARDED_BY(mutex)
   std::vector<std::pair<std::string, std::string>> folders;           // GUARDED_BY(mutex)
+  // Files of the folders as last read, kept while their size and time stay: a large file is not
+  // read again for every range asked of it.
+  struct CachedFile {
+    int64_t size;
+    int64_t timeNs;
+    std::shared_ptr<const std::string> data;
+  };
+  std::map<std::string, CachedFile> folderFiles;  // GUARDED_BY(mutex)
   std::map<std::string, Fault> faults;                                // GUARDED_BY(mutex)
   std::vector<RecordedRequest> requests;                              // GUARDED_BY(mutex)
   std::map<std::string, int64_t> bytesSent;                           // GUARDED_BY(mutex)
@@ -101,21 +110,34 @@ struct TestServer::State {
         continue;
       std::string name = path.substr(prefix.size() + 1);
       if (name.find('/') != std::string::npos || name == "." || name == "..") return nullptr;
-      std::ifstream in(folder + "/" + name, std::ios::binary);
+      const std::string file = folder + "/" + name;
+      struct stat info {};
+      if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+      const int64_t timeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+      CachedFile& cached = folderFiles[file];
+      if (cached.data && cached.size == int64_t(info.st_size) && cached.timeNs == timeNs) return cached.data;
+      std::ifstream in(file, std::ios::binary);
       if (!in) return nullptr;
       std::ostringstream text;
       text << in.rdbuf();
-      return std::make_shared<const std::string>(text.str());
+      cached = {int64_t(info.st_size), timeNs, std::make_shared<const std::string>(text.str())};
+      return cached.data;
     }
     return nullptr;
   }
 
   // The fault of the path for this request, counting it down.
-  Fault TakeFault(const std::string& path) {
+  Fault TakeFault(const httplib::Request& req) {
     std::lock_guard<std::mutex> hold(mutex);
-    auto it = faults.find(path);
+    auto it = faults.find(req.path);
     if (it == faults.end()) return Fault{};
     Fault fault = it->second;
+    if (fault.onlyWithTheFlip && req.has_header("Range")) {
+      int64_t first = 0, last = 0;
+      if (!ParseRange(req.get_header_value("Range"), INT64_MAX, &first, &last) || fault.flipByteAt < first ||
+          fault.flipByteAt > last)
+        return Fault{};
+    }
     if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
     return fault;
   }
@@ -144,7 +166,7 @@ void TestServer::State::Handle(const httplib::Request& req, httplib::Response& r
   Record(req);
   // The library would answer ranges itself; this server answers them, faults included.
   const_cast<httplib::Request&>(req).ranges.clear();
-  Fault fault = TakeFault(req.path);
+  Fault fault = TakeFault(req);
   if (fault.answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.answerDelayMs));
   if (fault.stallBeforeAnswer && !Stall()) {
     res.status = 503;

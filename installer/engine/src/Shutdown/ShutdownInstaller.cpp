@@ -16,6 +16,7 @@
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Network/Streaming.h"
 #include "Corvanta/Process.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
@@ -92,12 +93,15 @@ void ShutdownInstaller() {
   // run's own folder, made fresh and private. Its lock file goes first: the lock itself is held
   // until the process ends.
   const std::string& temp = GetTempDataFolder();
-  if (temp.empty()) return;
-  if (char* real = ::realpath(PathToPosix(temp).c_str(), nullptr)) {
-    (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(real).c_str());  // always OK
-    ListFolderForDeletion(real);
-    std::free(real);
+  if (!temp.empty()) {
+    if (char* real = ::realpath(PathToPosix(temp).c_str(), nullptr)) {
+      (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(real).c_str());  // always OK
+      ListFolderForDeletion(real);
+      std::free(real);
+    }
   }
+  // Last: every archive is closed by now, and the partial files save their bits as they close.
+  Streaming::StreamingShutdown();
 }
 
 }  // namespace Corvanta::Installer

@@ -22,6 +22,7 @@
 #include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Network/Streaming.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "StartUp/StartUpInternal.h"
@@ -95,6 +96,7 @@ class StartUpRun {
  private:
   bool ParseArguments();
   void FindFolders();
+  bool StartStreaming();
   bool LoadProductFiles();
   bool CheckTemporarySpace();
   bool ChooseAutostartFolder();
@@ -130,6 +132,16 @@ void StartUpRun::FindFolders() {
   const std::string tomes = InstallerGetOption(kOptionTomes);
   bootstrapFolder_ = StringEnsureTrailingChar(PathToWindows(tomes.empty() ? FolderPart(bundle) : tomes), '\\');
   SetBootstrapPath(bootstrapFolder_.c_str());
+}
+
+// With the setting, the archives the manifest names may be streamed: on before any archive opens.
+bool StartUpRun::StartStreaming() {
+  bool started = false;
+  std::string error;
+  if (Streaming::StartStreamingFromSettings(PathToPosix(bootstrapFolder_).c_str(), &started, &error)) return true;
+  ShowFailure({InstallerStatus::MakeError("Streaming could not be switched on: " + error + ".")},
+              StartUp::kUnableToStartUp, StartUp::kOK);
+  return false;
 }
 
 bool StartUpRun::LoadProductFiles() {
@@ -259,6 +271,7 @@ bool StartUpRun::Run() {
   Symbols.SetDefault("SiblingArchive", "<sibling archive is deprecated -- use internal archive>");
   if (!ParseArguments()) return false;
   FindFolders();
+  if (!StartStreaming()) return false;
 
   InstallerTomeSymbolTable tomes;
   FillTomeSymbolTable(tomes, bootstrapFolder_);

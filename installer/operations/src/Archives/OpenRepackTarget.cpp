@@ -10,6 +10,7 @@
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Network/Streaming.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -96,10 +97,11 @@ InstallerStatus OpenRepackTarget::Validate() {
     if (size_ == -1)
       return InstallerStatus::MakeWarning(
           FormatString("No size was given for \"%s\". (OpenRepackTarget::Validate)", container.c_str()));
-    // This installer never streams its data.
-    return InstallerStatus::MakeError(FormatString(
-        "Stream tag for \"%s\" encountered and Installer is not streaming ready. (OpenRepackTarget::Validate)",
-        container.c_str()));
+    if (!Streaming::StreamingIsEnabled())
+      return InstallerStatus::MakeError(FormatString(
+          "Stream tag for \"%s\" encountered and Installer is not streaming ready. (OpenRepackTarget::Validate)",
+          container.c_str()));
+    return uninstall_.ValidateForFile();
   }
   if (type_ == kTypeNone)
     return InstallerStatus::MakeError(

@@ -2,6 +2,7 @@
 // repack pipeline's builder, and the refusal of a target scope inside another one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Corvanta/Installer/Operations/Archives.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Network/Streaming.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OperationsRegistration.h"
 
@@ -186,6 +188,20 @@ TEST_F(RepackTargetScopeTest, ValidateRefusesWhatCannotBeBuilt) {
     EXPECT_EQ(result.level, c.level);
     EXPECT_EQ(result.message, c.message);
   }
+}
+
+// With streaming on, a streaming type with a size passes on to the uninstall rule's check.
+TEST_F(RepackTargetScopeTest, ValidateOfAStreamingTypeAsksWhetherStreamingIsOn) {
+  std::atomic<bool>& enabled = Corvanta::Streaming::StreamingSwitches().enabled;
+  enabled.store(true);
+  InstallerStatus sized = Make({"type", "streamvrk", "container", "Data\\a.vrk", "size", "10"})->Validate();
+  InstallerStatus folderRule =
+      Make({"type", "migratevrk", "container", "Data\\a.vrk", "size", "10", "uninstall", "recursive"})->Validate();
+  InstallerStatus unsized = Make({"type", "streamvrk", "container", "Data\\a.vrk"})->Validate();
+  enabled.store(false);
+  EXPECT_EQ(sized.level, InstallerStatus::kSuccess) << sized.message;
+  EXPECT_EQ(folderRule.message, (UninstallInfo{UninstallInfo::recursive, ""}.ValidateForFile().message));
+  EXPECT_EQ(unsized.level, InstallerStatus::kWarning);
 }
 
 // Each phase after validation builds a fresh target from the element; only the conflict phase

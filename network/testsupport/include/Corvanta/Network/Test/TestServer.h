@@ -24,6 +24,8 @@ struct Fault {
   int64_t declareExtraBytes = 0;   // Content-Length longer than the body sent, then the connection closes
   int64_t dropAfterBytes = -1;     // the connection closes after this many body bytes
   int64_t flipByteAt = -1;         // this byte of the resource is sent inverted
+  bool onlyWithTheFlip = false;    // with flipByteAt: a request whose range misses that byte is
+                                   //   answered plainly and does not count towards times
   bool stallBeforeAnswer = false;  // no answer at all until ReleaseStalls (or Stop)
   int32_t answerDelayMs = 0;       // the answer waits this long
   int64_t stallAfterBytes = -1;    // the body stops after this many bytes until ReleaseStalls
