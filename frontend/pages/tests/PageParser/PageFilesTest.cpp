@@ -53,6 +53,18 @@ TEST_F(PagesParser, FilesBecomePages) {
   }
 }
 
+TEST_F(PagesParser, ABackdropGoesBackOnceWhenThePageIsParsedAgain) {
+  Write("back_320x200.png", "");
+  ASSERT_EQ(Load(R"(<page backdrop="back_320x200.png"/>)").level, InstallerStatus::kSuccess);
+  auto* first = static_cast<FakeImage*>(ui.Backdrop());
+  ASSERT_NE(first, nullptr);
+  // The clear gives it back; the backdrop attribute then finds none to give back.
+  ASSERT_EQ(LoadPage(ui, "p.xml").level, InstallerStatus::kSuccess);
+  EXPECT_EQ(ui.Backdrop(), first);
+  EXPECT_EQ(first->releases, 1);
+  EXPECT_EQ(first->Held(), 1);
+}
+
 TEST_F(PagesParser, AFailingPreparationOrResolutionLeavesThePageAsItWas) {
   ASSERT_EQ(Load(R"(<static_text label="first"/>)").level, InstallerStatus::kSuccess);
   const std::string first = ui.CurrentPage();
