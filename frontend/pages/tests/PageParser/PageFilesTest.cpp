@@ -114,6 +114,38 @@ TEST_F(PagesParser, ConditionsGateWidgetsButNotLaunchesAndPreloads) {
   EXPECT_EQ(std::count(locator.asked.begin(), locator.asked.end(), "early.dat"), 1);
 }
 
+TEST_F(PagesParser, ConditionalBlocksStayBalanced) {
+  Installer::Symbols.Set("PageTestKey", "PageTestOn");
+  Installer::TheConditions.SetCondition("PageTestOn", true);
+  struct Case {
+    const char* name;
+    const char* elements;
+    const char* labels;  // of the widgets made, in order
+    int32_t level;
+  } cases[] = {
+      {"a condition through the symbols", R"(<if true_condition="{PageTestKey}"><static_text label="a"/></if>)", "a",
+       InstallerStatus::kSuccess},
+      {"else of a true block", R"(<if true_condition="PageTestOn"><static_text label="a"/><else>
+         <static_text label="b"/></else><static_text label="c"/></if><static_text label="d"/>)",
+       "acd", InstallerStatus::kSuccess},
+      {"nested false inside true", R"(<if true_condition="PageTestOn"><if false_condition="PageTestOn">
+         <static_text label="a"/></if><static_text label="b"/></if>)",
+       "b", InstallerStatus::kSuccess},
+      {"an unknown condition attribute skips its block only",
+       R"(<if glow="PageTestOn"><static_text label="a"/></if><static_text label="b"/>)", "b",
+       InstallerStatus::kError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.elements).level, c.level);
+    std::string labels;
+    for (const auto& widget : ui.Widgets()) labels += widget->label;
+    EXPECT_EQ(labels, c.labels);
+  }
+  Installer::TheConditions.SetCondition("PageTestOn", false);
+  Installer::Symbols.Clear();
+}
+
 TEST_F(PagesParser, OverlaysMoveTheirWidgetsByTheirOwnPositionOnly) {
   WritePage("inner.xml", R"(<static_text label="c" position="1,2"/>)");
   WritePage("outer.xml", R"(<static_text label="b" position="5,5"/><overlay page="inner.xml" position="100,200"/>)");
