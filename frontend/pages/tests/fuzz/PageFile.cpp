@@ -138,6 +138,11 @@ struct Ground {
     F::Testing::SetInstallStarter([](const char*) {});
     F::InstallPageParser();
   }
+  // The folder goes with the run.
+  ~Ground() {
+    for (const char* name : {"p.xml", "pic.png", "show.png", "other.xml"}) ::unlink((locator.root + "/" + name).c_str());
+    ::rmdir(locator.root.c_str());
+  }
 };
 
 }  // namespace
