@@ -31,7 +31,11 @@ uint32_t InstallerUI::CpuCount() const {
   return cpuCount_;
 }
 
-bool InstallerUI::IsInstallThreadRunning() const { return Installer::GetInstallerEngine().IsInstallRunning(); }
+bool InstallerUI::IsInstallThreadRunning() const {
+  // Busy alone is the install request too, whose sheets the user still works with.
+  const Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
+  return engine.IsInstallRunning() && engine.IsInstallStarted();
+}
 
 void InstallerUI::EndPendingCommand() {
   int32_t count = pendingCommands_.load(std::memory_order_acquire);

@@ -94,8 +94,18 @@ void InstallerUI::AnimateWidgets() {
 }
 
 void InstallerUI::PlayQueuedSounds() {
-  // The page's sounds reach the sound system through the bridge's sound calls (to come); until
-  // then they stay queued.
+  // The page's sounds start at its first tick, once.
+  const std::vector<QueuedSound> sounds = std::move(soundQueue_);
+  soundQueue_.clear();
+  for (const QueuedSound& sound : sounds) {
+    if (sound.kind == QueuedSound::kStop) {
+      Installer::SoundStopFile(sound.file.c_str());
+      continue;
+    }
+    Installer::SoundPlayFile(sound.file.c_str(), sound.play_global, sound.loop, sound.fadein_delay,
+                             sound.fadein_duration, sound.fadeout_delay, sound.fadeout_duration, sound.start_volume,
+                             sound.volume, sound.end_volume);
+  }
 }
 
 void InstallerUI::RunDelayedActions() {

@@ -192,6 +192,6 @@ void InstallerUI::SyncRadioWidgets() {
   }
 }
 
-bool InstallerUI::IsSoundMuted() const { return false; }
+bool InstallerUI::IsSoundMuted() const { return Installer::SoundIsMuted(); }
 
 }  // namespace Corvanta::Frontend

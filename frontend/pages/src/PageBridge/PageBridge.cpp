@@ -43,7 +43,17 @@ void PageBridge::localizeMenus() { inner_.localizeMenus(); }
 InstallerStatus PageBridge::SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) {
   return inner_.SoundPlayNamed(dataFileName, loop, volume);
 }
+void PageBridge::SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay,
+                               int32_t fadeinDuration, int32_t fadeoutDelay, int32_t fadeoutDuration,
+                               int32_t startVolume, int32_t volume, int32_t endVolume) {
+  inner_.SoundPlayFile(path, playGlobal, loop, fadeinDelay, fadeinDuration, fadeoutDelay, fadeoutDuration, startVolume,
+                       volume, endVolume);
+}
+void PageBridge::SoundStopFile(const char* path) { inner_.SoundStopFile(path); }
 void PageBridge::SoundPauseAll() { inner_.SoundPauseAll(); }
+void PageBridge::SoundResumeAll(bool force) { inner_.SoundResumeAll(force); }
+void PageBridge::SoundToggleMute() { inner_.SoundToggleMute(); }
+bool PageBridge::SoundIsMuted() { return inner_.SoundIsMuted(); }
 void PageBridge::SoundShutdown() { inner_.SoundShutdown(); }
 void PageBridge::NotifyInstallFinished(const char* title, const char* text) {
   inner_.NotifyInstallFinished(title, text);
@@ -79,6 +89,7 @@ void PageBridge::ProcessPageRequests(bool abort) { (void)ui_.ProcessPageRequests
 void PageBridge::ClearPage() { ui_.ClearPage(); }
 void PageBridge::FolderAccepted() { ui_.FolderAccepted(); }
 void PageBridge::EndPendingCommand() { ui_.EndPendingCommand(); }
+void PageBridge::StopSlideshowMovie() { ui_.StopSlideshowMovie(); }
 
 InstallerStatus PageBridge::LoadPage(const char* pageFile) {
   if (auto load = GetPageHooks().loadPage) return load(ui_, pageFile);

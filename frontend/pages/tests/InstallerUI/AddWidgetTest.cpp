@@ -130,6 +130,20 @@ TEST_F(PagesAddWidget, SoundWidgetsAreQueuedWithTheirParameters) {
   EXPECT_EQ(ui.SoundQueue()[1].kind, QueuedSound::kStop);
   ui.ClearPage();
   EXPECT_EQ(ui.SoundQueue().size(), 2u);  // the queue outlives the page until the next tick
+
+  // The next tick plays and stops them in order, each once, with the sound system's argument order.
+  EXPECT_TRUE(ui.Tick());
+  EXPECT_TRUE(ui.SoundQueue().empty());
+  std::vector<std::string> names;
+  for (const auto& call : bridge.Calls())
+    if (call.name.rfind("Sound", 0) == 0) names.push_back(call.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"SoundPlayFile", "SoundStopFile"}));
+  EXPECT_EQ(bridge.Calls("SoundPlayFile")[0].texts,
+            (std::vector<std::string>{"/data/Music.ogg", "1", "1", "1", "6", "2", "7", "3", "4", "5"}));
+  EXPECT_EQ(bridge.Calls("SoundStopFile")[0].texts, std::vector<std::string>{"/data/Other.ogg"});
+  bridge.ClearCalls();
+  (void)ui.Tick();
+  EXPECT_TRUE(bridge.Calls("SoundPlayFile").empty());
 }
 
 TEST_F(PagesAddWidget, ProgressFractionNeverMovesBack) {

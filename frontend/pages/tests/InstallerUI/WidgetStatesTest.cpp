@@ -63,6 +63,36 @@ TEST_F(PagesStates, GeometryOfANewPicture) {
   }
 }
 
+// The second look: the cancel button of a page that stays after a complete install, and the sound
+// button while the sound system is muted; a state without a second picture keeps the first.
+TEST_F(PagesStates, SecondLooksOfTheCancelAndSoundButtons) {
+  auto made = Make(WidgetType::kSystemButton, {0, 0}, Picture());
+  made->command = kCommandToggleSound;
+  made->image2 = Picture();
+  made->image_over = Picture();
+  Widget* sound = Add(std::move(made));
+  auto cancelMade = Make(WidgetType::kCancelInstall, {0, 50}, Picture());
+  cancelMade->image_down2 = Picture();
+  cancelMade->redirectAfterInstall = false;
+  Widget* cancel = Add(std::move(cancelMade));
+  EXPECT_EQ(sound->current_image, sound->image);
+
+  bridge.ScriptMuted(true);
+  ui.SetWidgetState(sound, kStateNormal);
+  EXPECT_EQ(sound->current_image, sound->image2);
+  ui.SetWidgetState(sound, kStateOver);
+  EXPECT_EQ(sound->current_image, sound->image_over) << "no second picture for the hover";
+  bridge.ScriptMuted(false);
+  ui.SetWidgetState(sound, kStateNormal);
+  EXPECT_EQ(sound->current_image, sound->image);
+
+  ui.SetWidgetState(cancel, kStateDown);
+  EXPECT_EQ(cancel->current_image, nullptr);
+  Installer::TheConditions.SetCondition("InstallComplete", true);
+  ui.SetWidgetState(cancel, kStateDown);
+  EXPECT_EQ(cancel->current_image, cancel->image_down2);
+}
+
 TEST_F(PagesStates, ACheckBoxReachesToTheEndOfItsText) {
   auto made = Make(WidgetType::kCheckBox, {300, 10}, Picture({20, 20}));
   made->label = "Music";

@@ -1,8 +1,11 @@
 // The page bridge over the recording bridge: page calls reach the runtime, everything else the
 // inner bridge, progress both; and the engine's progress display lands on the page.
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Corvanta/Frontend/Pages/PageBridge.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
 #include "Corvanta/Installer/State/InstallProgress.h"
 #include "Support/PagesFixture.h"
 
@@ -39,7 +42,12 @@ TEST_F(PagesPageBridge, EveryOtherCallReachesTheInnerBridge) {
       {"ProgressSheetDisableStop", [](Installer::Bridge& b) { b.ProgressSheetDisableStop(); }},
       {"localizeMenus", [](Installer::Bridge& b) { b.localizeMenus(); }},
       {"SoundPlayNamed", [](Installer::Bridge& b) { (void)b.SoundPlayNamed("Audio\\Eula.wav", false, 40); }},
+      {"SoundPlayFile", [](Installer::Bridge& b) { b.SoundPlayFile("Music.ogg", false, true, 0, 0, 0, 0, 0, 80, 0); }},
+      {"SoundStopFile", [](Installer::Bridge& b) { b.SoundStopFile("Music.ogg"); }},
       {"SoundPauseAll", [](Installer::Bridge& b) { b.SoundPauseAll(); }},
+      {"SoundResumeAll", [](Installer::Bridge& b) { b.SoundResumeAll(false); }},
+      {"SoundToggleMute", [](Installer::Bridge& b) { b.SoundToggleMute(); }},
+      {"SoundIsMuted", [](Installer::Bridge& b) { (void)b.SoundIsMuted(); }},
       {"SoundShutdown", [](Installer::Bridge& b) { b.SoundShutdown(); }},
       {"NotifyInstallFinished", [](Installer::Bridge& b) { b.NotifyInstallFinished("Done", "Installed"); }},
       {"RequestQuit", [](Installer::Bridge& b) { b.RequestQuit(); }},
@@ -69,7 +77,12 @@ TEST_F(PagesPageBridge, PageCallsReachTheRuntime) {
   auto cancel = Make(WidgetType::kCancelInstall, {0, 100}, Picture());
   cancel->redirectAfterInstall = false;
   Widget* cancelInstall = Add(std::move(cancel));
-  Widget* show = Add(WidgetType::kSlideshow);
+  auto slideshow = Make(WidgetType::kSlideshow, {0, 200}, Picture());
+  FakeImage* slide = Picture();
+  FakeImage* slideText = Picture();
+  slideshow->image_text = slideText;
+  Widget* show = Add(std::move(slideshow));
+  show->current_image = slide;
   auto installing = Make(WidgetType::kInstallingText);
   installing->image_conditional = Picture();
   Widget* installingText = Add(std::move(installing));
@@ -98,6 +111,9 @@ TEST_F(PagesPageBridge, PageCallsReachTheRuntime) {
   pages.EndPendingCommand();
   pages.EndPendingCommand();
   EXPECT_EQ(ui.PendingCommands(), 0);
+  pages.StopSlideshowMovie();
+  EXPECT_EQ(slide->stops, 1);
+  EXPECT_EQ(slideText->stops, 1);
   Lock::Event answered;
   ASSERT_TRUE(ui.RequestPage("Later.xml", &answered));
   pages.ProcessPageRequests(true);
@@ -146,6 +162,33 @@ TEST_F(PagesPageBridge, ProgressReachesTheRuntimeAndTheInnerBridge) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].texts, (std::vector<std::string>{"progress_text", "Data.vrk", "Copying %s"}));
   EXPECT_TRUE(texts[0].flag);
+}
+
+// The engine's folder sheet over the page bridge: one opened by a page's command gives the
+// command back however it closes; the automatic install's leaves the count alone.
+TEST_F(PagesPageBridge, APagesFolderSheetEndsItsCommandHoweverItCloses) {
+  Installer::SetBridge(&pages);
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {"cancelled", std::nullopt},
+      {"rejected", std::string("/usr/share/Gravok")},
+      {"accepted", temp.Path() + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installer::GetInstallerEngine().ClearStopRequest();
+    bridge.ScriptFolders({c.answer, c.answer});
+    ui.BeginPendingCommand();  // as choose_folder does before it opens the sheet
+    Installer::ChooseInstallFolder(true);
+    EXPECT_EQ(ui.PendingCommands(), 0);
+    ui.BeginPendingCommand();  // a command that waits on something else
+    Installer::ChooseInstallFolder(false);
+    EXPECT_EQ(ui.PendingCommands(), 1);
+    ui.EndPendingCommand();
+  }
+  Installer::SetBridge(&bridge);
 }
 
 TEST_F(PagesPageBridge, TheEnginesProgressDisplayLandsOnThePage) {

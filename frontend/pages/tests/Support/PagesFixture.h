@@ -30,6 +30,7 @@ inline void ResetInstaller() {
   Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
   engine.ClearStopRequest();
   engine.SetBusy(false);
+  engine.SetInstallStarted(false);
   engine.SetJobsRunning(false);
   engine.SetErrorSheetOpen(false);
   for (const char* name : {"InstallComplete", "FindInstall"}) Installer::TheConditions.SetCondition(name, false);

@@ -64,26 +64,36 @@ TEST_F(PagesHeadlessView, TheCursorFollowsTheHoveredWidgetThenThePage) {
   Widget* link = Add(std::move(made));
   Widget* plain = Add(WidgetType::kPageLink, {20, 0}, Picture({10, 10}));
 
+  Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
   struct Step {
     const char* name;
     Vector2I point;
     bool inside;
     bool pageCursor;
+    bool busy;     // the engine's busy flag
+    bool started;  // the install thread was started
     const Cursor* shown;
   } steps[] = {
-      {"over the widget", {5, 5}, true, false, hand},
-      {"over a widget without cursor", {25, 5}, true, false, view.Arrow()},
-      {"nowhere, no page cursor", {100, 100}, true, false, view.Arrow()},
-      {"page cursor", {100, 100}, true, true, page},
-      {"widget before page", {5, 5}, true, true, hand},
-      {"outside the page", {5, 5}, false, true, view.Arrow()},
+      {"install thread, over the widget", {5, 5}, true, false, true, true, view.Arrow()},
+      {"busy alone: the install request's sheets", {5, 5}, true, false, true, false, hand},
+      {"over the widget", {5, 5}, true, false, false, false, hand},
+      {"over a widget without cursor", {25, 5}, true, false, false, false, view.Arrow()},
+      {"nowhere, no page cursor", {100, 100}, true, false, false, false, view.Arrow()},
+      {"install thread, page cursor", {100, 100}, true, true, true, true, view.Arrow()},
+      {"page cursor", {100, 100}, true, true, false, false, page},
+      {"widget before page", {5, 5}, true, true, false, false, hand},
+      {"the install has ended", {5, 5}, true, true, false, true, hand},
+      {"outside the page", {5, 5}, false, true, false, false, view.Arrow()},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.pageCursor) ui.SetPageCursor(page);
+    engine.SetBusy(step.busy);
+    engine.SetInstallStarted(step.started);
     ui.UpdateHover(step.point, step.inside);
     EXPECT_EQ(view.CurrentCursor(), step.shown);
   }
+  engine.SetInstallStarted(false);
   EXPECT_EQ(link->interaction_state, kInteractionOver);  // the hover does not look at inside
   EXPECT_EQ(plain->interaction_state, kInteractionNormal);
   // Nothing changes when the cursor is already shown.

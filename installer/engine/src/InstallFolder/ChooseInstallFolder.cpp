@@ -9,17 +9,18 @@
 
 namespace Corvanta::Installer {
 namespace {
-void OnFolderChosen(const char* folder, const char* appended, bool) { (void)FindInstall(folder, appended, true); }
+void OnPageFolderChosen(const char* folder, const char* appended, bool) { (void)FindInstall(folder, appended, true); }
+void OnFolderChosen(const char* folder, const char* appended, bool) { (void)FindInstall(folder, appended, false); }
 }  // namespace
 
-void ChooseInstallFolder() {
+void ChooseInstallFolder(bool fromPage) {
   const std::string current = GetInstallerState().installFolder;
   const std::string name = InstallerProductData.Expand("{DisplayProductName}");
   // Whoever looks for an existing installation picks its folder itself.
   const std::string append =
       TheConditions.IsSet("FindInstall") ? std::string() : InstallerProductData.Expand("{AppendToInstallLocation}");
   InstallerShowPathSheet(current.c_str(), name.c_str(), append.c_str(), GetRequiredSpace(), GetFolderRule(),
-                         OnFolderChosen);
+                         fromPage ? OnPageFolderChosen : OnFolderChosen);
   // Outside an install request (a page's folder command) a cancel ends only the folder choice.
   if (!GetInstallerEngine().IsInstallRunning()) (void)ConsumeCancelledFolderChoice();
 }

@@ -38,6 +38,9 @@ bool FindInstall(const char* folder, const char* subFolder, bool notify) {
   TheConditions.SetCondition("FindInstall", false);  // find mode holds for this one choice
   if (!folder) {
     Internal::StopForCancelledFolderChoice();
+    // Not reported; but the page's command that opened the sheet is over, or the page stays
+    // blocked for good.
+    if (notify) InstallerUI::EndPendingCommand();
     return false;
   }
 

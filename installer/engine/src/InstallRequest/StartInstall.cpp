@@ -195,7 +195,7 @@ void StartInstall(std::string_view conditions) {
   if (!autostartFolder.empty() && !FindInstall(autostartFolder.c_str(), nullptr, true)) return;
   if (IsAutostartInstall() && autostartFolder.empty()) {
     engine.SetModalFolderChoice(true);
-    ChooseInstallFolder();
+    ChooseInstallFolder(false);  // no page command waits on this sheet
     engine.SetModalFolderChoice(false);
     // A cancelled sheet ends the request as an empty folder does.
     if (GetInstallerState().installFolder.empty() || engine.IsStopRequested()) {
@@ -234,6 +234,8 @@ void StartInstall(std::string_view conditions) {
   if (const std::string log = GetLogFileName(); !log.empty())
     (void)GetInstallLog().ReadExistingInstallLog(log);  // a log that cannot be read is started afresh
   request.HandOver();
+  // From here the install thread runs: the page shows only the arrow cursor until a reset.
+  engine.SetInstallStarted(true);
   InstallerBeginThread(RunInstallThread, nullptr);
 }
 

@@ -75,6 +75,7 @@ void ShutdownInstaller() {
   Error::SetRecordsEnabled(0);
   GetInstallerEngine().ReleaseFileList();
   LaunchOnShutdown();
+  InstallerUI::StopSlideshowMovie();
   SoundShutdown();
   InstallerUI::ClearPage();
   ResourceCache::ClearFonts();

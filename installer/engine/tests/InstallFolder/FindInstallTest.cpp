@@ -1,4 +1,5 @@
 // The check of a chosen folder, in both modes, and the folder sheet around it.
+#include <optional>
 #include <string>
 
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
@@ -89,14 +90,21 @@ TEST_F(InstallFolderTest, RequiredSpaceThatIsNoNumberRejectsTheFolder) {
 }
 
 TEST_F(InstallFolderTest, CancelledSheetOnlySetsTheStopRequestAndConsumesFindMode) {
-  TheConditions.SetCondition("FindInstall", true);
-  GetInstallerState().installFolder = "/earlier/";
-  EXPECT_FALSE(FindInstall(nullptr, "Gravok II", true));
-  EXPECT_TRUE(GetInstallerEngine().IsStopRequested());
-  EXPECT_FALSE(TheConditions.IsSet("FindInstall"));
-  EXPECT_EQ(GetInstallerState().installFolder, "/earlier/");
-  for (const char* call : {"ShowErrorSheet", "SoundPlayNamed", "EndPendingCommand", "FolderAccepted"})
-    EXPECT_EQ(CountOf(call), 0u) << call << ": a cancel is no failure to report";
+  for (bool notify : {true, false}) {
+    SCOPED_TRACE(notify ? "from the page" : "not from the page");
+    bridge.ClearCalls();
+    GetInstallerEngine().ClearStopRequest();
+    TheConditions.SetCondition("FindInstall", true);
+    GetInstallerState().installFolder = "/earlier/";
+    EXPECT_FALSE(FindInstall(nullptr, "Gravok II", notify));
+    EXPECT_TRUE(GetInstallerEngine().IsStopRequested());
+    EXPECT_FALSE(TheConditions.IsSet("FindInstall"));
+    EXPECT_EQ(GetInstallerState().installFolder, "/earlier/");
+    for (const char* call : {"ShowErrorSheet", "SoundPlayNamed", "FolderAccepted"})
+      EXPECT_EQ(CountOf(call), 0u) << call << ": a cancel is no failure to report";
+    // The page's command that opened the sheet is over all the same.
+    EXPECT_EQ(CountOf("EndPendingCommand"), notify ? 1u : 0u);
+  }
 }
 
 TEST_F(InstallFolderTest, FoundInstallationBecomesTheOriginalInstallPath) {
@@ -170,9 +178,9 @@ TEST_F(InstallFolderTest, FolderSheetOffersTheCurrentFolderNameAppendSizeAndRule
   InstallerProductData.Set("RequiredSpace", "1000");
   InstallerProductData.Set("MustInstallInNewFolder", "1");
   bridge.ScriptFolders({temp.Path() + "/", std::nullopt});
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
   TheConditions.SetCondition("FindInstall", true);
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
 
   std::vector<RecordingBridge::Call> sheets = bridge.Calls("ShowPathSheet");
   ASSERT_EQ(sheets.size(), 2u);
@@ -184,16 +192,41 @@ TEST_F(InstallFolderTest, FolderSheetOffersTheCurrentFolderNameAppendSizeAndRule
   EXPECT_FALSE(TheConditions.IsSet("FindInstall")) << "the cancel consumed find mode";
 }
 
+// The sheet of a page's command ends that command however it closes; the automatic install's
+// sheet ends none.
+TEST_F(InstallFolderTest, OnlyAPagesFolderSheetEndsThePagesCommand) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    const char* ends;  // the call that ends the command
+  } cases[] = {
+      {"cancelled", std::nullopt, "EndPendingCommand"},
+      {"rejected", std::string("/usr/share/Gravok"), "EndPendingCommand"},
+      {"accepted", temp.Path() + "/", "FolderAccepted"},
+  };
+  for (const Case& c : cases) {
+    for (bool fromPage : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (fromPage ? ", from the page" : ", automatic"));
+      bridge.ClearCalls();
+      GetInstallerEngine().ClearStopRequest();
+      bridge.ScriptFolders({c.answer});
+      ChooseInstallFolder(fromPage);
+      EXPECT_EQ(CountOf("EndPendingCommand") + CountOf("FolderAccepted"), fromPage ? 1u : 0u);
+      EXPECT_EQ(CountOf(c.ends), fromPage ? 1u : 0u);
+    }
+  }
+}
+
 TEST_F(InstallFolderTest, CancelStopsOnlyTheRequestItWasShownIn) {
   InstallerEngine& engine = GetInstallerEngine();
   // A page's folder command: the cancel ends the choice and nothing else.
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
   EXPECT_FALSE(engine.IsStopRequested());
   EXPECT_FALSE(ConsumeCancelledFolderChoice());
 
   // Inside an install request the cancel stops the request until it ends.
   engine.SetBusy(true);
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
   EXPECT_TRUE(engine.IsStopRequested());
   EXPECT_TRUE(ConsumeCancelledFolderChoice());
   EXPECT_FALSE(engine.IsStopRequested()) << "the next request is not ended silently";
@@ -201,11 +234,11 @@ TEST_F(InstallFolderTest, CancelStopsOnlyTheRequestItWasShownIn) {
 
   // A stop asked for before the sheet is someone else's and stays.
   engine.Stop();
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
   EXPECT_FALSE(ConsumeCancelledFolderChoice());
   EXPECT_TRUE(engine.IsStopRequested());
   engine.SetBusy(false);
-  ChooseInstallFolder();
+  ChooseInstallFolder(true);
   EXPECT_TRUE(engine.IsStopRequested());
 }
 

@@ -334,6 +334,34 @@ TEST_F(InstallRequestTest, ACancelledFolderSheetEndsOnlyItsRequest) {
   RunUntilAttemptEnds();
   EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
   EXPECT_EQ(Files(), NewFiles());
+  // No page command opened these sheets: neither ends one.
+  EXPECT_TRUE(CallsOf("FolderAccepted").empty());
+  EXPECT_TRUE(CallsOf("EndPendingCommand").empty());
+}
+
+// The page shows the arrow only while the install thread runs: a request that ends before it
+// hands over never sets the flag; a handed-over one keeps it until the engine's reset.
+TEST_F(InstallRequestTest, TheInstallStartedFlagIsSetOnlyOnceTheRequestHandsOver) {
+  InstallerEngine& engine = GetInstallerEngine();
+  SetAutostartInstall(true);
+  bridge.ScriptLicence({2, 1, 1});
+  bridge.ScriptFolders({std::nullopt, install});
+  AddFilesOperation();
+  StartInstall("");  // declined
+  EXPECT_FALSE(engine.IsInstallStarted());
+  StartInstall("");  // the folder sheet cancelled
+  EXPECT_FALSE(ThreadStarted());
+  EXPECT_FALSE(engine.IsInstallStarted());
+
+  bridge.ClearCalls();  // the cancelled request's end is not this one's
+  StartInstall("");
+  EXPECT_TRUE(ThreadStarted());
+  EXPECT_TRUE(engine.IsInstallStarted());
+  RunUntilAttemptEnds();
+  EXPECT_FALSE(engine.IsInstallRunning());
+  EXPECT_TRUE(engine.IsInstallStarted()) << "only a reset clears it";
+  engine.Reset();
+  EXPECT_FALSE(engine.IsInstallStarted());
 }
 
 // An add-on installs into its base product's folder; without one it has nowhere to go.

@@ -97,8 +97,9 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
   EXPECT_EQ(TempDir::ReadFile(outside + "/kept.txt"), "kept");
   EXPECT_EQ(TempDir::ReadFile(outsideFile), "kept too");
 
-  const std::vector<std::string> expected = {"SoundPauseAll", "ProcessPageRequests", "SoundShutdown", "ClearPage",
-                                             "ClearFonts",    "ClearImages",         "ClearFiles"};
+  const std::vector<std::string> expected = {"SoundPauseAll", "ProcessPageRequests", "StopSlideshowMovie",
+                                             "SoundShutdown", "ClearPage",           "ClearFonts",
+                                             "ClearImages",   "ClearFiles"};
   EXPECT_EQ(CallNames(), expected);
   EXPECT_TRUE(bridge.Calls("ProcessPageRequests").at(0).flag);  // abort: nobody waits for a page any more
 }
@@ -126,7 +127,13 @@ TEST_F(ShutdownInstallerTest, AFollowUpProgramThatCannotStartIsShownAndShutdownG
   const std::vector<std::string> texts = SheetTexts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[3], "Could not open " + program + ".");
-  EXPECT_EQ(CallNames().back(), "ClearFiles");
+  // The slideshow's movie stops after the follow-up program's step, before the sounds go.
+  const std::vector<std::string> names = CallNames();
+  std::vector<std::string> steps;
+  for (const std::string& name : names)
+    if (name == "ShowErrorSheet" || name == "StopSlideshowMovie" || name == "SoundShutdown") steps.push_back(name);
+  EXPECT_EQ(steps, (std::vector<std::string>{"ShowErrorSheet", "StopSlideshowMovie", "SoundShutdown"}));
+  EXPECT_EQ(names.back(), "ClearFiles");
 }
 
 // The install is complete when the program is started: one that cannot start is a warning that

@@ -72,6 +72,7 @@ void Bridge::ProcessPageRequests(bool) {}
 void Bridge::ClearPage() {}
 void Bridge::FolderAccepted() {}
 void Bridge::EndPendingCommand() {}
+void Bridge::StopSlideshowMovie() {}
 
 InstallerStatus Bridge::LoadPage(const char* pageFile) {
   return InstallerStatus::MakeWarning(FormatString("No window to show the page %s", pageFile ? pageFile : ""));
@@ -79,7 +80,12 @@ InstallerStatus Bridge::LoadPage(const char* pageFile) {
 
 void Bridge::localizeMenus() {}
 InstallerStatus Bridge::SoundPlayNamed(const char*, bool, int32_t) { return InstallerStatus(); }
+void Bridge::SoundPlayFile(const char*, bool, bool, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void Bridge::SoundStopFile(const char*) {}
 void Bridge::SoundPauseAll() {}
+void Bridge::SoundResumeAll(bool) {}
+void Bridge::SoundToggleMute() {}
+bool Bridge::SoundIsMuted() { return false; }
 void Bridge::SoundShutdown() {}
 void Bridge::ClearFonts() {}
 void Bridge::ClearImages() {}

@@ -29,7 +29,16 @@ void localizeMenus() { GetBridge().localizeMenus(); }
 InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) {
   return GetBridge().SoundPlayNamed(dataFileName, loop, volume);
 }
+void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                   int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume, int32_t endVolume) {
+  GetBridge().SoundPlayFile(path, playGlobal, loop, fadeinDelay, fadeinDuration, fadeoutDelay, fadeoutDuration,
+                            startVolume, volume, endVolume);
+}
+void SoundStopFile(const char* path) { GetBridge().SoundStopFile(path); }
 void SoundPauseAll() { GetBridge().SoundPauseAll(); }
+void SoundResumeAll(bool force) { GetBridge().SoundResumeAll(force); }
+void SoundToggleMute() { GetBridge().SoundToggleMute(); }
+bool SoundIsMuted() { return GetBridge().SoundIsMuted(); }
 void SoundShutdown() { GetBridge().SoundShutdown(); }
 void NotifyInstallFinished(const char* title, const char* text) { GetBridge().NotifyInstallFinished(title, text); }
 void InstallerRequestQuit() { GetBridge().RequestQuit(); }
@@ -54,6 +63,7 @@ void ProcessPageRequests(bool abort) { GetBridge().ProcessPageRequests(abort); }
 void ClearPage() { GetBridge().ClearPage(); }
 void FolderAccepted() { GetBridge().FolderAccepted(); }
 void EndPendingCommand() { GetBridge().EndPendingCommand(); }
+void StopSlideshowMovie() { GetBridge().StopSlideshowMovie(); }
 }  // namespace InstallerUI
 
 namespace ResourceCache {

@@ -45,6 +45,11 @@ void RecordingBridge::ScriptAlreadyRunning(bool running) {
   alreadyRunning_ = running;
 }
 
+void RecordingBridge::ScriptMuted(bool muted) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  muted_ = muted;
+}
+
 void RecordingBridge::SetPageHas(Role role, bool present) {
   std::lock_guard<std::mutex> hold(mutex_);
   present_[int(role)] = present;
@@ -220,6 +225,7 @@ void RecordingBridge::ProcessPageRequests(bool abort) { Record("ProcessPageReque
 void RecordingBridge::ClearPage() { Record("ClearPage"); }
 void RecordingBridge::FolderAccepted() { Record("FolderAccepted"); }
 void RecordingBridge::EndPendingCommand() { Record("EndPendingCommand"); }
+void RecordingBridge::StopSlideshowMovie() { Record("StopSlideshowMovie"); }
 Installer::InstallerStatus RecordingBridge::LoadPage(const char* pageFile) {
   Record("LoadPage", {Text(pageFile)});
   return Installer::InstallerStatus();
@@ -229,7 +235,23 @@ Installer::InstallerStatus RecordingBridge::SoundPlayNamed(const char* dataFileN
   Record("SoundPlayNamed", {Text(dataFileName)}, volume, 0.0, loop);
   return Installer::InstallerStatus();
 }
+void RecordingBridge::SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay,
+                                    int32_t fadeinDuration, int32_t fadeoutDelay, int32_t fadeoutDuration,
+                                    int32_t startVolume, int32_t volume, int32_t endVolume) {
+  std::vector<std::string> texts{Text(path), playGlobal ? "1" : "0", loop ? "1" : "0"};
+  for (int32_t number : {fadeinDelay, fadeinDuration, fadeoutDelay, fadeoutDuration, startVolume, volume, endVolume})
+    texts.push_back(std::to_string(number));
+  Record("SoundPlayFile", texts, volume, 0.0, loop);
+}
+void RecordingBridge::SoundStopFile(const char* path) { Record("SoundStopFile", {Text(path)}); }
 void RecordingBridge::SoundPauseAll() { Record("SoundPauseAll"); }
+void RecordingBridge::SoundResumeAll(bool force) { Record("SoundResumeAll", {}, 0, 0.0, force); }
+void RecordingBridge::SoundToggleMute() { Record("SoundToggleMute"); }
+bool RecordingBridge::SoundIsMuted() {
+  Record("SoundIsMuted");
+  std::lock_guard<std::mutex> hold(mutex_);
+  return muted_;
+}
 void RecordingBridge::SoundShutdown() { Record("SoundShutdown"); }
 void RecordingBridge::ClearFonts() { Record("ClearFonts"); }
 void RecordingBridge::ClearImages() { Record("ClearImages"); }

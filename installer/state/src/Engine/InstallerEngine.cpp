@@ -29,6 +29,7 @@ void InstallerEngine::Reset() {
   stopRequested_.store(false, std::memory_order_release);
   errorSheetOpen_.store(false, std::memory_order_release);
   succeeded_.store(false, std::memory_order_release);
+  installStarted_.store(false, std::memory_order_release);
 }
 
 void InstallerEngine::ReleaseFileList() {

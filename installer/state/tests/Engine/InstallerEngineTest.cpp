@@ -85,6 +85,7 @@ TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {
   engine.SetErrorSheetOpen(true);
   engine.SetSucceeded(true);
   engine.SetEULAAgreed(true);
+  engine.SetInstallStarted(true);
   GetInstallLog().AppendLogLine("an earlier attempt");
   GetProgressStack().PushRange(0.25f, 0.5f);
   GetInstallerState().AddConsumedDiskSpace(4096);
@@ -100,6 +101,7 @@ TEST_F(InstallerEngineTest, ResetPreparesAFreshAttempt) {
   EXPECT_FALSE(engine.IsStopRequested());
   EXPECT_FALSE(engine.IsErrorSheetOpen());
   EXPECT_FALSE(engine.HasSucceeded());
+  EXPECT_FALSE(engine.IsInstallStarted());
   EXPECT_TRUE(engine.IsEULAAgreed()) << "not part of a reset";
 
   GetInstallerState().AddConsumedDiskSpace(4096);

@@ -74,6 +74,10 @@ TEST_F(InstallerStateTest, FreshStateHasItsInitialValues) {
   EXPECT_EQ(state.GetCurrentRepackTarget(), nullptr);
   EXPECT_FALSE(state.IsInNonfatal());
   EXPECT_EQ(state.GetConsumedDiskSpace(), 0u);
+  EXPECT_FALSE(state.testWindow);
+  state.testWindow = true;
+  state.Reset();
+  EXPECT_TRUE(state.testWindow) << "only the constructor clears it";
 }
 
 TEST_F(InstallerStateTest, TopChannelHasTheLargestStampAndTheLowestChannelWinsTies) {

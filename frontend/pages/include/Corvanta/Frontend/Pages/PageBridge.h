@@ -55,11 +55,19 @@ class PageBridge final : public Installer::Bridge {
   void ClearPage() override;
   void FolderAccepted() override;
   void EndPendingCommand() override;
+  void StopSlideshowMovie() override;
   Installer::InstallerStatus LoadPage(const char* pageFile) override;
   void localizeMenus() override;
 
   Installer::InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) override;
+  void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                     int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume,
+                     int32_t endVolume) override;
+  void SoundStopFile(const char* path) override;
   void SoundPauseAll() override;
+  void SoundResumeAll(bool force) override;
+  void SoundToggleMute() override;
+  bool SoundIsMuted() override;
   void SoundShutdown() override;
 
   void ClearFonts() override;

@@ -25,14 +25,17 @@ uint64_t GetRequiredSpace();
 
 // Opens the folder sheet with the current install folder, the product's name, the folder it
 // appends (none when the user is to find an existing installation), the required space and the
-// folder rule; the sheet's choice goes to FindInstall.
-void ChooseInstallFolder();
+// folder rule; the sheet's choice goes to FindInstall, notifying when fromPage is set: a sheet that
+// a page's command opened ends that command, whatever the user does. An automatic install's sheet
+// (fromPage clear) ends no command.
+void ChooseInstallFolder(bool fromPage);
 
 // Checks a chosen folder (either separator; null: the sheet was cancelled) with the sub-folder to
 // append (null: none) and makes it the install folder; in find mode (the condition "FindInstall",
 // consumed by this call) it must be an existing installation, which also becomes
-// "OriginalInstallPath". A rejected folder is reported here. With notify the user interface is
-// told whether the folder was accepted. A cancel sets the engine's stop request.
+// "OriginalInstallPath". A rejected folder is reported here. A cancel sets the engine's stop
+// request. With notify (the sheet came from the page) the page's pending command ends in every
+// case: FolderAccepted for an accepted folder, EndPendingCommand for a rejected one or a cancel.
 [[nodiscard]] bool FindInstall(const char* folder, const char* subFolder, bool notify);
 
 // Rewrites the folder into its '/' form ending with '/' and answers whether it is an existing

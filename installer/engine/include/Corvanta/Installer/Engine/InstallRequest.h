@@ -10,7 +10,8 @@ namespace Corvanta::Installer {
 // Sets the listed options as one-time conditions, loads the file list when needed, shows the
 // licence, settles the install folder, completes or undoes a commit an earlier run left
 // unfinished, checks conflicts, creates the new objects under temporary names and starts the
-// install thread, which then owns the engine's busy flag. Does nothing while a request or run is
+// install thread, which then owns the engine's busy flag; the engine's install-started flag is set
+// just before the thread starts (and only then). Does nothing while a request or run is
 // under way. Every other end clears the busy flag; each failure is reported before it ends (a
 // declined licence, a stop request and an empty install folder end it in silence). The install
 // folder is "{OriginalInstallPath}" when the symbol is defined, else the one the installer state

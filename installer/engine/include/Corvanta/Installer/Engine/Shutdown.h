@@ -15,7 +15,8 @@ namespace Corvanta::Installer {
 
 // Stops sounds and page requests, cancels a replacement download, switches error records off,
 // releases the file list, launches the launch-on-shutdown program (after waiting, for a bounded
-// time, for its patcher process to end), clears the page and the caches, flushes the registry
+// time, for its patcher process to end), stops the page's slideshow movie, stops the sounds,
+// clears the page and the caches, flushes the registry
 // emulation and lists the temporary data folder for deletion at exit.
 void ShutdownInstaller();
 

@@ -90,15 +90,28 @@ class Bridge {
   virtual void FolderAccepted();
   // Lowers the page runtime's count of pending commands (never below 0).
   virtual void EndPendingCommand();
+  // Stops the page's slideshow movie: its current picture and its text picture (shutdown).
+  virtual void StopSlideshowMovie();
   // Loads the page file and makes it the current page; WARNING or worse when it was not loaded.
   // Default: a WARNING (there is no window to load it into).
   virtual InstallerStatus LoadPage(const char* pageFile);
   // Replaces the menu titles by localised texts. Default: nothing.
   virtual void localizeMenus();
 
-  // Sounds (any thread). Default: silent; SoundPlayNamed answers OK.
+  // Sounds (any thread). Default: silent; SoundPlayNamed answers OK and SoundIsMuted false.
   virtual InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume);
+  // A page's sound file (Ogg or WAV by its extension) with its fades (ms) and volumes (0 to 100);
+  // playGlobal has no effect.
+  virtual void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                             int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume,
+                             int32_t endVolume);
+  virtual void SoundStopFile(const char* path);
   virtual void SoundPauseAll();
+  // Undoes SoundPauseAll, unless the user switched the sound off and force is false.
+  virtual void SoundResumeAll(bool force);
+  // The sound button: everything muted, the user's choice remembered; or resumed.
+  virtual void SoundToggleMute();
+  virtual bool SoundIsMuted();
   virtual void SoundShutdown();
 
   // The resource caches (main thread). Default: nothing is cached.
@@ -141,7 +154,13 @@ void InstallerProgressSheetDisableStop();
 InstallerStatus LoadPage(const char* pageFile);
 void localizeMenus();
 InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume);
+void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                   int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume, int32_t endVolume);
+void SoundStopFile(const char* path);
 void SoundPauseAll();
+void SoundResumeAll(bool force);
+void SoundToggleMute();
+bool SoundIsMuted();
 void SoundShutdown();
 void NotifyInstallFinished(const char* title, const char* text);
 void InstallerRequestQuit();
@@ -162,6 +181,7 @@ void ProcessPageRequests(bool abort);
 void ClearPage();
 void FolderAccepted();
 void EndPendingCommand();
+void StopSlideshowMovie();
 }  // namespace InstallerUI
 
 namespace ResourceCache {

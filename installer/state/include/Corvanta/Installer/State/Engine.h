@@ -53,7 +53,7 @@ class InstallerEngine {
 
   // Reset: clears the one-time conditions, resets progress, the conflict manager and the installer
   // state, clears the install log, deletes the operations and clears the stop request, the
-  // message-sheet flag and the result.
+  // message-sheet flag, the result and the install-started flag.
   void Reset();
   // Deletes the operations and resets the installer state.
   void ReleaseFileList();
@@ -87,6 +87,10 @@ class InstallerEngine {
 
   // Setters of the install request and run (install thread, request, unpack thread).
   void SetBusy(bool value) { busy_.store(value, std::memory_order_release); }
+  // The request has handed over to the install thread (set just before it starts). The busy flag
+  // also covers the request's sheets; both together say that the install thread runs.
+  void SetInstallStarted(bool value) { installStarted_.store(value, std::memory_order_release); }
+  bool IsInstallStarted() const { return installStarted_.load(std::memory_order_acquire); }
   void SetJobsRunning(bool value) { jobsRunning_.store(value, std::memory_order_release); }
   void SetSucceeded(bool value) { succeeded_.store(value, std::memory_order_release); }
   bool HasSucceeded() const { return succeeded_.load(std::memory_order_acquire); }
@@ -132,6 +136,7 @@ class InstallerEngine {
   std::atomic<bool> eulaAgreed_{false};
   std::atomic<bool> errorSheetOpen_{false};
   std::atomic<bool> busy_{false};
+  std::atomic<bool> installStarted_{false};
   std::atomic<bool> jobsRunning_{false};
   std::atomic<bool> succeeded_{false};
   std::atomic<bool> pastPointOfNoReturn_{false};

@@ -151,6 +151,9 @@ class InstallerState {
   std::vector<std::string> uninstallLines;
   // Inputs above this size are passed through in one piece.
   uint32_t jobSizeLimit = kDefaultJobSizeLimit;
+  // The application's test window was asked for; nothing in this installer asks for it, and
+  // Reset leaves it alone.
+  bool testWindow = false;
 
  private:
   InstallerStatus ClearArchives(std::vector<ArchiveStackEntry>& list, const char* operation) REQUIRES(lock_);

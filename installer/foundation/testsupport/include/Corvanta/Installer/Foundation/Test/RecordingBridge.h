@@ -45,6 +45,8 @@ class RecordingBridge final : public Installer::Bridge {
   void ScriptFolders(std::vector<std::optional<std::string>> answers);
   void ScriptDiscs(std::vector<std::string> answers);
   void ScriptAlreadyRunning(bool running);
+  // What SoundIsMuted answers (false at first).
+  void ScriptMuted(bool muted);
   // Whether the page has a widget of the role (none at first).
   void SetPageHas(Role role, bool present);
   Installer::Widget* WidgetOf(Role role);
@@ -86,10 +88,20 @@ class RecordingBridge final : public Installer::Bridge {
   void ClearPage() override;
   void FolderAccepted() override;
   void EndPendingCommand() override;
+  void StopSlideshowMovie() override;
   Installer::InstallerStatus LoadPage(const char* pageFile) override;
   void localizeMenus() override;
   Installer::InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) override;
+  // Recorded with the path and then every number in argument order as texts ("1"/"0" for the
+  // flags), the volume as the number and loop as the flag.
+  void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                     int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume,
+                     int32_t endVolume) override;
+  void SoundStopFile(const char* path) override;
   void SoundPauseAll() override;
+  void SoundResumeAll(bool force) override;
+  void SoundToggleMute() override;
+  bool SoundIsMuted() override;
   void SoundShutdown() override;
   void ClearFonts() override;
   void ClearImages() override;
@@ -120,6 +132,7 @@ class RecordingBridge final : public Installer::Bridge {
   std::deque<std::optional<std::string>> folderAnswers_;
   std::deque<std::string> discAnswers_;
   bool alreadyRunning_ = false;
+  bool muted_ = false;
   bool present_[4] = {false, false, false, false};
   Installer::Widget widgets_[4];
 };
