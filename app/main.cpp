@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Thread.h"
 
 namespace {

@@ -21,7 +21,7 @@ namespace BenchComparisons {
 using Ours = double (*)(const char* name, const std::string& root, const std::string& tree,
                         const BenchWorkloads::Workload& work);
 
-// Nothing for a tool that was skipped or failed (a time <= 0).
+// Nothing for a tool that was skipped (a time <= 0).
 inline void PrintRatio(const char* tool, double theirs, double ours, double goal) {
   if (theirs <= 0) return;
   const double ratio = ours / theirs;
@@ -83,12 +83,14 @@ inline int Run(int argc, char** argv, const char* program, Ours ours) {
   const char* tmp = std::getenv("TMPDIR");
   std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_" + program + "_XXXXXX";
   if (!::mkdtemp(root.data())) BenchWorkloads::Die("cannot make a temporary folder");
+  BenchWorkloads::RunFolder() = root;
 
   const BenchWorkloads::Workload big = Generate("big", root, scale, BenchWorkloads::GenerateBig);
   CompareBig(root, ours("big", root, root + "/big", big));
   const BenchWorkloads::Workload small = Generate("small", root, scale, BenchWorkloads::GenerateSmall);
   CompareSmall(root, ours("small", root, root + "/small", small));
   BenchWorkloads::RemoveTree(root);
+  BenchWorkloads::RunFolder().clear();
   return 0;
 }
 

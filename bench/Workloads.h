@@ -20,8 +20,19 @@
 
 namespace BenchWorkloads {
 
+inline void RemoveTree(const std::string& path);
+
+// The run's temporary folder, which a failed run removes too: a benchmark that could not measure
+// must not leave its gigabytes behind. Empty: none.
+inline std::string& RunFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// A run that cannot measure ends here, non-zero, saying why.
 [[noreturn]] inline void Die(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  std::fprintf(stderr, "%s: cannot measure: %s\n", program_invocation_short_name, why.c_str());
+  if (!RunFolder().empty()) RemoveTree(RunFolder());
   std::exit(1);
 }
 
@@ -97,14 +108,11 @@ inline bool HasTool(const char* name) {
 }
 
 // Runs a shell command on our own temporary folders after the dirty pages of the run before are
-// written out; its time, or a negative one on failure.
+// written out; its time. A command that fails leaves nothing to compare with: the run ends.
 inline double Timed(const std::string& command) {
   ::sync();
   const double start = BenchClock::Now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "%s: failed: %s\n", program_invocation_short_name, command.c_str());
-    return -1;
-  }
+  if (std::system(command.c_str()) != 0) Die("the comparison failed: " + command);
   return BenchClock::Now() - start;
 }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "BestRate.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace {
 

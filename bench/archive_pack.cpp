@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
-#include "VrkPack.h"
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Workloads.h"
 
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using BenchWorkloads::HasTool;
 using Clock = std::chrono::steady_clock;
 

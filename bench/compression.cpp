@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Patch.h"
-#include "Corvanta/SComp.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Archive/SComp.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "BenchClock.h"
 #include "Comparisons.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "DemoProduct.h"
-#include "VrkPack.h"
 #include "Workloads.h"
 
 extern char** environ;
@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using namespace BenchWorkloads;
 
 constexpr uint32_t kSectorSize = 16384;
@@ -115,7 +115,9 @@ ProgramRun RunProgram(const std::string& root, const std::string& product, const
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::ifstream in(output);
     std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
-    Die("the installer failed");
+    Die(WIFEXITED(status) ? "the installer failed with exit status " + std::to_string(WEXITSTATUS(status)) +
+                                " (its output is above)"
+                          : "the installer was ended by signal " + std::to_string(WTERMSIG(status)));
   }
   return run;
 }

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "BestRate.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
 #include "BenchClock.h"
+#include "BestRate.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 
 namespace {
 using BenchClock::LoadAverage;

@@ -28,16 +28,16 @@
 
 #include "BenchClock.h"
 #include "Comparisons.h"
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Test/FileListInstall.h"
-#include "VrkPack.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Repack/Test/FileListInstall.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Workloads.h"
 
 extern char** environ;
 
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using namespace BenchWorkloads;
 
 constexpr uint32_t kSectorSize = 16384;

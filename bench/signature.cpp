@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
 #include "BenchClock.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 
 extern char** environ;
 

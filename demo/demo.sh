@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ./dev demo: the installer program installs the demo product headless into a fresh temporary
-# folder, then runs again over that install as an update. Everything the runs write (the
-# preference files of the registry emulation, logs, temporary data) stays below that folder.
+# folder, then runs again over that install as an update, and once more, which finds the install
+# up to date; at the end an account of what was installed, what the update changed and where
+# everything lies. Everything the runs write (the preference files of the registry emulation, logs,
+# temporary data) stays below that folder.
 # Usage: demo.sh BUILD_DIR [installer options...]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -37,16 +39,63 @@ installed() {  # what lies in the install folder, with sizes
   (cd "$destination" && find . -mindepth 1 \( -type f -o -type l \) -printf '  %-40P %10s bytes\n' | sort)
 }
 
+# One line per file of the install: its digest (a link: where it points) and its path. The install
+# log is left out: every run adds to it.
+snapshot() {
+  (cd "$destination" && find . -mindepth 1 \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort |
+    while IFS= read -r file; do
+      [ "$file" = "$log_name" ] && continue
+      if [ -L "$file" ]; then
+        printf 'link:%s\t%s\n' "$(readlink "$file")" "$file"
+      else
+        printf '%s\t%s\n' "$(md5sum <"$file" | cut -c1-32)" "$file"
+      fi
+    done)
+}
+
+# What changed between two snapshots, as "changed a, b; added c; removed d", or "nothing".
+changes() {
+  awk -F'\t' '
+    NR == FNR { before[$2] = $1; next }
+    { if (!($2 in before)) added = added (added ? ", " : "") $2
+      else if (before[$2] != $1) changed = changed (changed ? ", " : "") $2
+      seen[$2] = 1 }
+    END {
+      for (f in before) if (!(f in seen)) removed = removed (removed ? ", " : "") f
+      text = ""
+      if (changed) text = "changed " changed
+      if (added) text = text (text ? "; " : "") "added " added
+      if (removed) text = text (text ? "; " : "") "removed " removed
+      print text ? text : "nothing"
+    }' "$1" "$2"
+}
+
+log_name="Gravok II Demo Install Log.html"
+
+count() { find "$destination" -mindepth 1 \( -type f -o -type l \) | wc -l; }
+
 run "Installing Gravok II Demo into $destination" "$@"
 echo "== Installed:"
 installed
+snapshot >"$work/installed.txt"
+first=$(count)
 
 run "Updating the install" "$@"
-echo "== Installed after the update:"
-installed
+snapshot >"$work/updated.txt"
+
+# The install says it is updated already: the run leaves it as it is.
+run "Running again over the updated install" "$@"
+snapshot >"$work/again.txt"
+
+bytes=$(cd "$destination" && find . -type f -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }')
 uninstall=$(find "$destination" -name Uninstall.xml | head -1)
-if [ -n "$uninstall" ]; then
-  echo "== The merged uninstall data (${uninstall#"$work"/}):"
-  cat "$uninstall"
-fi
-echo "== Everything lies in $work"
+echo
+echo "== The demo"
+echo "  Installed:      $first files into $destination"
+echo "  The update:     $(changes "$work/installed.txt" "$work/updated.txt")"
+echo "  The third run:  $(changes "$work/updated.txt" "$work/again.txt") (the install was up to date)"
+echo "  Now:            $(count) files, $bytes bytes"
+echo "  Uninstall data: ${uninstall:-none}"
+echo "  Install log:    $destination/$log_name"
+echo "  Everything lies in $work (delete it when done): the install in Games/, the runs' logs in"
+echo "  logs/, their preferences in home/ and shared/, their temporary data in tmp/"

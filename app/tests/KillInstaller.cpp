@@ -2,8 +2,10 @@
 // just before a chosen request that changes the disk (a write, a create, a move, a delete).
 // CORVANTA_TEST_KILL_AT=N kills it before the Nth such request of the run. With
 // CORVANTA_TEST_STEPS_FILE=PATH a run that was not killed writes there how many such requests it
-// made, and on the next line the numbers of those that were moves or deletes (the commit's steps
-// among them), so that a test can spread its kill points over the whole run and over the commit.
+// made, on the next line the numbers of those that were moves or deletes (the commit's steps
+// among them), and on the third the number of the first one past the point of no return (0 when
+// the run never got there), so that a test can spread its kill points over the whole run and over
+// the commit, or kill the run at every step from the commit on.
 // CORVANTA_TEST_INTERRUPT_AT sends it Ctrl-C (SIGINT) instead and holds the request until the
 // program's loop has taken it: "execute" at the first write of the install run's workers, before
 // the point of no return; "commit" at the commit's first move of an object from its temporary name
@@ -35,6 +37,7 @@ struct KillPlan {
   pthread_t mainThread = pthread_self();
   std::atomic<bool> interrupted{false};
   std::atomic<uint32_t> seen{0};
+  std::atomic<uint32_t> firstPastPointOfNoReturn{0};
   std::mutex movesMutex;
   std::vector<uint32_t> moves;  // the step numbers of moves and deletes
 };
@@ -80,6 +83,8 @@ void CountStep(FileFault fault, const Corvanta::File::Request* request, void* co
                         EndsWith(request->path, ".temp") && engine.IsPastPointOfNoReturn();
   if ((inExecute || inCommit) && !plan->interrupted.exchange(true)) InterruptAndWait();
   const uint32_t step = ++plan->seen;
+  uint32_t none = 0;
+  if (engine.IsPastPointOfNoReturn()) (void)plan->firstPastPointOfNoReturn.compare_exchange_strong(none, step);
   if (step == plan->target) kill(getpid(), SIGKILL);
   if (fault == FileFault::kRename || fault == FileFault::kDelete || fault == FileFault::kRemoveDirectory) {
     std::lock_guard<std::mutex> lock(plan->movesMutex);
@@ -108,7 +113,7 @@ int main() {
       std::fprintf(out, "%u\n", plan.seen.load());
       std::lock_guard<std::mutex> lock(plan.movesMutex);
       for (uint32_t step : plan.moves) std::fprintf(out, "%u ", step);
-      std::fprintf(out, "\n");
+      std::fprintf(out, "\n%u\n", plan.firstPastPointOfNoReturn.load());
       std::fclose(out);
     }
   }

@@ -1,5 +1,5 @@
 // The per-thread arena behind zlib and LZMA.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include <thread>

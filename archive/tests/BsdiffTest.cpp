@@ -1,6 +1,6 @@
 // The bsdiff variant and its "BSD0" packed form.
 #include <Corvanta/ByteBuffer.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 #include <gtest/gtest.h>
 
 #include "PatchBuilders.h"

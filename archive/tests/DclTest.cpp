@@ -1,15 +1,13 @@
 // The DCL implode decoder: hand-built streams, streams from a test encoder of the fixed codes
-// (checked against libdynamite when it is present), and every error result.
-#include <Corvanta/SComp.h>
+// (checked against libdynamite, the test oracle), and every error result.
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include "DclEncoder.h"
 
-#ifdef CORVANTA_HAVE_DYNAMITE
 extern "C" {
 #include <libdynamite.h>
 }
-#endif
 
 using namespace ArchiveTest;
 
@@ -114,7 +112,6 @@ TEST(DclExplode, RandomStreamsOfEveryModeAndDictionary) {
   }
 }
 
-#ifdef CORVANTA_HAVE_DYNAMITE
 // An independent decoder of the format agrees with the length and distance codes of our test
 // encoder and with our decoder. libdynamite reads binary-literal streams only.
 TEST(DclExplode, AgreesWithLibdynamite) {
@@ -146,7 +143,6 @@ TEST(DclExplode, AgreesWithLibdynamite) {
     }
   }
 }
-#endif
 
 TEST(DclExplode, LiteralCodeShape) {
   // The literal code is complete and the blank, the commonest byte of text, has the one 4-bit code.

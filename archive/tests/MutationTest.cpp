@@ -1,8 +1,8 @@
 // Bounded random mutation of every decoder's and patch parser's input: nothing may read or write
 // outside its buffers (run under ASan), and no success may claim more than the capacity.
 #include <Corvanta/ByteBuffer.h>
-#include <Corvanta/Patch.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/Patch.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
 // Builders of patch files and bsdiff data for the tests.
 #pragma once
 #include <Corvanta/Crypto.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // Parsing of chunked and legacy patches, the chunk search, verification and the transforms.
 #include <Corvanta/Error.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 #include <gtest/gtest.h>
 
 #include <memory>

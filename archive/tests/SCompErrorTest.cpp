@@ -1,6 +1,6 @@
 // The front end's choices and its failures: masks, sizes, ties, truncated streams.
 #include <Corvanta/Error.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include "TestData.h"

@@ -1,5 +1,5 @@
 // Every mask over every kind of data and size, in place and out of place.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
 #include <zlib.h>

@@ -1,5 +1,5 @@
 // The zero-run coder's exact encodings and its decoder's limits.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include "TestData.h"

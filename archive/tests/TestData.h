@@ -1,7 +1,7 @@
 // Shared generators and helpers of the archive tests.
 #pragma once
 #include <Corvanta/Error.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Many threads compressing and expanding at once, each with its own arena.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

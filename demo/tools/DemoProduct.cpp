@@ -1,20 +1,25 @@
 #include "DemoProduct.h"
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "LevelUpdate.h"
-#include "PatchWriter.h"
-#include "VrkPack.h"
 
 namespace DemoTools::Product {
 namespace {
+
+namespace VrkPack = Corvanta::ArchiveTools::VrkPack;
+using Corvanta::ArchiveTools::WriteBsd0Patch;
+using Corvanta::ArchiveTools::WriteBsdpPatch;
+using Corvanta::ArchiveTools::WriteCopyPatch;
 
 constexpr uint32_t kSectorSize = 16384;
 
@@ -213,6 +218,9 @@ Bytes Secrets() { return Words(40 * 1024, 0x73656372, "Gravok II: what the secto
 
 Bytes Tutorial() { return Words(16 * 1024, 0x7475746f, "Gravok II tutorial\n"); }
 
+Bytes Version() { return Text("2.0\n"); }
+Bytes VersionUpdate() { return Text("2.1\n"); }
+
 Bytes World() {
   constexpr size_t kSize = 22 * 1024 * 1024 + 4321;
   std::string text;
@@ -246,71 +254,16 @@ Bytes NotesResourceFork() {
   return fork;
 }
 
+// The tune of four notes, 0.4 of full scale, at 22050 Hz in one channel.
 bool EncodeTune(double seconds, Bytes* out, std::string* error) {
-  constexpr long kRate = 22050;
+  constexpr uint32_t kRate = 22050;
   static const double kNotes[] = {392.0, 440.0, 523.25, 659.25};
-  out->clear();
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kRate, 0.3f) != 0) {
-    vorbis_info_clear(&info);
-    return *error = "the Vorbis encoder refused its settings", false;
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x47524b32);
-
-  auto append = [out](const ogg_page& page) {
-    out->insert(out->end(), page.header, page.header + page.header_len);
-    out->insert(out->end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, commentHeader, codeHeader;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentHeader);
-  ogg_stream_packetin(&stream, &codeHeader);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page)) append(page);
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page)) append(page);
-      }
-    }
-  };
   const uint32_t frames = uint32_t(seconds * kRate);
   const uint32_t noteFrames = frames / 4 + 1;
-  constexpr uint32_t kStep = 1024;
-  for (uint32_t done = 0; done < frames;) {
-    const uint32_t n = frames - done < kStep ? frames - done : kStep;
-    float** buffers = vorbis_analysis_buffer(&dsp, int(n));
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t frame = done + i;
-      const double frequency = kNotes[(frame / noteFrames) % 4];
-      buffers[0][i] = float(0.4 * std::sin(2.0 * M_PI * frequency * double(frame) / double(kRate)));
-    }
-    vorbis_analysis_wrote(&dsp, int(n));
-    done += n;
-    drain();
-  }
-  vorbis_analysis_wrote(&dsp, 0);  // the end of the stream
-  drain();
-  while (ogg_stream_flush(&stream, &page)) append(page);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return true;
+  const auto tune = [&](uint32_t frame, int) {
+    return Corvanta::Installer::Test::Sine(kRate, kNotes[(frame / noteFrames) % 4], 0.4, frame);
+  };
+  return Corvanta::Installer::Test::EncodeVorbis(kRate, 1, frames, 0.3f, 0x47524b32, tune, out, error);
 }
 
 bool Describe(const Sources& sources, std::vector<Archive>* archives, std::string* error) {
@@ -350,6 +303,7 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
                    {"Data\\Secrets.dat", Storage::kEnciphered, Secrets()},
                    {"Data\\World.pak", Storage::kZlib, World()},
                    {"Bin\\Gravok II Demo", Storage::kZlib, game},
+                   {"Gravok II Version", Storage::kStored, Version()},
                }};
 
   // Optional extras on a channel of their own: the theme that becomes a WAV file and the notes
@@ -381,6 +335,7 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
     update.entries.push_back(std::move(entry));
   }
   update.entries.push_back({"installerpatch.lst", Storage::kStored, Text(list)});
+  update.entries.push_back({"Gravok II Version", Storage::kStored, VersionUpdate()});
 
   archives->push_back(std::move(tome));
   archives->push_back(std::move(data));

@@ -61,6 +61,10 @@ Bytes World();  // above the installer's 20 MiB job size limit, compressible
 // itself not written), and its resource fork.
 Bytes NotesDataFork();
 Bytes NotesResourceFork();
+// The version file, "Gravok II Version", by which a later run tells which version is installed:
+// as first installed, and after the update.
+Bytes Version();
+Bytes VersionUpdate();
 
 // An Ogg Vorbis stream (mono, 22,050 Hz) of a few notes lasting about `seconds`.
 [[nodiscard]] bool EncodeTune(double seconds, Bytes* out, std::string* error);

@@ -12,8 +12,8 @@
 
 #include <Corvanta/Crypto.h>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
 #include "LevelUpdate.h"
-#include "PatchWriter.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     return Fail(newPath, "cannot read", why.c_str());
   }
 
-  DemoTools::Bytes patch;
+  Corvanta::ArchiveTools::Bytes patch;
   auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
-  if (!DemoTools::WriteBsdpPatch(bytes(oldText), oldText.size(), bytes(newText), newText.size(), &patch, &why))
+  if (!Corvanta::ArchiveTools::WriteBsdpPatch(bytes(oldText), oldText.size(), bytes(newText), newText.size(), &patch, &why))
     return Fail(patchPath, "cannot make", why.c_str());
   if (!WriteFile(patchPath, patch.data(), patch.size(), &why)) return Fail(patchPath, "cannot write", why.c_str());
 

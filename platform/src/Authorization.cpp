@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "AuthorizationTesting.h"
 #include "Corvanta/Platform/Spawn.h"
+#include "Corvanta/Platform/Test/AuthorizationTesting.h"
 #include "PkexecStart.h"
 
 namespace Corvanta::Platform {

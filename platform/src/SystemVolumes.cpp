@@ -14,7 +14,7 @@
 #include <map>
 
 #include "Corvanta/Platform/Spawn.h"
-#include "VolumesTesting.h"
+#include "Corvanta/Platform/Test/VolumesTesting.h"
 
 namespace Corvanta::Platform {
 namespace {

@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Corvanta/Platform/Test/VolumesTesting.h"
 #include "Corvanta/Platform/Volumes.h"
-#include "VolumesTesting.h"
 
 namespace Corvanta::Platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "Archive/Archive.h"
 
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "HetBet/HetBet.h"
 #include "Registry/Registry.h"
 #include "Tables/NamePool.h"

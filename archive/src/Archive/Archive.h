@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/Text.h"
 #include "Format/ArchiveHeader.h"
 
@@ -107,6 +107,7 @@ struct Archive {
   uintptr_t spaceWriter = 0;         // thread holding the space mutex for a file's raw writes
   uint32_t spaceWriterDepth = 0;     // its claims (ClaimSpaceForWriting) not yet committed
   uint64_t backupFloor = 0;          // new data goes no lower: the write-cache backup holds only what lies above
+  std::vector<uint8_t> savedHeader;  // the header area the write-cache backup holds (range A)
 
   std::atomic<int32_t> openCount{0};
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "HetBet/HetBet.h"
 #include "IO/IOStack.h"
 #include "WriteCache/WriteCache.h"
@@ -19,7 +19,7 @@ void AbandonArchiveChanges(Archive* archive) {
   (void)System_Varko::SendIORequest(archive->io->io, &request);
   // The first change cleared the header's signature and may have written over the old tables:
   // the backup taken before it puts both back. A failed restore keeps the backup for the next open.
-  if (changed && !WriteCache::Restore(archive->io))
+  if (changed && !WriteCache::Restore(archive->io, true))
     PrintStderr("SFileAbortArchive - the archive's old state could not be restored: %s\n", archive->path.c_str());
 }
 

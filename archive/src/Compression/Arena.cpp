@@ -1,7 +1,7 @@
 // Per-thread arena for zlib and LZMA: a coder's working memory is a pointer bump inside one block
 // that is reused by every call on the thread, so small blocks never reach the system heap.
 #include <Corvanta/Memory.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 #include <Corvanta/ThreadLocalStorage.h>
 
 #include <cstdlib>

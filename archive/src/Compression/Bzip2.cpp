@@ -1,6 +1,6 @@
 // bzip2 stage: the library's buffer-to-buffer calls (block size 9, default work factor, quiet).
 // bzip2 keeps its own allocator; its buffers are far larger than the arena.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <bzlib.h>
 

@@ -1,6 +1,6 @@
 // Tries every step of a compression list and keeps the smallest result behind its method byte.
 #include <Corvanta/Error.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <cstring>
 #include <utility>

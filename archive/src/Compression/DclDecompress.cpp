@@ -1,5 +1,5 @@
 // DCL over memory: the whole input in one piece, output appended up to the capacity.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <cstring>
 

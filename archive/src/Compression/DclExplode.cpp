@@ -1,6 +1,6 @@
 // Decoder of the PKWARE DCL implode format, found in sectors of old archives. Output passes
 // through a 4096-byte window that is handed to the write function whenever it fills.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include "DclCodes.h"
 

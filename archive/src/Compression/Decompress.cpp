@@ -1,6 +1,6 @@
 // Expands a block by its method byte; a block as large as its expected size is stored.
 #include <Corvanta/Error.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // LZMA stage over the LZMA SDK: {0, 5 property bytes, 64-bit size, stream without end marker}.
 // The SDK's allocations go through the process-wide hook table, which points at the arena.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <lzma/LzmaDec.h>
 #include <lzma/LzmaEnc.h>

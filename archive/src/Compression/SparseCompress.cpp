@@ -1,7 +1,7 @@
 // Run-length coder for runs of zero bytes: control bytes below 0x80 stand for 3 to 130 zeros,
 // control bytes from 0x80 for 1 to 128 literal bytes that follow.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Decoder of the zero-run coder. Every run is clipped to the bytes still missing and to the input
 // still present; a stream that ends before the size in its header fails.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The coder stages behind each method mask, in the order they run when compressing.
 #pragma once
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 namespace System_SComp {
 

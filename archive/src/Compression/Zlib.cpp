@@ -1,5 +1,5 @@
 // zlib stage: one deflate or inflate over the whole block, with the per-thread arena as allocator.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include <zlib.h>
 

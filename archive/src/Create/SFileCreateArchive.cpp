@@ -3,7 +3,7 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"
 #include "Registry/Registry.h"

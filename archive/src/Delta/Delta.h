@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace System_Varko {

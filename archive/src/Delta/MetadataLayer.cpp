@@ -4,9 +4,9 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/VarkoIO.h"
 #include "Delta/Delta.h"
 #include "Files/Files.h"
 #include "Handlers/IOHandler.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Patch.h"
-#include "Corvanta/VarkoIO.h"
 #include "Delta/Delta.h"
 #include "Files/Files.h"
 #include "IO/IOStack.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Varko {
 

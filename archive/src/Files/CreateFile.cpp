@@ -4,9 +4,9 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "Listfile/ListfileNames.h"
 #include "Lookup/Lookup.h"

@@ -1,7 +1,7 @@
 // Closing an open file and the small questions about it.
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOStack.h"
 
 bool SFileCloseFile(ArchiveFileHandle* cell) {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Corvanta/Patch.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Archive/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace Corvanta::Varko {

@@ -1,7 +1,7 @@
 // Opening an archive's entry, or a writer of a new one, on the archived-file read layer.
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Files/Files.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"

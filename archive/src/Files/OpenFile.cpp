@@ -3,9 +3,9 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Memory.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "IO/IOStack.h"
 #include "Lookup/Lookup.h"

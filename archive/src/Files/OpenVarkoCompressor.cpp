@@ -1,10 +1,10 @@
 // A writer through an archive's writer layers whose entry is not entered into the archive.
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Files/Files.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "Registry/Registry.h"
 

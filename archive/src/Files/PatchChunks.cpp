@@ -1,8 +1,8 @@
 // The chunks of a patch that the delta layer reads before it applies one.
 #include <cstring>
 
-#include "Corvanta/Patch.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Files/Files.h"
 
 namespace Corvanta::Varko {

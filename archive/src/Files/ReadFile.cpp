@@ -1,9 +1,9 @@
 // Reading an open file at its position, with the repair and re-read of a failed read, and seeking.
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Thread.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "IO/IOStack.h"
 #include "Repair/Repair.h"

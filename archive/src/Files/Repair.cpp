@@ -1,7 +1,7 @@
 // Repairs of an open file: its whole stored data fetched again by the streaming storage, or the
 // file purged from the cache archive that holds it.
 #include "Archive/Archive.h"
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "IO/IOHandle.h"
 #include "Registry/Registry.h"
 #include "Repair/Repair.h"

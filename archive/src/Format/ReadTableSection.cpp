@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/ReadTables.h"
 #include "Tables/TableHooks.h"
 

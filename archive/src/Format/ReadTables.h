@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Format/ArchiveHeader.h"
 #include "Format/TableBounds.h"
 

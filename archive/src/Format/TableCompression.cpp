@@ -1,6 +1,6 @@
 #include "Format/TableCompression.h"
 
-#include "Corvanta/SComp.h"
+#include "Corvanta/Archive/SComp.h"
 
 namespace Corvanta::Varko {
 

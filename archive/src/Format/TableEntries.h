@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Format/ArchiveHeader.h"
 
 namespace Corvanta::Varko {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Archive/Archive.h"
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {

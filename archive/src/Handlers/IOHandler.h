@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace System_Varko {
@@ -103,6 +103,9 @@ class VarkoReadWriteHandler : public VarkoReadHandler {
   bool TakeSpace(uint64_t size, bool useFreeMap);
   // Sets the exists bit (unless a write failed) and stores the entry in the archive's block array.
   void FinishEntry();
+  // Where the stored bytes end: a new file stores its data (its stored size is 0 until it is
+  // finished); a copy of another entry stores that entry's stored bytes.
+  uint64_t StoredEnd();
 
   uint32_t bytesWritten_ = 0;
   uint64_t expectedSize_ = 0;

@@ -9,8 +9,8 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/StorageHooks.h"
 #include "Files/Files.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"

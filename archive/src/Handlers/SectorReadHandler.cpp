@@ -9,10 +9,10 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/StorageHooks.h"
 #include "Format/TableCipher.h"
 #include "Format/VRKHashString.h"
 #include "Handlers/ErrorHandler.h"

@@ -76,23 +76,28 @@ void VarkoReadWriteHandler::FinishEntry() {
   Corvanta::Varko::StoreFileEntry(owner_->archive, owner_->blockIndex, entry);
 }
 
+uint64_t VarkoReadWriteHandler::StoredEnd() {
+  const FileEntry& entry = Entry();
+  return entry.storedSize ? entry.storedSize : entry.fileSize;
+}
+
 bool VarkoReadWriteHandler::WriteData(const void* buffer, uint64_t offset, uint32_t length) {
   FileEntry& entry = Entry();
-  // The bytes it stores: a new file's stored size is 0 until it is finished, a copy of another
-  // entry's stored bytes has that entry's stored size.
-  const uint64_t limit = entry.storedSize ? entry.storedSize : entry.fileSize;
-  if (failed_ || offset != bytesWritten_ || length > limit - std::min(limit, offset))
-    return RefuseWrite("WriteData", owner_->name, offset, length, bytesWritten_, limit);
+  const uint64_t end = StoredEnd();
+  if (failed_ || offset != bytesWritten_ || length > end - std::min(end, offset))
+    return RefuseWrite("WriteData", owner_->name, offset, length, bytesWritten_, end);
   if (length == 0) return true;
-  if (basePosition_ == kNoBasePosition && !TakeSpace(limit, true)) return false;
+  if (basePosition_ == kNoBasePosition && !TakeSpace(end, true)) return false;
   if (!SourceWrite(buffer, offset, length)) {
     failed_ = true;
     FinishEntry();
     return false;
   }
   bytesWritten_ += length;
-  if (bytesWritten_ >= entry.fileSize) {
-    entry.storedSize = entry.fileSize;
+  // A copy's stored bytes may be more than its data (sectors that did not shrink, with their
+  // table) or fewer: the file size stays what the data is.
+  if (bytesWritten_ == end) {
+    entry.storedSize = end;
     FinishEntry();
   }
   return true;
@@ -109,7 +114,7 @@ bool VarkoReadWriteHandler::Flush() {
     FinishEntry();
     return true;
   }
-  if ((expectedSize_ && expectedSize_ == bytesWritten_) || bytesWritten_ == entry.fileSize) return true;
+  if ((expectedSize_ && expectedSize_ == bytesWritten_) || bytesWritten_ == StoredEnd()) return true;
   if (allocated_ && owner_->archive)
     Corvanta::Varko::TrimLastAllocation(owner_->archive, basePosition_, allocated_, bytesWritten_, false);
   if (entry.storedSize != bytesWritten_) {

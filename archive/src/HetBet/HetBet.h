@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Format/BitArray.h"
 
 namespace Corvanta::Varko {

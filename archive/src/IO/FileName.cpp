@@ -1,5 +1,5 @@
 // The name of an open file.
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/String.h"
 #include "IO/IOHandle.h"
 

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Varko {
 struct Archive;

@@ -1,7 +1,7 @@
 // The small operations on an open file's cell: reading, sizing, spans, passing references on,
 // letting go of archives.
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace System_Varko {

@@ -1,6 +1,6 @@
 // Opening disk files through the IO stack.
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {
@@ -10,7 +10,9 @@ bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileH
   uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeAppend | File::kModeReadNoLock | File::kModeWrite | File::kModeRead
                                                : File::kModeExisting | File::kModeReadNoLock | File::kModeRead;
   if (flags & kOpenFileEmptyLayers) mode |= File::kModeNoCache;
-  if (flags & kOpenFileDiskRefresh) mode |= File::kModeWriteRefresh;
+  // The file system's refresh mode is a write mode: a read-only open never asks for it, so that
+  // an archive on media that cannot be written opens (its size is then read once, at the open).
+  if ((flags & kOpenFileDiskRefresh) && (flags & kOpenFileReadWrite)) mode |= File::kModeWriteRefresh;
 
   uint32_t layers = kLayerDisk;
   if (flags & kOpenFileLock) layers |= kLayerLock;

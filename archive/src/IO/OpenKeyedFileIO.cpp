@@ -1,6 +1,6 @@
 // Opening a disk file enciphered as a whole: disk, offset, Salsa20 and lock layers.
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {

@@ -1,5 +1,5 @@
 // Opening a memory file: the memory layer with the offset layer above it.
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOStack.h"
 
 namespace System_Varko {

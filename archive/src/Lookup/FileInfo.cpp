@@ -1,6 +1,6 @@
 // Whether a name exists, and its block entry.
 #include "Archive/Archive.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Lookup/Lookup.h"
 #include "Registry/Registry.h"
 #include "Tables/Tables.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Varko {
 

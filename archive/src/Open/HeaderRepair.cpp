@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/ArchiveHeader.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"

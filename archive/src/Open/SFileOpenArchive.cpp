@@ -3,9 +3,9 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/VarkoIO.h"
 #include "Open/OpenArchive.h"
 #include "Registry/BasePath.h"
 #include "Registry/Registry.h"
@@ -91,8 +91,9 @@ bool SFileOpenArchive(const char* path, uint32_t priority, uint32_t flags, Archi
     if (OpenFailedSince(before)) return Fail(Error::kArchiveOpenFailed, "SFileOpenArchive - Open Failed - %s", path);
     return NotFound(path);
   }
+  // Only an open that may change the archive puts a backup back: a read-only one never writes.
   // A failed restore has said why and kept its backup; the archive opens as it is.
-  (void)WriteCache::Restore(cell);
+  if (flags & kArchiveWritable) (void)WriteCache::Restore(cell, false);
   bool opened = SFileOpenArchive(cell, path, priority, flags, out);
   // The archive holds its own reference; a failed close of a read-only file loses nothing.
   (void)System_Varko::ReleaseIOHandle(&cell);

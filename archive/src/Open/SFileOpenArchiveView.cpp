@@ -4,7 +4,7 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Registry/Registry.h"
 
 namespace Corvanta::Varko {

@@ -3,10 +3,10 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/StorageHooks.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"
 #include "Open/HeaderRepair.h"

@@ -1,7 +1,7 @@
 // The bsdiff 4 layout with uncompressed blocks and 32-bit sign-and-magnitude numbers. Every block
 // must be used up exactly; nothing outside the difference, the source or the target is touched.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <Corvanta/ByteOrder.h>
 #include <Corvanta/ByteBuffer.h>
 #include <Corvanta/Error.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <cstring>
 

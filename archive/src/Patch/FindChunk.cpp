@@ -1,6 +1,6 @@
 // Chunk search of "PTCH" files: follow the size fields from chunk to chunk.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <cstring>
 

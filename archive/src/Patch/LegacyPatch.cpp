@@ -1,6 +1,6 @@
 // Legacy patch: a 24-byte header (CRC-32 and sizes) and the transform data to the end of the file.
 #include <Corvanta/ByteBuffer.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <zlib.h>
 

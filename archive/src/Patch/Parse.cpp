@@ -1,6 +1,6 @@
 // Tells a chunked patch from a legacy one and builds the matching patch object.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <new>
 

@@ -1,6 +1,6 @@
 // The bytes of a patch: those held in memory, and beyond them whatever the source can give.
 #include <Corvanta/Memory.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // "BSD0": bsdiff data packed with runs (bit 7 set: literal bytes follow; clear: zero bytes).
 #include <Corvanta/ByteOrder.h>
 #include <Corvanta/ByteBuffer.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Chunked patch: sizes in the "PTCH" header, source and target MD5 in "MD5_", the transform in "XFRM".
 #include <Corvanta/ByteOrder.h>
 #include <Corvanta/Crypto.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <cctype>
 #include <cstdio>

@@ -3,8 +3,8 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"

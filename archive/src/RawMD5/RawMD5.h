@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/SFile.h"
 #include "IO/IOHandle.h"
 
 namespace System_Varko {

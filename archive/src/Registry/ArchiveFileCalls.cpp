@@ -1,6 +1,6 @@
 // The archive's own file: flushing it, handing it out, reopening it, its raw chunk size.
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "Registry/Registry.h"
 

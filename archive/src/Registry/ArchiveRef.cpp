@@ -1,9 +1,12 @@
 // The scoped holder of one archive reference, with or without the archive lock.
+#include "Corvanta/ThreadSafety.h"
 #include "Registry/Registry.h"
 
 namespace Corvanta::Varko {
 
-bool ArchiveRef::Take(ArchiveHandle handle) {
+// The lock is taken here and given back in Release, as the holder says: the analysis cannot follow
+// a lock across the holder's calls.
+bool ArchiveRef::Take(ArchiveHandle handle) NO_THREAD_SAFETY_ANALYSIS {
   archive_ = GetArchivePtr(handle, true);
   if (archive_ && locks_) archive_->lock.Lock();
   return archive_ != nullptr;
@@ -26,7 +29,7 @@ bool ArchiveRef::Reassign(ArchiveHandle handle) {
   return Take(handle);
 }
 
-bool ArchiveRef::Release() {
+bool ArchiveRef::Release() NO_THREAD_SAFETY_ANALYSIS {
   Archive* archive = archive_;
   if (!archive) return true;
   archive_ = nullptr;

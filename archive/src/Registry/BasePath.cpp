@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Lock.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 #include "Registry/Registry.h"
@@ -41,7 +41,7 @@ bool JoinBasePath(const char* path, char* out, size_t size) {
   std::vector<char> joined(size);
   bool fits;
   {
-    Lock::ScopedLock hold(&registry->basePathMutex);
+    Lock::ScopedNativeLock hold(&registry->basePathMutex);
     fits = SFileMakeFullPath(joined.data(), joined.size(), registry->basePath, path);
   }
   if (!fits) return false;  // SFileMakeFullPath has reported it
@@ -76,7 +76,7 @@ using namespace Corvanta::Varko;
 bool SFileSetBasePath(const char* path) {
   if (!path) path = "";
   Registry* registry = GetRegistry();
-  Corvanta::Lock::ScopedLock hold(&registry->basePathMutex);
+  Corvanta::Lock::ScopedNativeLock hold(&registry->basePathMutex);
   if (!*path) {
     std::memcpy(registry->basePath, registry->applicationBasePath, sizeof registry->basePath);
     return true;

@@ -1,5 +1,5 @@
 // Finding an open archive or view by its path and sub-path.
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/String.h"
 #include "Registry/Registry.h"
 

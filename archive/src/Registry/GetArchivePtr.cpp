@@ -26,8 +26,8 @@
 // A failed take never changed the word, so there is no stray reference to give back and a failed
 // lookup never reaches ReleaseArchivePtr, neither of its own archive nor of a newer one.
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/Test/RegistryTesting.h"
 #include "Registry/RegistryInternal.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Varko {
 namespace {

@@ -1,7 +1,7 @@
 // The library's last error and its small utilities.
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Memory.h"
-#include "Corvanta/SFile.h"
 #include "Corvanta/String.h"
 
 uint32_t SFileGetLastError() { return Corvanta::Varko::GetLastError(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Registry/Registry.h"
 
 namespace Corvanta::Varko {

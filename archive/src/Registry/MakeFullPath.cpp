@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Archive/Errors.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/String.h"
 
 namespace {

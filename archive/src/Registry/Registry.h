@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Archive/Archive.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Thread.h"
 
 namespace Corvanta::Varko {

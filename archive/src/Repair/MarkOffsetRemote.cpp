@@ -1,8 +1,8 @@
 // Marking a range of an open file's stored data remote, and which files a purge may take.
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/StorageHooks.h"
 #include "Handlers/ErrorHandler.h"
 #include "Handlers/IOHandler.h"
 #include "Repair/Repair.h"

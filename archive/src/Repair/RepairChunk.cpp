@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/Test/RepairTesting.h"
 #include "Corvanta/Log.h"
-#include "Corvanta/StorageHooks.h"
 #include "IO/IOHandle.h"
 #include "Repair/Repair.h"
-#include "Repair/RepairTesting.h"
 
 namespace Corvanta::Varko {
 namespace {

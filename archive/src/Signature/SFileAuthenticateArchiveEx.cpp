@@ -4,8 +4,8 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Registry/Registry.h"
 #include "Signature/BigNum.h"
 #include "Signature/SignatureContext.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Archive/Errors.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Varko {
 namespace {

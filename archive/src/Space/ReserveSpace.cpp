@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Archive/Archive.h"
+#include "Corvanta/ThreadSafety.h"
 #include "Registry/RegistryInternal.h"
 #include "Space/Space.h"
 
@@ -52,7 +53,9 @@ void RaiseUsedEndToBackupFloor(Archive* archive) {
   if (usedEnd != ~uint64_t(0) && usedEnd < archive->backupFloor) archive->usedEnd.store(archive->backupFloor);
 }
 
-void ClaimSpaceForWriting(Archive* archive) {
+// The claim holds the space mutex from a file's first raw write to its commit, across calls, once
+// per thread: the analysis cannot follow it.
+void ClaimSpaceForWriting(Archive* archive) NO_THREAD_SAFETY_ANALYSIS {
   archive->spaceMutex.Lock();
   RaiseUsedEndToBackupFloor(archive);
   const uintptr_t me = Internal::ThreadToken();
@@ -63,7 +66,7 @@ void ClaimSpaceForWriting(Archive* archive) {
   ++archive->spaceWriterDepth;
 }
 
-void CommitSpace(Archive* archive, uint64_t storedSize, uint64_t fileSize) {
+void CommitSpace(Archive* archive, uint64_t storedSize, uint64_t fileSize) NO_THREAD_SAFETY_ANALYSIS {
   bool claimed = false;
   {
     Lock::ScopedLock lock(archive->spaceMutex);

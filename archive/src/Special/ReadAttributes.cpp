@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/StorageHooks.h"
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/StorageHooks.h"
 #include "HetBet/HetBet.h"
 #include "IO/IOHandle.h"
 #include "Space/Space.h"

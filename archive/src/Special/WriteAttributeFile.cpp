@@ -12,7 +12,7 @@ namespace Corvanta::Varko {
 namespace {
 
 bool Failed(ArchiveFileHandle* cell, const char* line) {
-  PrintStderr(line);
+  PrintStderr("%s", line);
   (void)SFileAbortFile(cell);
   return false;
 }

@@ -1,8 +1,8 @@
 // Locality questions about archives and their IO handles, answered through StreamingIsRangeLocal.
 #include <algorithm>
 
-#include "Corvanta/StorageHooks.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOHandle.h"
 #include "Registry/Registry.h"
 

@@ -1,7 +1,7 @@
 // The streaming storage's hooks and the questions answered from its tracked files alone.
 #include <atomic>
 
-#include "Corvanta/StorageHooks.h"
+#include "Corvanta/Archive/StorageHooks.h"
 
 namespace Corvanta::Storage {
 namespace {

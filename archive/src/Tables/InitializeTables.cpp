@@ -5,8 +5,8 @@
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/StorageHooks.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/StorageHooks.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "Format/ReadTables.h"
 #include "Format/TableCipher.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Varko {
 

@@ -29,20 +29,20 @@ bool WriteImage(Archive* archive, uint32_t signature, uint32_t key, const std::v
                 const ExtendedFields& fields, const char* writeFailed) {
   std::vector<uint8_t> image;
   if (!StoreExtendedTable(signature, data.data(), data.size(), archive->tableFlags & kTablesCompress, key, &image)) {
-    PrintStderr(writeFailed);
+    PrintStderr("%s", writeFailed);
     return false;
   }
   const uint32_t chunk = archive->header.rawChunkSize;
   const uint64_t position = AllocateArchiveSpace(archive, image.size(), false, false);
   if (position == ~uint64_t(0) || !WriteArchiveBytes(archive->io, image.data(), position, image.size())) {
-    PrintStderr(writeFailed);
+    PrintStderr("%s", writeFailed);
     return false;
   }
   *fields.position = position;
   *fields.size = image.size();
   Crypto::Md5Digest(fields.md5, image.data(), image.size());
   if (chunk > 0 && !WriteRawChunkMD5s(archive->io, image.data(), position + image.size(), image.size(), chunk)) {
-    PrintStderr(writeFailed);
+    PrintStderr("%s", writeFailed);
     return false;
   }
   return true;

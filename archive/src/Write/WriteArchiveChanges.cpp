@@ -13,6 +13,7 @@
 #include "Write/ArchiveIO.h"
 #include "Write/TableWriters.h"
 #include "Write/WriteArchive.h"
+#include "WriteCache/WriteCache.h"
 
 namespace Corvanta::Varko {
 namespace {
@@ -86,12 +87,16 @@ bool WriteSteps(Archive* archive) {
   bool needsHiBlock = false;
   if (!WriteBlockTable(archive, &needsHiBlock)) return false;
   if (needsHiBlock && !WriteHiBlockTable(archive)) return false;
+  // A new header that may not have reached the disk whole is taken back: the backup restores the
+  // old archive at the next writable open.
   if (!WriteArchiveHeader(archive)) {
     PrintStderr("*** WriteArchiveChanges: writing archive header failed\n");
+    (void)WriteCache::MarkUnfinished(archive);  // the backup stays for the next open either way
     return false;
   }
   if (!FlushArchiveFile(archive->io)) {
     PrintStderr("*** WriteArchiveChanges: flushing archive failed\n");
+    (void)WriteCache::MarkUnfinished(archive);  // the backup stays for the next open either way
     return false;
   }
   return true;

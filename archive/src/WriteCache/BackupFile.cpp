@@ -2,7 +2,7 @@
 #include <new>
 #include <vector>
 
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Write/ArchiveIO.h"
 #include "WriteCache/WriteCache.h"
 

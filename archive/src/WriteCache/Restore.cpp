@@ -1,11 +1,16 @@
 // Putting a backup back after a crash (or an abandoned change), before the header is searched.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
-#include "Corvanta/VarkoIO.h"
-#include "IO/IOStack.h"
+#include "Corvanta/Archive/VarkoIO.h"
+#include "Corvanta/ByteOrder.h"
+#include "Format/ArchiveHeader.h"
 #include "IO/IOHandle.h"
+#include "IO/IOStack.h"
 #include "Registry/Registry.h"
 #include "Write/ArchiveIO.h"
 #include "WriteCache/BackupFormat.h"
@@ -54,9 +59,56 @@ bool ReadWholeBackup(File::Handle* backup, BackupRanges* ranges) {
 
 bool Writable(ArchiveFileHandle* cell) { return cell->io->coreFile && (cell->io->openMode & File::kModeWrite); }
 
+bool ReadExactly(ArchiveFileHandle* cell, std::vector<uint8_t>* bytes, uint64_t position, uint32_t length) {
+  bytes->assign(length, 0);
+  uint32_t count = 0;
+  return System_Varko::IOHandleRead(cell, bytes->data(), position, length, &count) && count == length;
+}
+
+// Why the backup does not fit the archive, or null when it does: it saved an archive header, both
+// ranges lie inside the file as it is (a change only ever grows the file), and the file's header is
+// the saved one with its signature cleared, as this library leaves it while it changes the archive
+// (and puts it back after a failed write-back). A whole archive was not being changed: a backup
+// beside it was planted, or outlived a write-back that finished, or a change that never began.
+// An abort knows the change was its own: a created archive's header, which its changes leave whole,
+// fits as well. *unreadable: the file could not be read to tell.
+const char* Misfit(File::Handle* backup, const BackupRanges& r, ArchiveFileHandle* target, bool changedHere,
+                   bool* unreadable) {
+  *unreadable = false;
+  const uint64_t base = target->io->baseOffset;
+  const uint64_t size = System_Varko::IOHandleGetSize(target);
+  if (size == ~uint64_t(0)) return *unreadable = true, "its size is unknown";
+  if (r.lengthA < kHeaderSizeV0) return "it saved no archive header";
+  if (r.positionA < base || r.positionA - base > size || r.lengthA > size - (r.positionA - base))
+    return "the header it saved lies outside the archive";
+  if (r.positionB < r.positionA + r.lengthA || r.positionB - base > size || r.lengthB > size - (r.positionB - base))
+    return "the tail it saved lies outside the archive";
+  std::vector<uint8_t> saved(r.lengthA), current;
+  uint32_t count = r.lengthA;
+  if (!File::ReadAt(backup, saved.data(), kBackupHeaderSize, &count) || count != r.lengthA ||
+      !ReadExactly(target, &current, r.positionA - base, r.lengthA))
+    return *unreadable = true, "its header cannot be read";
+  if (ByteOrder::LoadLe32(saved.data()) != kArchiveSignature) return "it saved no archive header";
+  const uint32_t signature = ByteOrder::LoadLe32(current.data());
+  if (signature != 0 && !(changedHere && signature == kArchiveSignature))
+    return "the archive is whole, not in the middle of a change";
+  if (!std::equal(saved.begin() + 4, saved.end(), current.begin() + 4)) return "it saved another archive's header";
+  return nullptr;
+}
+
+// Renames the backup out of the way (never over another file), so that it is neither applied nor
+// lost; false when no free name was found.
+bool SetAside(const std::string& name, std::string* setAsideAs) {
+  for (int n = 1; n <= 9; ++n) {
+    *setAsideAs = name + ".rejected" + (n > 1 ? "-" + std::to_string(n) : std::string());
+    if (File::GetFileType(setAsideAs->c_str()) == File::kTypeNone)
+      return File::Move(name.c_str(), setAsideAs->c_str());
+  }
+  return false;
+}
+
 bool Apply(File::Handle* backup, const BackupRanges& r, ArchiveFileHandle* target) {
   const uint64_t base = target->io->baseOffset;
-  if (r.positionA < base || r.positionB < base || r.positionB > ~uint64_t(0) - r.lengthB) return false;
   const CopyEnd fromBackup{nullptr, backup}, toArchive{target, nullptr};
   return CopyRange(fromBackup, toArchive, kBackupHeaderSize + uint64_t(r.lengthA), r.positionB - base, r.lengthB) &&
          CopyRange(fromBackup, toArchive, kBackupHeaderSize, r.positionA - base, r.lengthA) &&
@@ -65,7 +117,7 @@ bool Apply(File::Handle* backup, const BackupRanges& r, ArchiveFileHandle* targe
 
 }  // namespace
 
-bool Restore(ArchiveFileHandle* cell) {
+bool Restore(ArchiveFileHandle* cell, bool changedHere) {
   if (!cell || !cell->io) return true;
   const char* fileName = SFileGetFileName(cell);
   if (!*fileName) return true;
@@ -93,6 +145,23 @@ bool Restore(ArchiveFileHandle* cell) {
       return Fail(Error::kArchiveIoFailed, "WriteCache::Restore - cannot write %s; the backup is kept", fileName);
     }
     target = writable;
+  }
+  bool unreadable = false;
+  if (const char* why = Misfit(backup, ranges, target, changedHere, &unreadable)) {
+    (void)System_Varko::ReleaseIOHandle(&writable);  // only read
+    (void)File::Close(backup);
+    if (unreadable)
+      return Fail(Error::kArchiveIoFailed, "WriteCache::Restore - %s: %s; the backup is kept", fileName, why);
+    // Applying it would write over the archive with what was never its own; deleting it could lose
+    // the only copy of an archive's old state.
+    std::string setAsideAs;
+    if (SetAside(name, &setAsideAs))
+      PrintStderr("WriteCache::Restore - the backup %s does not fit %s (%s); set aside unapplied as %s\n",
+                  name.c_str(), fileName, why, setAsideAs.c_str());
+    else
+      PrintStderr("WriteCache::Restore - the backup %s does not fit %s (%s); left unapplied\n", name.c_str(),
+                  fileName, why);
+    return true;
   }
   bool restored = Apply(backup, ranges, target);
   bool closed = System_Varko::ReleaseIOHandle(&writable);

@@ -1,8 +1,10 @@
 // Making the backup before an archive's first change.
 #include <algorithm>
+#include <vector>
 
 #include "Archive/Archive.h"
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"
 #include "Tables/Tables.h"
@@ -70,15 +72,20 @@ bool Write(Archive* archive) {
   File::Handle* backup = nullptr;
   if (!File::Open(name.c_str(), File::kModeCreateNew, &backup))
     return Fail(Error::kArchiveIoFailed, "WriteCache::Write - cannot create %s", name.c_str());
-  // The archive's cell counts from its base offset; the backup keeps file offsets.
+  // The archive's cell counts from its base offset; the backup keeps file offsets. The header area
+  // is kept in memory too: a write-back that fails puts it back.
   const CopyEnd fromArchive{archive->io, nullptr}, toBackup{nullptr, backup};
+  std::vector<uint8_t> headerArea(ranges.lengthA);
+  uint32_t count = ranges.lengthA;
   if (ranges.positionA < base || ranges.positionB < base ||
-      !CopyRange(fromArchive, toBackup, ranges.positionA - base, kBackupHeaderSize, ranges.lengthA) ||
+      !System_Varko::IOHandleRead(archive->io, headerArea.data(), ranges.positionA - base, ranges.lengthA, &count) ||
+      count != ranges.lengthA || !File::WriteAt(backup, headerArea.data(), kBackupHeaderSize, &count) ||
+      count != ranges.lengthA ||
       !CopyRange(fromArchive, toBackup, ranges.positionB - base, kBackupHeaderSize + ranges.lengthA, ranges.lengthB))
     return Failed(backup, name, "copying the archive failed", archive->path.c_str());
   uint8_t header[kBackupHeaderSize];
   StoreBackupHeader(ranges, header);
-  uint32_t count = kBackupHeaderSize;
+  count = kBackupHeaderSize;
   if (!File::WriteAt(backup, header, 0, &count) || count != kBackupHeaderSize)
     return Failed(backup, name, "writing the header failed", archive->path.c_str());
   uint8_t digest[kBackupDigestSize];
@@ -92,6 +99,7 @@ bool Write(Archive* archive) {
   }
   // Below the tail the backup holds nothing: the change must not write there.
   archive->backupFloor = tail;
+  archive->savedHeader = std::move(headerArea);
   return true;
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Varko {
 
@@ -22,12 +22,23 @@ namespace WriteCache {
 // or write failed); the caller must then not change the archive.
 [[nodiscard]] bool Write(Archive* archive);
 
-// Called right after an archive file is opened by path, before its header is searched: a backup
-// that is whole (size and MD5) is copied back through a writable handle of the file, the file is
-// cut to its old end and flushed, and only then is the backup deleted. A damaged backup is deleted
-// unapplied; a backup of an archive that this process holds open with pending changes is left
-// alone. True when no backup was applied or the restore succeeded.
-[[nodiscard]] bool Restore(ArchiveFileHandle* cell);
+// Called right after an archive file is opened by path for writing (a read-only open never
+// writes), before its header is searched, and by an abort: a backup that is whole (size and MD5)
+// and fits the archive (it saved the header the file holds, whose signature a change of this
+// library cleared, and both ranges lie inside the file) is copied back through a writable handle
+// of the file, the file is cut to its old end and flushed, and only then is the backup deleted. A
+// damaged backup is deleted unapplied; one that does not fit is renamed "<backup>.rejected" (or
+// ".rejected-N") unapplied and reported; a backup of an archive that this process holds open with
+// pending changes is left alone. changedHere: the caller made the change itself (an abort), so a
+// header that the change left whole (a created archive's) fits too. True when no backup was
+// applied or the restore succeeded.
+[[nodiscard]] bool Restore(ArchiveFileHandle* cell, bool changedHere);
+
+// After a write-back that failed once it may have written the new header: puts back the header
+// the change left on disk (the saved one, its signature cleared), so that the archive is never
+// taken for whole and the next writable open finds the header its backup saved and restores the
+// old state. False when the archive has no saved header or the write failed.
+[[nodiscard]] bool MarkUnfinished(Archive* archive);
 
 // Deletes the backup of that archive file name; no backup is not an error.
 void Delete(const char* archiveFileName);

@@ -1,15 +1,15 @@
-// Delta files for the tests: patches from the demo's patch writer, delta files written through
+// Delta files for the tests: patches from the archive's patch writer, delta files written through
 // SFileCreateFile in pieces, stored delta data laid out by hand, and three versions of one file.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
 #include "Delta/Delta.h"
 #include "Files/FileFixtures.h"
-#include "PatchWriter.h"
 
 namespace DeltaTest {
 
@@ -22,7 +22,7 @@ constexpr const char* kName = "Data\\levels.txt";
 inline Bytes PatchOf(const Bytes& from, const Bytes& to) {
   Bytes patch;
   std::string error;
-  EXPECT_TRUE(DemoTools::WriteBsdpPatch(from.data(), from.size(), to.data(), to.size(), &patch, &error)) << error;
+  EXPECT_TRUE(Corvanta::ArchiveTools::WriteBsdpPatch(from.data(), from.size(), to.data(), to.size(), &patch, &error)) << error;
   return patch;
 }
 

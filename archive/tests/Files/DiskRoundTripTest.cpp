@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/FileFixtures.h"
 #include "Lookup/Lookup.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/TableCipher.h"
 #include "Format/VRKHashString.h"
 #include "Handlers/IOHandler.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "Files/InlineBuffer.h"
 #include "TestData.h"

@@ -301,6 +301,37 @@ TEST(ArchivedFileWriter, PlainWritersTakeRoomForEveryByte) {
   EXPECT_EQ(ReadWhole(archive.handle, "b.bin"), b);
 }
 
+// A plain writer given another entry's stored bytes (a block copy) takes them all, whether they
+// are more than the data (sectors that did not shrink, and their table) or fewer, and keeps the
+// entry's file size: the copy reads back as the data.
+TEST(ArchivedFileWriter, ACopyOfStoredBytesKeepsBothSizes) {
+  for (Kind kind : {Kind::Random, Kind::Text}) {
+    for (size_t size : {size_t(1000), size_t(kSector), size_t(kSector + 1), size_t(9 * kSector + 7)}) {
+      SCOPED_TRACE(std::string(ArchiveTest::KindName(kind)) + " " + std::to_string(size));
+      TestArchive source, target({.priority = 1});
+      const Bytes content = Make(kind, size, 6);
+      ASSERT_TRUE(WriteWhole(source.handle, "src.bin", content, kFileCompress));
+      const FileEntry from = source.Entry(0);
+      const Bytes stored(source.device.bytes.begin() + int64_t(from.position),
+                         source.device.bytes.begin() + int64_t(from.position + from.storedSize));
+      ArchiveFileHandle* cell = nullptr;
+      ASSERT_TRUE(SFileCreateFile(target.handle, "copy.bin", uint32_t(stored.size()), kOpenRaw, &cell));
+      SFileSetFileEntry(cell, &from);
+      // In two writes, as a copy in chunks arrives.
+      const uint32_t half = uint32_t(stored.size() / 2);
+      ASSERT_TRUE(SFileWriteFile(cell, stored.data(), half));
+      ASSERT_TRUE(SFileWriteFile(cell, stored.data() + half, uint32_t(stored.size()) - half));
+      EXPECT_FALSE(SFileWriteFile(cell, stored.data(), 1));  // past the stored bytes
+      EXPECT_TRUE(SFileCloseFile(cell));
+      const FileEntry to = target.Entry(0);
+      EXPECT_EQ(to.storedSize, from.storedSize);
+      EXPECT_EQ(to.fileSize, size);
+      EXPECT_TRUE(to.flags & kFileExists);
+      EXPECT_EQ(ReadWhole(target.handle, "copy.bin"), content);
+    }
+  }
+}
+
 TEST(ArchivedFileWriter, AnExistingFileOpenedForWritingKeepsItsDataWhenNotWritten) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "IO/IOTestLayers.h"
 

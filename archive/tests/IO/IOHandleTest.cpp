@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Archive/Archive.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "IO/IOTestLayers.h"
 #include "Registry/RegistryFixture.h"

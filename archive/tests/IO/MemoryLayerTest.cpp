@@ -1,8 +1,8 @@
 // Memory files: their own buffer or the caller's, growth, and the range checks.
 #include <gtest/gtest.h>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "IO/IOTestLayers.h"
 

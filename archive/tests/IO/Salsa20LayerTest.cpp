@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "IO/IOStack.h"
 #include "IO/IOTestLayers.h"
 

@@ -1,6 +1,8 @@
 // Opening archives: the header search inside a file, the checks a header must pass, the open by
 // path and over an open file, and the repairs tried on damaged headers and tables.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,10 +10,11 @@
 #include <string>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Test/RunAsNobody.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "IO/IOHandle.h"
 #include "Open/ArchiveFiles.h"
@@ -158,6 +161,27 @@ TEST_F(OpenArchive, PathsAreFilesDirectoriesOrNamesBelowTheBasePath) {
   ASSERT_TRUE(SFileOpenArchive(temp.Join("folder").c_str(), 0, 0, &handle));
   EXPECT_TRUE(ArchiveFiles::ArchiveOf(handle)->IsDirectoryArchive());
   EXPECT_TRUE(SFileCloseArchive(handle));
+}
+
+// An archive the user may only read (another user's file) opens for reading, with the disk refresh
+// as the installer asks for it too; only an open for writing is refused. As nobody where root.
+TEST_F(OpenArchive, AnArchiveTheUserMayOnlyReadOpensForReading) {
+  const std::string path = ArchiveFiles::Write(temp, "theirs.vrk", ArchiveFiles::SmallArchive());
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(temp.c_str(), 0755), 0);
+  auto body = [&] {
+    for (uint32_t flags : {0u, uint32_t(kArchiveDiskRefresh), uint32_t(kArchiveDiskRefresh | kArchiveLoadTables)}) {
+      ArchiveHandle handle = 0;
+      if (!SFileOpenArchive(path.c_str(), 0, flags, &handle)) return 1;
+      if (!SFileCloseArchive(handle)) return 2;
+    }
+    ArchiveHandle handle = 0;
+    return SFileOpenArchive(path.c_str(), 0, kArchiveWritable | kArchiveDiskRefresh, &handle) ? 3 : 0;
+  };
+  const int result = ::geteuid() == 0 ? Corvanta::Test::RunAsNobody(body) : body();
+  ::chmod(temp.c_str(), 0700);
+  if (result == -1) GTEST_SKIP() << "needs the user nobody to drop to from root";
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(OpenArchive, APriorityBeyondAHandlesRoomIsRefused) {

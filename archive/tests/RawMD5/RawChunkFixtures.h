@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/Test/RepairTesting.h"
 #include "Corvanta/Crypto.h"
 #include "Files/FileFixtures.h"
-#include "Repair/RepairTesting.h"
 
 namespace RawChunkTest {
 

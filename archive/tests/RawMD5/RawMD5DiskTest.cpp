@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Open/ArchiveFiles.h"
 #include "RawMD5/RawChunkFixtures.h"
 #include "Storage/FakeStreaming.h"

@@ -1,6 +1,6 @@
 // The archive-level calls: names, settings, the archive's file, abort and finding open archives.
-#include <Corvanta/SFile.h>
-#include <Corvanta/VarkoIO.h>
+#include <Corvanta/Archive/SFile.h>
+#include <Corvanta/Archive/VarkoIO.h>
 #include <gtest/gtest.h>
 
 #include <string>

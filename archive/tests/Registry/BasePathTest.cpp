@@ -1,7 +1,7 @@
 // The base path of relative archive paths and the path joins around it.
 #include <Corvanta/Error.h>
 #include <Corvanta/Lock.h>
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <Corvanta/System.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using RegistryTest::NewestRecordText;
 namespace {
 std::string CurrentBasePath() {
   Varko::Registry* registry = Varko::GetRegistry();
-  Corvanta::Lock::ScopedLock hold(&registry->basePathMutex);
+  Corvanta::Lock::ScopedNativeLock hold(&registry->basePathMutex);
   return registry->basePath;
 }
 

@@ -2,7 +2,7 @@
 // opens of the library leave them, and a write-back hook that records each teardown.
 #pragma once
 #include <Corvanta/Error.h>
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // The archive registry: slots, handles, references, closing and teardown.
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Archive/Errors.h"
+#include "Corvanta/Archive/Test/RegistryTesting.h"
 #include "Registry/Registry.h"
 #include "Registry/RegistryFixture.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Varko = Corvanta::Varko;
 using namespace RegistryTest;

@@ -1,6 +1,6 @@
 // The archive library's module: registered before main runs, and rebuilt after a shutdown.
 #include <Corvanta/Lock.h>
-#include <Corvanta/SFile.h>
+#include <Corvanta/Archive/SFile.h>
 #include <Corvanta/Using.h>
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ bool Uses(const char* user, const char* used) {
 
 std::string CurrentBasePath() {
   Varko::Registry* registry = Varko::GetRegistry();
-  Corvanta::Lock::ScopedLock hold(&registry->basePathMutex);
+  Corvanta::Lock::ScopedNativeLock hold(&registry->basePathMutex);
   return registry->basePath;
 }
 }  // namespace

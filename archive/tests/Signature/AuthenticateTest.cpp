@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Archive/Errors.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Test/TestSigner.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/FileFixtures.h"
 #include "Open/ArchiveFiles.h"
-#include "Signature/TestSigner.h"
 #include "Signature/VerificationKey.h"
 #include "TestData.h"
 

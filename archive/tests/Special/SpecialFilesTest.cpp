@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Hash.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Listfile/ListfileNames.h"
 #include "Open/ArchiveFiles.h"
 #include "Special/SpecialFiles.h"

@@ -1,7 +1,7 @@
 // Locality of archives and of ranges of their IO handles, with a fake streaming storage.
-#include <Corvanta/StorageHooks.h>
+#include <Corvanta/Archive/StorageHooks.h>
 #include <Corvanta/Test/TempDir.h>
-#include <Corvanta/VarkoIO.h>
+#include <Corvanta/Archive/VarkoIO.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,7 +3,7 @@
 // its file: a range marked absent is then fetched again from that copy at once, into the bytes the
 // file serves (a test device's bytes or a file on disk). Installed while the object lives.
 #pragma once
-#include <Corvanta/StorageHooks.h>
+#include <Corvanta/Archive/StorageHooks.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The streaming questions of the archive library, with streaming off and with a fake storage.
-#include <Corvanta/StorageHooks.h>
+#include <Corvanta/Archive/StorageHooks.h>
 #include <gtest/gtest.h>
 
 #include "Storage/FakeStreaming.h"

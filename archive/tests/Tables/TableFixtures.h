@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "Format/StoreTables.h"
 #include "Format/TableBounds.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "Format/VRKHashString.h"
 #include "HetBet/HetBet.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Files/Files.h"
 #include "Format/ArchiveHeader.h"
 #include "IO/IOHandle.h"
@@ -231,7 +231,7 @@ TEST_F(WriteBack, AFailedHashTableRebuildFailsTheWriteBackAndTheOldArchiveReturn
   EXPECT_FALSE(SFileCloseArchive(a));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("rebuilding the hash table failed"), std::string::npos);
   EXPECT_TRUE(HasBackup());
-  a = Open();
+  a = Open(kArchiveWritable);  // only a writable open restores
   EXPECT_TRUE(SFileCloseArchive(a));
   EXPECT_EQ(ArchiveFiles::Read(Path()), original);
   EXPECT_FALSE(HasBackup());
@@ -255,7 +255,7 @@ TEST_F(WriteBack, AFaultAtAnyWriteLeavesAnArchiveTheNextOpenRestores) {
       completed = faults.Injected() == 0;
     }
     EXPECT_EQ(closed, completed);
-    a = Open();
+    a = Open(kArchiveWritable);  // only a writable open restores
     ASSERT_NE(a, 0u);
     EXPECT_EQ(Contents(a, "three.bin"), "third");
     EXPECT_EQ(Contents(a, "added.txt"), completed ? "added" : "<missing>");
@@ -280,7 +280,7 @@ TEST_F(WriteBack, AFailedFlushFailsTheWriteBack) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("flushing archive failed"), std::string::npos);
   }
   EXPECT_TRUE(HasBackup());
-  a = Open();
+  a = Open(kArchiveWritable);  // only a writable open restores
   EXPECT_TRUE(SFileCloseArchive(a));
   EXPECT_EQ(ArchiveFiles::Read(Path()), original);
 }
@@ -301,7 +301,7 @@ TEST_F(WriteBack, AChildThatDiesMidChangeLeavesTheOldArchiveToTheNextOpen) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_NE(ArchiveFiles::Read(Path()), original);
-  ArchiveHandle a = Open();
+  ArchiveHandle a = Open(kArchiveWritable);  // only a writable open restores
   EXPECT_EQ(Contents(a, "three.bin"), "third");
   EXPECT_TRUE(SFileCloseArchive(a));
   EXPECT_EQ(ArchiveFiles::Read(Path()), original);
@@ -316,6 +316,16 @@ TEST_F(WriteBack, AnAbortedChangeLeavesTheArchiveAsItWas) {
   SFileAbortArchive(a);
   EXPECT_EQ(ArchiveFiles::Read(Path()), original);
   EXPECT_FALSE(HasBackup());
+}
+
+TEST_F(WriteBack, AnAbortedNewArchiveKeepsOnlyItsFirstHeader) {
+  ArchiveHandle a = Create();
+  const Bytes created = ArchiveFiles::Read(Path());
+  ASSERT_TRUE(Add(a, "big.bin", std::string(50000, 'b')));
+  SFileAbortArchive(a);
+  EXPECT_EQ(ArchiveFiles::Read(Path()), created);
+  EXPECT_FALSE(HasBackup());
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(Backup() + ".rejected"));
 }
 
 TEST_F(WriteBack, FilesCreatedAndWrittenFromTwoThreadsAllArrive) {

@@ -2,6 +2,7 @@
 // by an abort, removed when the change was written back, and never applied when damaged or when it
 // belongs to a change still in progress.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +11,11 @@
 #include <string>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteOrder.h"
+#include "Corvanta/Crypto.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/ArchiveHeader.h"
 #include "IO/IOHandle.h"
 #include "Open/ArchiveFiles.h"
@@ -27,6 +29,21 @@ using ArchiveFiles::Bytes;
 namespace {
 
 bool Pending(Archive*) { return true; }
+
+// A backup file as anyone can make one: the ranges given, its digest right.
+Bytes PlantedBackup(uint64_t positionA, const Bytes& rangeA, uint64_t positionB, const Bytes& rangeB) {
+  Bytes out(24);
+  Corvanta::ByteOrder::StoreLe64(out.data(), positionA);
+  Corvanta::ByteOrder::StoreLe32(out.data() + 8, uint32_t(rangeA.size()));
+  Corvanta::ByteOrder::StoreLe64(out.data() + 12, positionB);
+  Corvanta::ByteOrder::StoreLe32(out.data() + 20, uint32_t(rangeB.size()));
+  out.insert(out.end(), rangeA.begin(), rangeA.end());
+  out.insert(out.end(), rangeB.begin(), rangeB.end());
+  uint8_t digest[16];
+  Corvanta::Crypto::Md5Digest(digest, out.data(), out.size());
+  out.insert(out.end(), digest, digest + 16);
+  return out;
+}
 bool FailingWriteBack(Archive*) { return false; }
 
 class WriteCacheBackup : public Corvanta::Test::TempDirTest {
@@ -49,11 +66,27 @@ class WriteCacheBackup : public Corvanta::Test::TempDirTest {
     ASSERT_TRUE(WriteArchiveBytes(archive->io, junk.data(), archive->header.archiveSize64 - 100, junk.size()));
   }
   Bytes Current() const { return ArchiveFiles::Read(path); }
+  // Whether the archive file holds exactly these bytes; its size is looked at first, as a backup
+  // may have grown it far beyond what is worth reading.
+  bool CurrentIs(const Bytes& bytes) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) == bytes.size() && Current() == bytes;
+  }
   bool HasBackup() const { return Corvanta::Test::TempDir::Exists(backup); }
-  // Opens by path (read-only: the restore writes through a handle of its own) and closes.
-  bool Reopen() {
+  // The archive file as a change of this library leaves it when the process dies: its header's
+  // signature cleared, new data over its old tables, the backup beside it.
+  void CrashMidChange(const Bytes& bytes) {
+    ArchiveHandle handle = OpenWritable(bytes);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(WriteCache::Write(ArchiveFiles::ArchiveOf(handle)));
+    Scribble(ArchiveFiles::ArchiveOf(handle));
+    ASSERT_TRUE(SFileCloseArchive(handle));  // no change was recorded: nothing is written back
+    ASSERT_TRUE(HasBackup());
+  }
+  // Opens by path and closes; only a writable open restores.
+  bool Reopen(uint32_t flags = kArchiveWritable) {
     ArchiveHandle handle = 0;
-    if (!SFileOpenArchive(path.c_str(), 0, 0, &handle)) return false;
+    if (!SFileOpenArchive(path.c_str(), 0, flags, &handle)) return false;
     return SFileCloseArchive(handle);
   }
 
@@ -118,6 +151,87 @@ TEST_F(WriteCacheBackup, AChildThatDiesMidChangeIsUndoneByTheNextOpen) {
   EXPECT_TRUE(Reopen());
   EXPECT_EQ(Current(), bytes);
   EXPECT_FALSE(HasBackup());
+}
+
+TEST_F(WriteCacheBackup, AReadOnlyOpenNeverWrites) {
+  CrashMidChange(ArchiveFiles::SmallArchive());
+  const Bytes midChange = Current(), saved = ArchiveFiles::Read(backup);
+  for (uint32_t flags : {0u, uint32_t(kArchiveLoadTables)}) {
+    SCOPED_TRACE(flags);
+    EXPECT_FALSE(Reopen(flags));  // the cleared header is no archive to a reader
+    EXPECT_EQ(Current(), midChange);
+    EXPECT_EQ(ArchiveFiles::Read(backup), saved);
+  }
+  // A damaged backup is not deleted either.
+  Bytes damaged = saved;
+  damaged[30] ^= 1;
+  ArchiveFiles::Write(temp, "a.vrk.writeCacheBackup", damaged);
+  EXPECT_FALSE(Reopen(0));
+  EXPECT_EQ(ArchiveFiles::Read(backup), damaged);
+  // The change's own open puts the old archive back.
+  ArchiveFiles::Write(temp, "a.vrk.writeCacheBackup", saved);
+  EXPECT_TRUE(Reopen());
+  EXPECT_EQ(Current(), original);
+  EXPECT_FALSE(HasBackup());
+}
+
+// Backups whose digest is right but that are not this archive's, beside a whole archive and beside
+// one in the middle of a change: a reader leaves them alone, a writer renames them out of the way
+// and says so, and neither applies one.
+TEST_F(WriteCacheBackup, ABackupThatDoesNotFitIsSetAsideUnapplied) {
+  const Bytes small = ArchiveFiles::SmallArchive();
+  const uint64_t size = small.size();
+  const Bytes header(small.begin(), small.begin() + 44);
+  TablesTest::ArchivePlan otherPlan;
+  otherPlan.files = TablesTest::SomeFiles(5);
+  const Bytes other = TablesTest::Build(otherPlan).bytes;
+  const Bytes otherHeader(other.begin(), other.begin() + 44), tail(100, 0xAB);
+  struct Case {
+    const char* name;
+    Bytes backup;
+    bool midChangeToo;  // also beside an archive in the middle of a change (there it would fit)
+  } cases[] = {
+      {"cuts the file to nothing", PlantedBackup(0, {}, 0, {}), true},
+      {"grows the file to 10 GiB", PlantedBackup(0, header, uint64_t(10) << 30, {}), true},
+      {"a tail past the end", PlantedBackup(0, header, size - 10, tail), true},
+      {"another archive's header", PlantedBackup(0, otherHeader, size - 100, tail), true},
+      {"no archive header", PlantedBackup(0, Bytes(44, 0x55), size - 100, tail), true},
+      {"the archive's own header", PlantedBackup(0, header, size - 100, tail), false},
+  };
+  for (const Case& c : cases) {
+    for (bool midChange : {false, true}) {
+      if (midChange && !c.midChangeToo) continue;
+      SCOPED_TRACE(std::string(c.name) + (midChange ? ", mid-change" : ", whole"));
+      original = small;
+      if (midChange) std::fill(original.begin(), original.begin() + 4, 0);
+      path = ArchiveFiles::Write(temp, "a.vrk", original);
+      backup = path + ".writeCacheBackup";
+      ArchiveFiles::Write(temp, "a.vrk.writeCacheBackup", c.backup);
+      const std::string rejected = backup + ".rejected";
+
+      EXPECT_EQ(Reopen(0), !midChange);
+      EXPECT_TRUE(CurrentIs(original));
+      EXPECT_EQ(ArchiveFiles::Read(backup), c.backup);
+
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Reopen(), !midChange);
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_NE(said.find("does not fit"), std::string::npos) << said;
+      EXPECT_NE(said.find(rejected), std::string::npos) << said;
+      EXPECT_TRUE(CurrentIs(original));
+      EXPECT_FALSE(HasBackup());
+      EXPECT_EQ(ArchiveFiles::Read(rejected), c.backup);
+      EXPECT_TRUE(Corvanta::Test::TempDir::RemoveTree(rejected));
+    }
+  }
+  // One set aside before is kept: the next goes beside it.
+  ArchiveFiles::Write(temp, "a.vrk.writeCacheBackup.rejected", {1});
+  ArchiveFiles::Write(temp, "a.vrk.writeCacheBackup", cases[0].backup);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Reopen());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ArchiveFiles::Read(backup + ".rejected"), Bytes{1});
+  EXPECT_EQ(ArchiveFiles::Read(backup + ".rejected-2"), cases[0].backup);
 }
 
 TEST_F(WriteCacheBackup, ADamagedBackupIsRemovedUnapplied) {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Archive/Archive.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
 #include "Format/HeaderCodec.h"
 #include "FuzzInput.h"
 #include "HetBet/HetBet.h"

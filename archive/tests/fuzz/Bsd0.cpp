@@ -1,7 +1,7 @@
 // The "BSD0" run unpacker on outside data. Input: a flags byte (bit 0: the legacy header
 // adjustment of 24), then the packed data.
 #include <Corvanta/ByteBuffer.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include "FuzzInput.h"
 

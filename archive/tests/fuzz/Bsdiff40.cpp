@@ -1,7 +1,7 @@
 // The "BSDIFF40" applier on an outside difference. Input: see ReadPatchCase; flags bit 0 takes the
 // target size stored in the difference (capped) instead of the framing's.
 #include <Corvanta/ByteOrder.h>
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include "FuzzInput.h"
 

@@ -1,7 +1,7 @@
 // The single coder stages on outside payloads (what follows the method byte). Input: a selector
 // byte (sparse, DCL, zlib, bzip2, LZMA), the output capacity (24-bit little-endian, at most 1 MiB),
 // then the payload.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include "FuzzInput.h"
 

@@ -2,7 +2,7 @@
 // against a source taken from the input, and the one-call ApplyFromMemory. Input: see
 // ReadPatchCase; flags bit 0 takes the target size the patch declares instead of the framing's.
 // The chunk searches (in memory and through a read function) run on the same bytes.
-#include <Corvanta/Patch.h>
+#include <Corvanta/Archive/Patch.h>
 
 #include <cstring>
 #include <string>

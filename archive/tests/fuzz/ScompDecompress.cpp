@@ -1,6 +1,6 @@
 // System_SComp::Decompress on outside blocks. Input: expected size (24-bit little-endian, at most
 // 1 MiB), a flags byte (bit 0: decode in place, as the sector reader may), then the stored block.
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/SComp.h>
 
 #include "FuzzInput.h"
 

@@ -119,8 +119,8 @@ bool RecordsEnabled();
 
 // The reporting convention in one call: store the code as the last error, format the text,
 // then report it. Always returns false so that failing paths can `return Fail(...)`.
-bool Fail(uint32_t code, uint32_t category, const char* format, ...);
+bool Fail(uint32_t code, uint32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // For a failing system call: stores errno as the system error and errno + 100 as the code.
-bool FailErrno(int errnoValue, uint32_t category, const char* format, ...);
+bool FailErrno(int errnoValue, uint32_t category, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace Corvanta::Error

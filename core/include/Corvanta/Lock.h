@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Corvanta/ThreadSafety.h"
+
 namespace Corvanta::Lock {
 
 void InitRecursiveMutexAttr();
@@ -27,30 +29,43 @@ struct OnceState {
 // Runs function(argument) exactly once per state; every caller returns after it has completed.
 void CallOnce(OnceState* state, void (*function)(uintptr_t), uintptr_t argument);
 
-// An owned recursive mutex.
-class Mutex {
+// An owned recursive mutex, a capability of the thread-safety analysis (ThreadSafety.h).
+class CAPABILITY("mutex") Mutex {
  public:
   Mutex() { (void)MutexInitRecursive(&native); }  // cannot fail (see above)
   ~Mutex() { (void)MutexDestroy(&native); }       // fails only while held: the owner's fault
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
   // Fail only on the caller's faults (see above).
-  void Lock() { (void)MutexLock(&native); }
-  void Unlock() { (void)MutexUnlock(&native); }
+  void Lock() ACQUIRE() { (void)MutexLock(&native); }
+  void Unlock() RELEASE() { (void)MutexUnlock(&native); }
   pthread_mutex_t* Native() { return &native; }
 
  private:
   pthread_mutex_t native;
 };
 
-class ScopedLock {
+// Holds a Mutex for its scope.
+class SCOPED_CAPABILITY ScopedLock {
  public:
   // Fail only on the caller's faults (see MutexLock).
-  explicit ScopedLock(Mutex& m) : mutex(m.Native()) { (void)MutexLock(mutex); }
-  explicit ScopedLock(pthread_mutex_t* m) : mutex(m) { (void)MutexLock(mutex); }
-  ~ScopedLock() { (void)MutexUnlock(mutex); }
+  explicit ScopedLock(Mutex& m) ACQUIRE(m) : mutex(m.Native()) { (void)MutexLock(mutex); }
+  ~ScopedLock() RELEASE() { (void)MutexUnlock(mutex); }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  pthread_mutex_t* mutex;
+};
+
+// Holds a plain pthread mutex for its scope (one the analysis does not follow).
+class ScopedNativeLock {
+ public:
+  // Fail only on the caller's faults (see MutexLock).
+  explicit ScopedNativeLock(pthread_mutex_t* m) : mutex(m) { (void)MutexLock(mutex); }
+  ~ScopedNativeLock() { (void)MutexUnlock(mutex); }
+  ScopedNativeLock(const ScopedNativeLock&) = delete;
+  ScopedNativeLock& operator=(const ScopedNativeLock&) = delete;
 
  private:
   pthread_mutex_t* mutex;

@@ -31,9 +31,8 @@ const char* FindWord(const char* text, const char* pattern, size_t n);
 const char* FindWordNoCase(const char* text, const char* pattern, size_t n);
 const char* Replace(const char* source, char* destination, size_t size, const char* pattern,
                     const char* replacement, bool caseSensitive, bool wholeWord);
-int VPrintf(char* destination, size_t size, const char* format, va_list args);
-// Not format-checked by the compiler: formats may use "%I64".
-int Printf(char* destination, size_t size, const char* format, ...);
+int VPrintf(char* destination, size_t size, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
+int Printf(char* destination, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Heap copy (core allocator) of a terminated string; null gives null. Free with Memory::Free.
 [[nodiscard]] char* Duplicate(const char* s);

@@ -47,11 +47,18 @@ std::string BundlePathOfExecutable(const std::string& executable);
 // Needs a capacity of at least 1024.
 [[nodiscard]] bool GetFolderPath(char* buffer, int32_t capacity);
 
-// The folder that holds the application bundle, ending with '/': the base of the log files and
-// of the "Errors" folder. CORVANTA_LOG_DIR or SetBundleParentOverride replaces it.
+// The folder that holds the application bundle, ending with '/'. SetBundleParentOverride
+// replaces it.
 [[nodiscard]] bool GetBundleParentFolder(std::string* out);
 // Empty text removes the override.
 void SetBundleParentOverride(const char* folder);
+
+// The base of the log files and of the "Errors" folder, ending with '/': the user's state folder's
+// "corvanta" (never the program's own folder, which may be a disc, a system folder or a build
+// tree). CORVANTA_LOG_DIR, or SetLogFolderOverride before it, replaces it. Not created here.
+[[nodiscard]] bool GetLogFolder(std::string* out);
+// Empty text removes the override.
+void SetLogFolderOverride(const char* folder);
 
 // The user's folders of the platform mapping; CORVANTA_HOME replaces the home folder (and then the
 // XDG variables are ignored, so that tests never reach the real ones).
@@ -63,6 +70,7 @@ enum class Folder {
   kSharedUserData,      // as GetFolderPath
   kHome,                // CORVANTA_HOME, else HOME, else the user's entry in the password database
   kRuntime,             // $XDG_RUNTIME_DIR when it is a private folder of ours, else as kTemporary
+  kState,               // ${XDG_STATE_HOME:-~/.local/state}
 };
 // The path without a trailing '/'. Only kTemporary, kRuntime and kSharedUserData are created when
 // missing.

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "Corvanta/Debug.h"
-#include "Debug/DebugTesting.h"
+#include "Corvanta/Test/DebugTesting.h"
 
 namespace Corvanta::Debug {
 namespace {

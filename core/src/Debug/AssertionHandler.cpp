@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Corvanta/Debug.h"
+#include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Time.h"
 #include "Log/LogFiles.h"
@@ -34,7 +35,7 @@ void Debugger() {
 
 void AppendToLog(const char* line) {
   std::string folder;
-  if (!System::GetBundleParentFolder(&folder)) return;
+  if (!System::GetLogFolder(&folder)) return;
   folder += "Errors";
   std::replace(folder.begin(), folder.end(), '\\', '/');
   if (folder.size() >= kFolderSize) {
@@ -43,7 +44,9 @@ void AppendToLog(const char* line) {
     return;
   }
   Log::Internal::CreateFolders(folder);  // a failure shows as a failing open below
-  FILE* file = Log::Internal::OpenLogFile(folder + "/Assert.log", "a");
+  const std::string path = folder + "/Assert.log";
+  (void)Log::BoundLogFile(path.c_str());  // one that cannot be cut still takes the report
+  FILE* file = Log::Internal::OpenLogFile(path, "a");
   if (!file) return;  // the line has gone to the standard error stream already
   std::fputs(line, file);
   std::fclose(file);

@@ -12,7 +12,7 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/Memory.h"
-#include "File/FileTesting.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {

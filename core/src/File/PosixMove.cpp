@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "File/FileTesting.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "Corvanta/Error.h"
-#include "File/FileTesting.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {

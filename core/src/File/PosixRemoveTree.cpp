@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Corvanta/Error.h"
-#include "File/FileTesting.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File::Posix {

@@ -22,7 +22,7 @@
 
 #include "Corvanta/FileStack.h"
 #include "Corvanta/Memory.h"
-#include "File/FileTesting.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {

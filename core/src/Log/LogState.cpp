@@ -5,8 +5,8 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Time.h"
-#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 namespace {
@@ -41,7 +41,7 @@ Descriptor TypeZero() {
   zero.maxOpenMs = 30000;
   zero.maxIdleMs = 15000;
   std::string folder;
-  if (System::GetBundleParentFolder(&folder)) {
+  if (System::GetLogFolder(&folder)) {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     zero.hasDirectory = true;
     zero.directory = folder;
@@ -95,7 +95,7 @@ void SetTextCallback(TextCallback callback) { GetState().textCallback.store(call
 
 int32_t Testing::TypeCount() {
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   return int32_t(state.types.size());
 }
 

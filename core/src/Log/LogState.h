@@ -45,6 +45,7 @@ struct Slot {
   uint64_t opened = 0;   // GetElapsedMs
   uint64_t written = 0;
   uint8_t headerWritten = 0;
+  uint64_t size = 0;  // bytes in the file as this slot knows them, to keep it within its bound
 };
 
 struct State {
@@ -67,11 +68,14 @@ T SettingOf(const State& state, int32_t type, T Descriptor::*field) {
   return value ? value : state.types[0].*field;
 }
 
-void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args);
+void WriteV(State& state, int32_t type, const char* name, const char* format, va_list args)
+    __attribute__((format(printf, 4, 0)));
 Slot* OpenSlot(State& state, int32_t type, const char* name);
 Slot* FindSlot(State& state, const char* name, uint64_t now);
 bool ExpandName(State& state, int32_t type, const char* name, std::string* out);
 void CloseSlot(Slot& slot);
+// Cuts the slot's file down once it has passed its bound and opens it again.
+void BoundSlot(Slot& slot);
 void CloseStale(State& state, bool force);
 uintptr_t FlushThreadMain(uintptr_t);
 

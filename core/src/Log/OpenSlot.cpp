@@ -23,14 +23,28 @@ Slot* Stalest(State& state, bool open, uint64_t now) {
   return best;
 }
 
-void WriteText(FILE* file, HeaderFunction function) {
+void WriteText(Slot& slot, HeaderFunction function) {
   if (!function) return;
   char* text = function();
   if (!text) return;
-  std::fputs(text, file);
+  if (std::fputs(text, slot.file) >= 0) slot.size += std::strlen(text);
   Memory::Free(text);
 }
+
+uint64_t SizeOf(FILE* file) {
+  struct stat info {};
+  return file && fstat(fileno(file), &info) == 0 ? uint64_t(info.st_size) : 0;
+}
 }  // namespace
+
+void BoundSlot(Slot& slot) {
+  CloseSlot(slot);
+  // A log that cannot be cut goes on growing rather than losing its entries.
+  (void)Internal::CutLogFile(slot.path, kMaxLogBytes, kKeptLogBytes);
+  // Its header flag stays: the entries go on without a second header.
+  slot.file = Internal::OpenLogFile(slot.path, "a");
+  slot.size = SizeOf(slot.file);
+}
 
 Slot* FindSlot(State& state, const char* name, uint64_t now) {
   for (Slot& slot : state.slots)
@@ -128,13 +142,16 @@ Slot* OpenSlot(State& state, int32_t type, const char* name) {
   // and is no failure to record.
   struct stat info {};
   bool existed = appending && lstat(path.c_str(), &info) == 0;
+  // A log left too large by earlier runs is cut down before this run adds to it.
+  if (existed) (void)Internal::CutLogFile(path, kMaxLogBytes, kKeptLogBytes);
   slot->file = Internal::OpenLogFile(path, mode);
   if (!slot->file) return nullptr;
+  slot->size = SizeOf(slot->file);
   if (!slot->headerWritten) {
-    WriteText(slot->file, SettingOf(state, type, &Descriptor::header));
+    WriteText(*slot, SettingOf(state, type, &Descriptor::header));
     slot->headerWritten = 1;
   } else if (!existed) {
-    WriteText(slot->file, SettingOf(state, type, &Descriptor::subHeader));
+    WriteText(*slot, SettingOf(state, type, &Descriptor::subHeader));
   }
   return slot;
 }

@@ -47,10 +47,14 @@ void WriteV(State& state, int32_t type, const char* name, const char* format, va
     Time::Calendar now{};
     // A time outside the calendar leaves the zeroed fields.
     (void)Time::ToCalendar(Time::GetTimestamp(), &now);
-    std::fprintf(slot->file, "%02d:%02d:%02d.%04d ", now.hour, now.minute, now.second, now.nanosecond / 100000);
+    const int prefix =
+        std::fprintf(slot->file, "%02d:%02d:%02d.%04d ", now.hour, now.minute, now.second, now.nanosecond / 100000);
+    if (prefix > 0) slot->size += uint64_t(prefix);
   }
-  std::vfprintf(slot->file, format, args);
+  const int text = std::vfprintf(slot->file, format, args);
+  if (text > 0) slot->size += uint64_t(text);
   slot->written = Time::GetElapsedMs();
+  if (slot->size > kMaxLogBytes) BoundSlot(*slot);
 }
 
 }  // namespace Corvanta::Log

@@ -1,7 +1,7 @@
 // Module shutdown and the test reset.
 #include "Corvanta/Lock.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Log/LogState.h"
-#include "Log/LogTesting.h"
 
 namespace Corvanta::Log {
 
@@ -10,7 +10,7 @@ void Shutdown() {
   int32_t previous;
   Thread::Handle* flushThread;
   {
-    Lock::ScopedLock hold(&state.mutex);
+    Lock::ScopedNativeLock hold(&state.mutex);
     previous = state.state.exchange(kShutDown, std::memory_order_acq_rel);
     flushThread = state.flushThread;
     state.flushThread = nullptr;
@@ -21,7 +21,7 @@ void Shutdown() {
     Thread::Join(flushThread);
     Thread::Release(flushThread);
   }
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   CloseStale(state, true);  // closing flushes what stdio still buffers
   state.flushThreadStarted = 0;
   state.types.clear();
@@ -30,7 +30,7 @@ void Shutdown() {
 void Testing::Reset() {
   Shutdown();
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   for (Slot& slot : state.slots) {
     CloseSlot(slot);
     slot = Slot();
@@ -42,7 +42,7 @@ void Testing::Reset() {
 
 int Testing::OpenFileCount() {
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   int count = 0;
   for (const Slot& slot : state.slots) count += slot.file != nullptr;
   return count;
@@ -50,7 +50,7 @@ int Testing::OpenFileCount() {
 
 std::string Testing::SlotPath(const char* fileName) {
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.path;
   return "";
@@ -58,7 +58,7 @@ std::string Testing::SlotPath(const char* fileName) {
 
 bool Testing::SlotOpen(const char* fileName) {
   State& state = GetState();
-  Lock::ScopedLock hold(&state.mutex);
+  Lock::ScopedNativeLock hold(&state.mutex);
   for (const Slot& slot : state.slots)
     if (slot.used && slot.name == fileName) return slot.file != nullptr;
   return false;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Corvanta/Memory.h"
-#include "Memory/MemoryTesting.h"
+#include "Corvanta/Test/MemoryTesting.h"
 
 namespace Corvanta::Memory {
 namespace {

@@ -1,5 +1,4 @@
 // The application bundle and the folder that holds it.
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -73,10 +72,6 @@ bool GetBundleParentFolder(std::string* out) {
       *out = WithTrailingSlash(parentOverride);
       return true;
     }
-  }
-  if (const char* folder = std::getenv("CORVANTA_LOG_DIR"); folder && *folder) {
-    *out = WithTrailingSlash(folder);
-    return true;
   }
   std::string bundle;
   if (!Internal::MainBundlePath(&bundle)) return false;

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "Corvanta/Thread.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 
 namespace Corvanta::System {
 namespace {

@@ -167,6 +167,9 @@ bool GetUserFolder(Folder folder, std::string* out) {
     case Folder::kHome:
       result = home;
       break;
+    case Folder::kState:
+      result = XdgFolder("XDG_STATE_HOME", home, overridden, ".local/state");
+      break;
     default:
       return false;
   }

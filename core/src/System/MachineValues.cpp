@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 
 namespace Corvanta::System {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "Corvanta/System.h"
-#include "System/SystemTesting.h"
+#include "Corvanta/Test/SystemTesting.h"
 
 namespace Corvanta::System {
 namespace {

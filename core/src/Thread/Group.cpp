@@ -37,7 +37,7 @@ bool Group::AddMember(Group* group, Entry entry, const char* name) {
     FreeMember(member);
     return false;
   }
-  Lock::ScopedLock hold(&group->mutex);
+  Lock::ScopedNativeLock hold(&group->mutex);
   if (!Create(entry, reinterpret_cast<uintptr_t>(member), &member->thread, name, 0, 0)) {
     FreeMember(member);
     return false;
@@ -55,7 +55,7 @@ void Group::MemberWake(uintptr_t member) { AsMember(member)->wake.Signal(); }
 void Group::Destroy(Group* group) {
   std::vector<Member*> members;
   {
-    Lock::ScopedLock hold(&group->mutex);
+    Lock::ScopedNativeLock hold(&group->mutex);
     members.swap(group->members);
   }
   // Joined without the mutex: a member's body may still use the group.

@@ -61,7 +61,7 @@ uintptr_t Pool::WorkerMain(uintptr_t opaque) {
     // Listed idle before the task is marked finished: a caller that has joined the task finds
     // the worker free for its next Run (Run then waits the moment until the idle signal).
     {
-      Lock::ScopedLock hold(&worker->pool->mutex);
+      Lock::ScopedNativeLock hold(&worker->pool->mutex);
       worker->pool->idle.push_back(worker);
     }
     Internal::Finish(task, result);
@@ -81,7 +81,7 @@ bool Pool::Create(Pool** out, uint32_t initialWorkers, uint32_t maximumWorkers) 
     return false;
   }
   {
-    Lock::ScopedLock hold(&pool->mutex);
+    Lock::ScopedNativeLock hold(&pool->mutex);
     pool->initialWorkers = initialWorkers;
     pool->maximumWorkers = maximumWorkers;
     for (uint32_t i = 0; i < initialWorkers; ++i) {
@@ -96,7 +96,7 @@ bool Pool::Create(Pool** out, uint32_t initialWorkers, uint32_t maximumWorkers) 
 }
 
 Pool::Worker* Pool::GetWorker(Pool* pool, int64_t stackSize) {
-  Lock::ScopedLock hold(&pool->mutex);
+  Lock::ScopedNativeLock hold(&pool->mutex);
   if (pool->destroying) return nullptr;
   if (!pool->idle.empty()) {
     Worker* worker = pool->idle.back();  // the warmest worker first

@@ -10,7 +10,7 @@ std::atomic<Pool*> defaultPool{nullptr};
 
 Pool* DefaultPool() {
   if (Pool* pool = defaultPool.load(std::memory_order_acquire)) return pool;
-  Lock::ScopedLock hold(Internal::DefaultPoolMutex());
+  Lock::ScopedNativeLock hold(Internal::DefaultPoolMutex());
   Pool* pool = defaultPool.load(std::memory_order_acquire);
   if (!pool && Pool::Create(&pool, 1, 0)) defaultPool.store(pool, std::memory_order_release);
   return pool;
@@ -26,7 +26,7 @@ bool Pool::Run(Pool* pool, Entry entry, uintptr_t argument, Handle** out, uint32
 
   // The hand-over happens under the pool mutex, so that Destroy cannot stop the worker between
   // taking its idle signal and giving it the task.
-  Lock::ScopedLock hold(&pool->mutex);
+  Lock::ScopedNativeLock hold(&pool->mutex);
   Worker* worker = GetWorker(pool, stackSize);
   if (!worker) {
     Internal::FreeRecord(task);
@@ -63,7 +63,7 @@ bool Pool::Destroy(Pool* pool) {
   if (!pool) return true;
   std::vector<Worker*> workers;
   {
-    Lock::ScopedLock hold(&pool->mutex);
+    Lock::ScopedNativeLock hold(&pool->mutex);
     pool->idle.clear();
     pool->destroying = true;
     pool->initialWorkers = 0;
@@ -72,7 +72,7 @@ bool Pool::Destroy(Pool* pool) {
   // Without the mutex: a busy worker takes it once more to list itself idle.
   for (Worker* worker : workers) StopWorker(worker);
   {
-    Lock::ScopedLock hold(&pool->mutex);
+    Lock::ScopedNativeLock hold(&pool->mutex);
     for (Worker* worker : pool->all) {
       worker->~Worker();
       Memory::Free(worker, 0, __FILE__, __LINE__, "Pool::Worker");
@@ -89,7 +89,7 @@ bool Pool::Destroy(Pool* pool) {
 void Shutdown() {
   Pool* pool;
   {
-    Lock::ScopedLock hold(Internal::DefaultPoolMutex());
+    Lock::ScopedNativeLock hold(Internal::DefaultPoolMutex());
     pool = defaultPool.exchange(nullptr, std::memory_order_acq_rel);
   }
   if (pool) Pool::Destroy(pool);

@@ -1,7 +1,7 @@
 #include <atomic>
 
+#include "Corvanta/Test/ThreadTesting.h"
 #include "Thread/ThreadModule.h"
-#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Thread {
 namespace {

@@ -10,7 +10,7 @@ Slot* slots[kMaxSlots];
 int slotCount = 0;
 
 bool CreateSlot(Slot* slot, Destructor destructor) {
-  Lock::ScopedLock hold(Thread::Internal::SlotListMutex());
+  Lock::ScopedNativeLock hold(Thread::Internal::SlotListMutex());
   if (slot->created.load(std::memory_order_acquire)) return true;
   if (slotCount >= kMaxSlots) return false;
   if (pthread_key_create(&slot->key, destructor) != 0) return false;
@@ -32,7 +32,7 @@ void* Get(Slot* slot, Creator creator, uintptr_t argument, Destructor destructor
 }
 
 void RunDestructors() {
-  Lock::ScopedLock hold(Thread::Internal::SlotListMutex());
+  Lock::ScopedNativeLock hold(Thread::Internal::SlotListMutex());
   for (int i = 0; i < slotCount; ++i) {
     Slot* slot = slots[i];
     if (!slot->destructor) continue;

@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "Corvanta/Lock.h"
+#include "Corvanta/Test/TimeTesting.h"
 #include "Corvanta/Time.h"
-#include "Time/TimeTesting.h"
 
 namespace Corvanta::Time {
 namespace {

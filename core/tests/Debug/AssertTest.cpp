@@ -10,8 +10,8 @@
 #include "Corvanta/Debug.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/DebugTesting.h"
 #include "Corvanta/Time.h"
-#include "Debug/DebugTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Debug {
@@ -49,8 +49,8 @@ TEST(AssertionLine, FormatOfTheReport) {
 
 class AssertTest : public ::testing::Test {
  protected:
-  void SetUp() override { System::SetBundleParentOverride(scratch.path().c_str()); }
-  void TearDown() override { System::SetBundleParentOverride(""); }
+  void SetUp() override { System::SetLogFolderOverride(scratch.path().c_str()); }
+  void TearDown() override { System::SetLogFolderOverride(""); }
   SystemTest::ScratchFolder scratch;
 };
 
@@ -66,6 +66,20 @@ TEST_F(AssertTest, WritesOneLineToTheErrorStreamAndAssertLogThenStops) {
   EXPECT_EQ(log.compare(0, 8, "earlier\n"), 0);
   EXPECT_EQ(CountOf(log, "\n"), 3u);  // one line per failed run, appended
   EXPECT_EQ(CountOf(log, std::string(__FILE__) + "("), 2u) << log;
+}
+
+TEST_F(AssertTest, AnAssertLogPastItsBoundKeepsItsNewestLines) {
+  ASSERT_EQ(mkdir((scratch / "Errors").c_str(), 0755), 0);
+  std::string earlier;
+  for (int i = 0; earlier.size() <= Log::kMaxLogBytes; ++i) earlier += "earlier report " + std::to_string(i) + "\n";
+  ASSERT_TRUE(SystemTest::WriteFile(scratch / "Errors/Assert.log", earlier));
+  auto child = RunInChild([] { Assert("bounded", "c.cpp", 4); });
+  EXPECT_TRUE(child.Signalled(SIGABRT));
+  const std::string log = ReadFile(scratch / "Errors/Assert.log");
+  EXPECT_LT(log.size(), Log::kKeptLogBytes + 1000);
+  EXPECT_NE(log.find(earlier.substr(earlier.size() - 100)), std::string::npos);
+  EXPECT_EQ(CountOf(log, "c.cpp(4) : Assertion failed: bounded"), 1u);
+  EXPECT_EQ(log.back(), '\n');
 }
 
 TEST_F(AssertTest, FolderIsPrivateAndALinkIsNotFollowed) {
@@ -90,7 +104,7 @@ TEST_F(AssertTest, FolderIsPrivateAndALinkIsNotFollowed) {
 TEST_F(AssertTest, UnwritableFolderStillReportsAndStops) {
   std::string blocker = scratch / "file";
   ASSERT_TRUE(SystemTest::WriteFile(blocker, ""));
-  System::SetBundleParentOverride(blocker.c_str());  // "Errors" cannot be made inside a file
+  System::SetLogFolderOverride(blocker.c_str());  // "Errors" cannot be made inside a file
   auto child = RunInChild([] { AssertMessage("ok", "broken", "b.cpp", 3); });
   EXPECT_TRUE(child.Signalled(SIGABRT));
   EXPECT_EQ(CountOf(child.errorOutput, "  b.cpp(3) : Assertion failed: ok  \"broken\"\n"), 1u) << child.errorOutput;

@@ -104,7 +104,8 @@ TEST(ErrorRecords, FailStoresCodeAndReports) {
     EXPECT_FALSE(E::Fail(4, E::kCategoryFile, "open of %s failed", "a.txt"));
     EXPECT_EQ(E::GetLastError(), 4u);
     EXPECT_STREQ(E::GetRecords()->text, "open of a.txt failed");
-    EXPECT_FALSE(E::FailErrno(13, E::kCategoryFile, "read %I64d", int64_t(1) << 40));
+    const char* wide = "read %I64d";  // as formats from data have it; a literal would warn
+    EXPECT_FALSE(E::FailErrno(13, E::kCategoryFile, wide, int64_t(1) << 40));
     EXPECT_EQ(E::GetLastError(), 113u);
     EXPECT_EQ(E::GetSystemError(), 13);
     EXPECT_STREQ(E::GetRecords()->text, "read 1099511627776");

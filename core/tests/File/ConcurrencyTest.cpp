@@ -8,9 +8,9 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/FileStack.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
-#include "File/FileTesting.h"
 #include "File/StackInternal.h"
 
 namespace Corvanta::File {

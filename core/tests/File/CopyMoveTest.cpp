@@ -21,11 +21,11 @@
 #include "Corvanta/File.h"
 #include "Corvanta/Memory.h"
 #include "Corvanta/Test/FaultInjection.h"
+#include "Corvanta/Test/FileTesting.h"
+#include "Corvanta/Test/MemoryTesting.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
-#include "File/FileTesting.h"
 #include "File/Posix.h"
-#include "Memory/MemoryTesting.h"
 
 namespace Corvanta::File {
 namespace {

@@ -22,10 +22,10 @@
 #include "Corvanta/File.h"
 #include "Corvanta/FileStack.h"
 #include "Corvanta/Test/FaultInjection.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Time.h"
 #include "File/FileTestSupport.h"
-#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File {

@@ -17,9 +17,9 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
 #include "Corvanta/FileStack.h"
+#include "Corvanta/Test/FileTesting.h"
 #include "Corvanta/Test/TempDir.h"
 #include "File/FileTestSupport.h"
-#include "File/FileTesting.h"
 #include "File/Posix.h"
 
 namespace Corvanta::File {

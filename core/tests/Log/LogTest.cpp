@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <atomic>
 #include <memory>
@@ -15,8 +17,8 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Test/FakeClock.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Time.h"
-#include "Log/LogTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Log {
@@ -51,12 +53,12 @@ class LogTest : public ::testing::Test {
     Testing::Reset();
     fakeClock = std::make_unique<::Corvanta::Test::FakeClock>(StartTime());
     fakeClock->SetTimestamp(StartTime());
-    System::SetBundleParentOverride(scratch.path().c_str());
+    System::SetLogFolderOverride(scratch.path().c_str());
   }
   void TearDown() override {
     Testing::Reset();  // stops the flush thread before the clock goes
     SetTextCallback(nullptr);
-    System::SetBundleParentOverride("");
+    System::SetLogFolderOverride("");
     fakeClock.reset();
   }
   std::string Path(const std::string& name) { return scratch / name; }
@@ -241,6 +243,86 @@ TEST_F(LogTest, RefusesLinksAndOverlongPathsAndMakesPrivateFolders) {
   EXPECT_FALSE(Testing::SlotOpen(longName.c_str()));
   Shutdown();
   EXPECT_EQ(ReadFile(target), "precious\n");
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+const char kCutNote[] = "# Older entries were removed here: this log keeps its newest lines only.\n";
+
+// A run of damaged reads logs hundreds of megabytes; the log keeps its newest lines instead.
+TEST_F(LogTest, ALogPastItsBoundKeepsItsNewestLines) {
+  const std::string filler(1000, 'r');
+  const int entries = int(kMaxLogBytes * 3 / 2 / filler.size());
+  for (int i = 0; i < entries; ++i) Printf(0, "Logs/repair-on-demand.log", "entry %d %s\n", i, filler.c_str());
+  Shutdown();
+  const std::string text = ReadFile(Path("Logs/repair-on-demand.log"));
+  EXPECT_LE(text.size(), kMaxLogBytes);
+  EXPECT_GE(text.size(), kKeptLogBytes / 2);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[0], kCutNote);
+  // Whole entries only, the newest last, in order.
+  int previous = -1;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    int number = -1;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "14:05:09.1234 entry %d ", &number), 1) << lines[i].substr(0, 40);
+    EXPECT_EQ(lines[i].size(), std::string("14:05:09.1234 entry  \n").size() + std::to_string(number).size() + 1000);
+    EXPECT_EQ(number, previous < 0 ? number : previous + 1);
+    previous = number;
+  }
+  EXPECT_EQ(previous, entries - 1);
+}
+
+TEST_F(LogTest, AnOversizedLogOfAnEarlierRunIsCutBeforeTheFirstEntry) {
+  ASSERT_EQ(mkdir(Path("Logs").c_str(), 0755), 0);
+  std::string earlier;
+  for (int i = 0; earlier.size() <= kMaxLogBytes; ++i) earlier += "old " + std::to_string(i) + "\n";
+  ASSERT_TRUE(SystemTest::WriteFile(Path("Logs/x.log"), earlier));
+  ASSERT_EQ(chmod(Path("Logs/x.log").c_str(), 0600), 0);
+  Printf(0, "Logs/x.log", "new\n");
+  Shutdown();
+  const std::string text = ReadFile(Path("Logs/x.log"));
+  ASSERT_LT(text.size(), kKeptLogBytes + 1000);
+  EXPECT_EQ(text.compare(0, sizeof kCutNote - 1, kCutNote), 0);
+  EXPECT_EQ(text.substr(sizeof kCutNote - 1, 4), "old ");  // from a line's start
+  const std::string tail = Header() + "14:05:09.1234 new\n";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_NE(text.find(earlier.substr(earlier.size() - 1000)), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(stat(Path("Logs/x.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // the cut file keeps who may read it
+}
+
+TEST_F(LogTest, BoundingLeavesSmallMissingAndForeignFilesAlone) {
+  ASSERT_TRUE(SystemTest::WriteFile(Path("small.log"), "small\n"));
+  EXPECT_TRUE(BoundLogFile(Path("small.log").c_str()));
+  EXPECT_EQ(ReadFile(Path("small.log")), "small\n");
+  EXPECT_TRUE(BoundLogFile(Path("missing.log").c_str()));
+  struct stat info {};
+  EXPECT_NE(lstat(Path("missing.log").c_str(), &info), 0);
+  // A link is never followed: what it points at is not this log's to cut.
+  const std::string target = Path("target.txt");
+  ASSERT_TRUE(SystemTest::WriteFile(target, std::string(kMaxLogBytes + 10, 'p')));
+  ASSERT_EQ(symlink(target.c_str(), Path("link.log").c_str()), 0);
+  EXPECT_FALSE(BoundLogFile(Path("link.log").c_str()));
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(uint64_t(info.st_size), kMaxLogBytes + 10);
+  EXPECT_FALSE(BoundLogFile(""));
+  // Nothing is left under the cut's temporary name.
+  DIR* folder = opendir(scratch.path().c_str());
+  ASSERT_NE(folder, nullptr);
+  while (dirent* entry = readdir(folder)) EXPECT_EQ(std::strstr(entry->d_name, ".cut-"), nullptr) << entry->d_name;
+  closedir(folder);
 }
 
 TEST_F(LogTest, EntriesLeaveTheCallersErrorAndErrno) {

@@ -6,8 +6,8 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/Platform/Spawn.h"
+#include "Corvanta/Test/ThreadTesting.h"
 #include "Process/ProcessFixture.h"
-#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "Process/ProcessFixture.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {

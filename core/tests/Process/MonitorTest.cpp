@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Corvanta/Error.h"
+#include "Corvanta/Test/ThreadTesting.h"
 #include "Process/ProcessFixture.h"
-#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Process::Test {
 namespace {

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
-#include "AuthorizationTesting.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
+#include "Corvanta/Platform/Test/AuthorizationTesting.h"
 #include "Process/ProcessFixture.h"
 
 namespace Corvanta::Process::Test {

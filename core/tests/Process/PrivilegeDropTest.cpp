@@ -4,8 +4,8 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/Platform/Authorization.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "Process/ProcessFixture.h"
-#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::Process::Test {

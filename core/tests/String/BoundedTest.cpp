@@ -163,10 +163,14 @@ TEST(StringBounded, Replace) {
 
 TEST(StringBounded, Printf) {
   char out[64];
-  EXPECT_EQ(S::Printf(out, sizeof out, "%I64u|%I64d|%I64x", UINT64_MAX, INT64_MIN, uint64_t(0xDEADBEEFCAFEull)), 54);
+  // "%I64" comes in formats from data, which the compiler does not see; as a literal it would
+  // warn, for it is no C format.
+  const char* wide = "%I64u|%I64d|%I64x";
+  const char* wideOne = "%I64u";
+  EXPECT_EQ(S::Printf(out, sizeof out, wide, UINT64_MAX, INT64_MIN, uint64_t(0xDEADBEEFCAFEull)), 54);
   EXPECT_STREQ(out, "18446744073709551615|-9223372036854775808|deadbeefcafe");
   Guarded small(4);
-  EXPECT_EQ(S::Printf(small.data(), 4, "%I64u", uint64_t(123456)), 6);
+  EXPECT_EQ(S::Printf(small.data(), 4, wideOne, uint64_t(123456)), 6);
   EXPECT_STREQ(small.data(), "123");
   EXPECT_TRUE(small.Intact());
   EXPECT_EQ(S::Printf(out, sizeof out, nullptr), 0);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {

@@ -8,8 +8,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/SystemTesting.h"
 #include "System/SystemInternal.h"
-#include "System/SystemTesting.h"
 #include "System/SystemTestSupport.h"
 
 namespace Corvanta::System {
@@ -57,21 +57,51 @@ TEST(BundlePath, OwnFolderWhenNotInsideABundle) {
   EXPECT_FALSE(GetMainBundlePath(nullptr, 100));
   EXPECT_FALSE(GetMainBundlePath(buffer, 0));
 
+  // The logs' setting has nothing to do with where the program lies.
+  EnvGuard logs("CORVANTA_LOG_DIR", "/somewhere/logs");
   std::string parent;
-  {
-    EnvGuard none("CORVANTA_LOG_DIR", nullptr);
-    ASSERT_TRUE(GetBundleParentFolder(&parent));
-    EXPECT_EQ(parent, folder.substr(0, folder.find_last_of('/') + 1));
+  ASSERT_TRUE(GetBundleParentFolder(&parent));
+  EXPECT_EQ(parent, folder.substr(0, folder.find_last_of('/') + 1));
+  SetBundleParentOverride("/other");
+  ASSERT_TRUE(GetBundleParentFolder(&parent));
+  EXPECT_EQ(parent, "/other/");
+  SetBundleParentOverride("");
+}
+
+// Logs go to the user's state folder, never beside the program: a disc cannot take them, a system
+// folder should not and a build tree would fill up.
+TEST(LogFolder, IsTheUsersStateFolderUnlessSetOtherwise) {
+  struct Case {
+    const char* name;
+    const char* corvantaHome;
+    const char* stateHome;  // XDG_STATE_HOME
+    const char* logDir;     // CORVANTA_LOG_DIR
+    const char* folder;
+  } cases[] = {
+      {"home", nullptr, nullptr, nullptr, "/home/someone/.local/state/corvanta/"},
+      {"XDG_STATE_HOME", nullptr, "/xdg/state", nullptr, "/xdg/state/corvanta/"},
+      {"relative XDG_STATE_HOME", nullptr, "xdg/state", nullptr, "/home/someone/.local/state/corvanta/"},
+      {"CORVANTA_HOME hides XDG_STATE_HOME", "/tests/home", "/xdg/state", nullptr,
+       "/tests/home/.local/state/corvanta/"},
+      {"CORVANTA_LOG_DIR", "/tests/home", "/xdg/state", "/tests/logs", "/tests/logs/"},
+  };
+  EnvGuard homeVar("HOME", "/home/someone");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvGuard corvantaHome("CORVANTA_HOME", c.corvantaHome);
+    EnvGuard stateHome("XDG_STATE_HOME", c.stateHome);
+    EnvGuard logDir("CORVANTA_LOG_DIR", c.logDir);
+    std::string folder;
+    ASSERT_TRUE(GetLogFolder(&folder));
+    EXPECT_EQ(folder, c.folder);
   }
-  {
-    EnvGuard logs("CORVANTA_LOG_DIR", "/somewhere/logs");
-    ASSERT_TRUE(GetBundleParentFolder(&parent));
-    EXPECT_EQ(parent, "/somewhere/logs/");
-    SetBundleParentOverride("/other");
-    ASSERT_TRUE(GetBundleParentFolder(&parent));
-    EXPECT_EQ(parent, "/other/");
-    SetBundleParentOverride("");
-  }
+  EnvGuard logDir("CORVANTA_LOG_DIR", "/tests/logs");
+  SetLogFolderOverride("/override");
+  std::string folder;
+  ASSERT_TRUE(GetLogFolder(&folder));
+  EXPECT_EQ(folder, "/override/");
+  SetLogFolderOverride("");
+  EXPECT_FALSE(GetLogFolder(nullptr));
 }
 
 // The child side of the bundle tests: reports what it sees into the file named by the variable.
@@ -155,6 +185,7 @@ TEST(UserFolders, FollowTheHomeOverride) {
   EnvGuard corvantaHome("CORVANTA_HOME", home.c_str());
   EnvGuard xdgConfig("XDG_CONFIG_HOME", "/must/not/be/used");
   EnvGuard xdgData("XDG_DATA_HOME", "/must/not/be/used");
+  EnvGuard xdgState("XDG_STATE_HOME", "/must/not/be/used");
   std::string path;
   ASSERT_TRUE(GetUserFolder(Folder::kHome, &path));
   EXPECT_EQ(path, home);
@@ -164,6 +195,8 @@ TEST(UserFolders, FollowTheHomeOverride) {
   EXPECT_EQ(path, home + "/.local/share");
   ASSERT_TRUE(GetUserFolder(Folder::kDesktop, &path));
   EXPECT_EQ(path, home + "/Desktop");
+  ASSERT_TRUE(GetUserFolder(Folder::kState, &path));
+  EXPECT_EQ(path, home + "/.local/state");
   mkdir((home + "/.config").c_str(), 0755);
   ASSERT_TRUE(SystemTest::WriteFile(home + "/.config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
   ASSERT_TRUE(GetUserFolder(Folder::kDesktop, &path));

@@ -7,9 +7,9 @@
 
 #include "Corvanta/Memory.h"
 #include "Corvanta/RefString.h"
+#include "Corvanta/Test/MemoryTesting.h"
 #include "Corvanta/Text.h"
 #include "Corvanta/Util.h"
-#include "Memory/MemoryTesting.h"
 
 namespace {
 using Corvanta::Text::String;

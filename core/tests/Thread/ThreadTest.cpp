@@ -9,10 +9,10 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/Memory.h"
+#include "Corvanta/Test/MemoryTesting.h"
+#include "Corvanta/Test/ThreadTesting.h"
 #include "Corvanta/Thread.h"
-#include "Memory/MemoryTesting.h"
 #include "Thread/ThreadRecord.h"
-#include "Thread/ThreadTesting.h"
 
 namespace Corvanta::Thread {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Time/TimeTesting.h"
+#include "Corvanta/Test/TimeTesting.h"
 
 namespace Corvanta::Test {
 

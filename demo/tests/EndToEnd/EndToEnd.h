@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace EndToEnd {
 

@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/Test/TempDir.h"
 #include "EndToEnd/EndToEnd.h"
-#include "VrkPack.h"
 
 namespace {
 
 using namespace EndToEnd;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 constexpr int kMutations = 2000;
 constexpr size_t kNamesLooked = 24;        // per archive

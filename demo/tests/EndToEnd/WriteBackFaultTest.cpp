@@ -18,9 +18,10 @@ const Bytes kA = Content(20000, 1), kB = Content(5000, 2), kC = Content(300, 3),
 const Contents kOld = {{"a.bin", kA}, {"Dir\\b.bin", kB}, {"c.txt", kC}};
 const Contents kNew = {{"a.bin", kA}, {"c.txt", kC2}, {"Dir\\d.bin", kD}};
 
-// "old", "new" or what went wrong.
+// "old", "new" or what went wrong, after a writable open (only such an open puts the backup of a
+// failed write-back back; it changes nothing else).
 std::string Judge(const std::string& path) {
-  ArchiveHandle archive = Open(path, kArchiveLoadTables);
+  ArchiveHandle archive = Open(path, kArchiveLoadTables | kArchiveWritable);
   if (!archive) return "does not open (error " + std::to_string(SFileGetLastError()) + ")";
   Contents found;
   for (const auto& [name, result] : Enumerate(archive, nullptr, kEnumFiles | kEnumRecurse)) {
@@ -119,7 +120,8 @@ TEST(WriteBackFaults, AFaultDuringTheChangesLeavesNoDamagedFile) {
       (void)SFileCloseArchive(archive);
       injected = injection.Injected();
     }
-    archive = Open(path, kArchiveLoadTables);
+    // A writable open puts the backup of a failed write-back back.
+    archive = Open(path, kArchiveLoadTables | kArchiveWritable);
     ASSERT_NE(archive, 0u) << "does not open (error " << SFileGetLastError() << ")";
     for (const auto& [name, result] : Enumerate(archive, nullptr, kEnumFiles | kEnumRecurse)) {
       bool ok = false;

@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SComp.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/SComp.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/OperationServices.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
 
@@ -499,6 +499,12 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
       EXPECT_EQ(size, old.size());
       continue;
     }
+    if (type.empty()) {  // brought whole: the version file that says the install is updated
+      EXPECT_EQ(oldFrom, P::kUpdateArchive);
+      EXPECT_EQ(old, P::VersionUpdate());
+      EXPECT_EQ(size, old.size());
+      continue;
+    }
     // The patch applied as the patch jobs apply it: a copy-patch has no old data.
     const bool copy = type == "copypatch";
     if (copy) {
@@ -524,8 +530,10 @@ TEST_F(DemoProductInputs, TheUpdateTurnsTheInstalledDataIntoTheNewData) {
   std::set<std::string> earlier;
   for (const auto& [name, data] : installed_) earlier.insert(name);
   EXPECT_EQ(rewritten, earlier);
-  EXPECT_EQ(types, (std::set<std::string>{"patch", "vrkcopy", "deletemarker", "copypatch"}));
+  EXPECT_EQ(types, (std::set<std::string>{"patch", "vrkcopy", "deletemarker", "copypatch", ""}));
   EXPECT_EQ(transforms, (std::set<std::string>{"BSDP", "BSD0", "COPY"}));
+  // An install that says it is updated already is left as it is.
+  EXPECT_TRUE(Walk({"G2Installed", "InstalledVersion-2.1"}).empty());
 }
 
 TEST_F(DemoProductInputs, ThePatchListNamesEveryPatchWithItsDigests) {

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
 
 namespace Corvanta::Installer::Test {
 

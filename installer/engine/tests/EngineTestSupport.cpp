@@ -2,19 +2,19 @@
 
 #include <cstdlib>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "DataFiles/DataFilesTesting.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
-#include "Options/OptionsTesting.h"
-#include "Replacement/ReplacementTesting.h"
-#include "Services/ServicesTesting.h"
-#include "VrkPack.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
+#include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -71,7 +71,7 @@ void EngineTest::TearDown() {
 }
 
 void EngineTest::PackArchive(const std::string& path, const ArchiveFiles& files) {
-  namespace Pack = DemoTools::VrkPack;
+  namespace Pack = Corvanta::ArchiveTools::VrkPack;
   Pack::Settings settings;
   ArchiveHandle archive = 0;
   std::string error;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::Test {

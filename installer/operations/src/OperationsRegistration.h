@@ -4,7 +4,7 @@
 // src/<Facility>/Register<Facility>Operations.cpp. InstallOperationServices calls all of them at
 // start-up; tests that parse file lists call it too. Main thread, before any file list is read.
 #pragma once
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 
 namespace Corvanta::Installer {
 

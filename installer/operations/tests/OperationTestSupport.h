@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileOperation.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::OperationTests {
 

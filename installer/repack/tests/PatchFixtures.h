@@ -1,13 +1,13 @@
 // Patch files for the tests: chunked patches of any transform type, and difference patches made
-// with the demo's patch writer.
+// with the archive's patch writer.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
 #include "Corvanta/Crypto.h"
-#include "PatchWriter.h"
 
 namespace Corvanta::Installer::RepackTest {
 
@@ -49,7 +49,7 @@ inline Bytes CopyPatch(const Bytes& target) { return ChunkedPatch("COPY", target
 inline Bytes DifferencePatch(const Bytes& source, const Bytes& target) {
   Bytes out;
   std::string error;
-  if (!DemoTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &out, &error)) return {};
+  if (!Corvanta::ArchiveTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &out, &error)) return {};
   return out;
 }
 

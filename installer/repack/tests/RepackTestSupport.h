@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace RepackTests {
 
@@ -82,7 +82,7 @@ struct SourceFile {
 class SourceArchive {
  public:
   SourceArchive(const Corvanta::Test::TempDir& dir, const std::vector<SourceFile>& files) {
-    namespace Pack = DemoTools::VrkPack;
+    namespace Pack = Corvanta::ArchiveTools::VrkPack;
     path = dir.Join("source.vrk");
     std::string error;
     Pack::Settings zlib;

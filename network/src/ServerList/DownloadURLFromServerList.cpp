@@ -1,7 +1,7 @@
 // One request over a server list: the best server first, the next one whenever an answer does
 // not come in time. Every server's request URL is joined the same way.
 #include "Corvanta/Network/ServerList.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::URL {

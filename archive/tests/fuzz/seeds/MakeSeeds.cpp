@@ -1,8 +1,8 @@
 // Writes the starting corpora of the fuzz targets, each a valid input made by our own encoders:
-// the SComp compressor, the test DCL encoder, the demo's patch writer and the test patch builders.
+// the SComp compressor, the test DCL encoder, the archive's patch writer and the test patch builders.
 // Usage: corvanta_fuzz_seeds <folder>; every target gets <folder>/<target>/<seed>.
-#include <Corvanta/Patch.h>
-#include <Corvanta/SComp.h>
+#include <Corvanta/Archive/Patch.h>
+#include <Corvanta/Archive/SComp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "Corvanta/Archive/Tools/PatchWriter.h"
 #include "DclEncoder.h"
 #include "PatchBuilders.h"
-#include "PatchWriter.h"
 #include "Tables/TableFixtures.h"
 
 using namespace ArchiveTest;
@@ -157,8 +157,8 @@ void PatchSeeds() {
   Bytes target = Make(Kind::Text, 230, 4);
   Bytes written, difference;
   std::string error;
-  if (!DemoTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &written, &error) ||
-      !DemoTools::WriteBsdiff40(source.data(), source.size(), target.data(), target.size(), &difference, &error)) {
+  if (!Corvanta::ArchiveTools::WriteBsdpPatch(source.data(), source.size(), target.data(), target.size(), &written, &error) ||
+      !Corvanta::ArchiveTools::WriteBsdiff40(source.data(), source.size(), target.data(), target.size(), &difference, &error)) {
     std::fprintf(stderr, "corvanta_fuzz_seeds: patch writer: %s\n", error.c_str());
     ++failures;
     return;

@@ -1,9 +1,9 @@
 // The headless bridge's construction and its main-thread loop.
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 #include <unistd.h>
 
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 

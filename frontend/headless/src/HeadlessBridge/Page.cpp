@@ -1,6 +1,6 @@
 // The headless bridge's page, notices and quitting: nothing is drawn, what the installer asks
 // for is kept or printed.
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 namespace Corvanta::Frontend {
 

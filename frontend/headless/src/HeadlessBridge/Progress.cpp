@@ -1,6 +1,6 @@
 // The headless bridge's progress: the progress sheet and the page's bar and texts all feed the
 // one progress line.
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 

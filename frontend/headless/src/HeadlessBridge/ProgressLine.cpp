@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+
 namespace Corvanta::Frontend {
 namespace {
 
@@ -20,7 +22,7 @@ std::string Cut(const std::string& text, size_t bytes) {
 
 // Control characters would move the cursor and break the line.
 std::string Printable(const std::string& text) {
-  std::string out = text;
+  std::string out = ShownText(text);
   for (char& c : out)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return out;
@@ -51,7 +53,7 @@ void ProgressLine::SetText(const std::string& text) {
 void ProgressLine::PrintLine(const std::string& text) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (terminal_ && shown_) std::fputs("\r\x1b[K", out_);
-  std::fprintf(out_, "%s\n", text.c_str());
+  std::fprintf(out_, "%s\n", ShownText(text).c_str());
   std::fflush(out_);
   if (terminal_ && shown_) Show();
 }

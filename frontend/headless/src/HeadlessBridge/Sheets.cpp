@@ -1,7 +1,7 @@
 // The headless bridge's sheets: messages through the message-sheet presenter, the licence and
 // the install folder through the headless presenter. Each callback runs before the call returns.
-#include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "HeadlessBridge/ProgressLine.h"
 
 namespace Corvanta::Frontend {
@@ -10,8 +10,11 @@ int32_t HeadlessBridge::ShowErrorSheet(const std::vector<Installer::InstallerSta
                                        const char* button1, const char* button2) {
   // The sheet's own output starts on a line of its own, below the progress.
   progress_->Break();
+  std::vector<Installer::InstallerStatus> shown = results;
+  for (Installer::InstallerStatus& status : shown) status.message = ShownText(status.message);
+  const std::string shownHeading = ShownText(heading ? heading : "");
   Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  return presenter.ShowErrorSheet(results, heading, button1, button2);
+  return presenter.ShowErrorSheet(shown, heading ? shownHeading.c_str() : nullptr, button1, button2);
 }
 
 void HeadlessBridge::CancelErrorDialog() {

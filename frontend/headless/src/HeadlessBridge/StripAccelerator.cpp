@@ -1,4 +1,4 @@
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 namespace Corvanta::Frontend {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Corvanta/Frontend/HeadlessPresenter.h"
+#include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 
 namespace Corvanta::Frontend {
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Frontend/HeadlessPresenter.h"
+#include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 
 namespace Corvanta::Frontend {
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "Corvanta/Frontend/HeadlessPresenter.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Frontend {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 

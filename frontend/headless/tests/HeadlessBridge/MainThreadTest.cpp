@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 
 namespace {
 

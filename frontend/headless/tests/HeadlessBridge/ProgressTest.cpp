@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Test/FakeClock.h"
 
 namespace {
@@ -50,6 +50,31 @@ TEST(HeadlessProgress, ElsewhereEachStepIsALineOfItsOwn) {
             " 25%  Installing Levels.txt\n"
             " 50%  Installing Levels.txt\n"
             "100%  Installing Levels.txt\n");
+  fclose(out);
+}
+
+// The file list's paths are shown as a Linux user writes them, in the progress and in the lines
+// printed below it; the texts themselves are not changed for anyone else.
+TEST(HeadlessProgress, PathsAreShownWithSlashes) {
+  FILE* out = tmpfile();
+  HeadlessBridge::Options options;
+  options.out = out;
+  options.terminal = false;
+  const std::string name = "Data\\Tiles.dat";
+  {
+    HeadlessBridge bridge(options);
+    bridge.ProgressSheetSetMessage("Copying Data\\Maps");
+    bridge.SetWidgetText(bridge.GetProgressTextWidget(0), name.c_str(), "Installing %s", true);
+    bridge.ProgressSheetUpdateBar(0.5f, "Data\\Levels.txt");
+    bridge.NotifyInstallFinished("Installer", "Installed Audio\\Theme.wav");
+  }
+  EXPECT_EQ(Written(out),
+            "  0%  Copying Data/Maps\n"
+            "  0%  Installing Data/Tiles.dat\n"
+            "  0%  Data/Levels.txt\n"
+            " 50%  Data/Levels.txt\n"
+            "Installer: Installed Audio/Theme.wav\n");
+  EXPECT_EQ(name, "Data\\Tiles.dat");
   fclose(out);
 }
 

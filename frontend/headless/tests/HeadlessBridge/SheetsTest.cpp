@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "Corvanta/Frontend/HeadlessBridge.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 
 namespace {
 
@@ -122,6 +122,27 @@ TEST(HeadlessSheets, TheInstallersMessageSheetsReachTheBridgesPresenterFromAnyTh
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].heading, "Install failed");
   EXPECT_EQ(sheets[1].button2, "Cancel");
+}
+
+// What a sheet says of a file names it as a Linux user writes it.
+TEST(HeadlessSheets, MessageSheetsShowPathsWithSlashes) {
+  I::ScriptedSheetPresenter messages({1});
+  HeadlessBridge::Options options = With(nullptr);
+  options.messages = &messages;
+  HeadlessBridge bridge(options);
+  I::SetBridge(&bridge);
+  const std::vector<I::InstallerStatus> results{
+      I::InstallerStatus::MakeError("The file \"Data\\Tiles.dat\" could not be read."),
+      I::InstallerStatus::MakeWarning("Audio\\Theme.wav was left out.")};
+  EXPECT_EQ(I::ShowMessages(results, "Installing Data\\Tiles.dat", "OK", nullptr, 1), 1);
+  I::SetBridge(nullptr);
+  const std::vector<I::ScriptedSheetPresenter::Sheet> sheets = messages.Sheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].heading, "Installing Data/Tiles.dat");
+  ASSERT_EQ(sheets[0].results.size(), 2u);
+  EXPECT_EQ(sheets[0].results[0].message, "The file \"Data/Tiles.dat\" could not be read.");
+  EXPECT_EQ(sheets[0].results[0].level, I::InstallerStatus::kError);
+  EXPECT_EQ(sheets[0].results[1].message, "Audio/Theme.wav was left out.");
 }
 
 // The terminal presenter reading from a pipe that holds the user's typing.

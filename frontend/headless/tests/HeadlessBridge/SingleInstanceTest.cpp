@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Bridge/BridgeTesting.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Test/TempDir.h"

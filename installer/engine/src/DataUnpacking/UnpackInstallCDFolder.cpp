@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,15 +1,15 @@
 #include <mutex>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Thread.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

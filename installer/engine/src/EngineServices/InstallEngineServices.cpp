@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/EngineServices.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OperationServices.h"
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Engine/EngineServices.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

@@ -3,8 +3,8 @@
 // ended silently after its licence sheet.
 #include <atomic>
 
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallFolder.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "InstallFolder/InstallFolderInternal.h"
 
 namespace Corvanta::Installer {

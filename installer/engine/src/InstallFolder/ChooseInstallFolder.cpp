@@ -1,11 +1,11 @@
 #include <string>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {

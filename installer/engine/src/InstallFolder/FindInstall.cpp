@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallFolder/InstallFolderInternal.h"
 
 namespace Corvanta::Installer {
@@ -52,8 +52,15 @@ bool FindInstall(const char* folder, const char* subFolder, bool notify) {
   std::string target = folder;
   if (subFolder) {
     // The sub-folder is a component of its own, also when the picked folder has no final separator.
+    // It comes from the product's data: like a file-list path it stays in the picked folder.
     if (*subFolder && !EndsWithSeparator(target)) target += '\\';
-    target = StringEnsureTrailingChar(target + PathToWindows(subFolder), '\\');
+    std::string joined;
+    const InstallerStatus inside = JoinScopedPath(target, PathToWindows(subFolder), "InstallerEngine::FindInstall", &joined);
+    if (IsError(inside)) {
+      messages.push_back(inside);
+      return Reject(messages, notify);
+    }
+    target = StringEnsureTrailingChar(joined, '\\');
   }
   const InstallerStatus allowed = InstallerCanInstallToPath(target.c_str());
   if (allowed.level >= InstallerStatus::kWarning) messages.push_back(allowed);

@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

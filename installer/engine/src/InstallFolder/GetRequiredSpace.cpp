@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,7 +1,7 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

@@ -2,12 +2,12 @@
 // user's reading time covers.
 #include <string>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 

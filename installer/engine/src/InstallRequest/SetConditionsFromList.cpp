@@ -1,8 +1,8 @@
 #include <string>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

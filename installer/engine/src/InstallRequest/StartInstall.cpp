@@ -1,25 +1,31 @@
 // The install request: from the user's decision (or an automatic install) to a running install
 // thread. Every way out of it but the thread's start clears the engine's busy flag.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/File.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {
@@ -80,6 +86,30 @@ bool UseBaseInstallFolder() {
   return false;
 }
 
+// The same folder by its text (ignoring case and "..", as the installer's records do) or, both
+// existing, by its identity (one of them named through a link).
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  if (IsPathUnder(a.c_str(), b.c_str(), false) && IsPathUnder(b.c_str(), a.c_str(), false)) return true;
+  struct stat first {}, second {};
+  return ::stat(PathToPosix(a).c_str(), &first) == 0 && ::stat(PathToPosix(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The file list took its update branch on the earlier install that detection found where the
+// product's registry value points; the update patches that install in place. Into any other
+// folder it would write a part of an install over nothing, and report it done.
+InstallerStatus CheckUpdateFolder() {
+  if (!TheConditions.IsSet("G2Installed")) return InstallerStatus::OK;
+  const std::string earlier = GetEarlierInstallFolder();
+  const std::string& folder = GetInstallerState().installFolder;
+  if (earlier.empty() || IsSameFolder(earlier, folder)) return InstallerStatus::OK;
+  return InstallerStatus::MakeError(FormatLocalizedString(
+      "%s is installed in %s; the update installs over that installation and cannot go into %s. "
+      "(InstallerEngine::StartInstall)",
+      InstallerProductData.Expand("{DisplayProductName}").c_str(), PathToPosix(earlier).c_str(),
+      PathToPosix(folder).c_str()));
+}
+
 std::vector<InstallerStatus> ErrorsOf(const std::vector<InstallerStatus>& statuses) {
   std::vector<InstallerStatus> errors;
   for (const InstallerStatus& status : statuses)
@@ -87,15 +117,34 @@ std::vector<InstallerStatus> ErrorsOf(const std::vector<InstallerStatus>& status
   return errors;
 }
 
+// Where the install really goes: a symbolic link on the way to the install folder (the folder
+// itself, one above it) is resolved once, before anything looks at the folder, so that the
+// recovery, the record, the commit's renames, its journal and its creation record all work in the
+// one real folder, and the journal is flushed where the renames happen. The part that does not
+// exist yet stays as it is.
+void ResolveInstallFolder() {
+  const std::string& folder = GetInstallerState().installFolder;
+  if (folder.empty()) return;
+  std::string resolved(PATH_MAX + 1, '\0');
+  if (!File::GetAbsolutePath(PathToPosix(folder).c_str(), resolved.data(), uint32_t(resolved.size()), true)) return;
+  resolved.resize(std::strlen(resolved.c_str()));
+  std::string windows = PathToWindows(PathTrimTrailingSeparators(resolved));
+  if (folder.back() == '\\' || folder.back() == '/') windows += '\\';
+  if (windows != folder) SetInstallFolder(windows);
+}
+
 // The conflict check and the pre-creation, after a commit that an earlier run left unfinished has
 // been completed or undone: until then the install folder is not what the record would find.
 std::vector<InstallerStatus> CheckAndCreate() {
   std::vector<InstallerStatus> statuses;
+  ResolveInstallFolder();
   InstallerStatus recovered = RecoverUnfinishedCommit(GetInstallerState().installFolder);
   if (IsError(recovered)) {
     statuses.push_back(recovered);
     return statuses;
   }
+  // A run killed while it wrote the install log leaves the log's temporary file.
+  if (const std::string log = GetLogFileName(); !log.empty()) GetInstallLog().DiscardUnfinishedWrite(log);
   (void)GetFileOperationList().CheckForConflicts(statuses);  // its failures are among the statuses
   if (ErrorsOf(statuses).empty()) (void)ConflictManager::Get().CreateAllObjects(statuses);
   return statuses;
@@ -158,6 +207,13 @@ void StartInstall(std::string_view conditions) {
   if (TheConditions.IsSet("SetInstallPathToBaseReg") && InstallerProductData.HasSymbol("BaseInstallRegistryKey") &&
       !UseBaseInstallFolder())
     return;
+
+  if (const InstallerStatus update = CheckUpdateFolder(); IsError(update)) {
+    Internal::PlayFailureSound();
+    (void)Internal::ShowWithOK({update}, "{InstallFailed}");
+    (void)OnInstallFinished();
+    return;
+  }
 
   const std::vector<InstallerStatus> statuses = CheckAndCreate();
   const std::vector<InstallerStatus> errors = ErrorsOf(statuses);

@@ -1,17 +1,21 @@
 #include <string>
 
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 
 namespace Corvanta::Installer {
 
-void FlushInstallLog(InstallerEngine& engine) {
+InstallerStatus FlushInstallLog(InstallerEngine& engine) {
   InstallLog& log = GetInstallLog();
-  if (!engine.HasSucceeded() || log.IsInstallLogEmpty()) return;
+  if (!engine.HasSucceeded() || log.IsInstallLogEmpty()) return InstallerStatus::OK;
   const std::string name = GetLogFileName();
-  if (name.empty()) return;
-  (void)log.WriteInstallLog(name);  // a log that cannot be written leaves the old one whole
+  if (name.empty()) return InstallerStatus::OK;
+  // A log that cannot be written leaves the old one whole; the install stands, and the user hears
+  // that its lines are missing.
+  InstallerStatus written = log.WriteInstallLog(name);
   log.ClearInstallLog();
+  if (written.level < InstallerStatus::kError) return written;
+  return InstallerStatus::MakeWarning(written.message);
 }
 
 }  // namespace Corvanta::Installer

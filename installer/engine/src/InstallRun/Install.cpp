@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/String.h"
 #include "InstallRun/InstallRunInternal.h"
 
@@ -90,6 +90,9 @@ bool Install(InstallerEngine& engine, std::vector<InstallerStatus>& messages) {
   WriteInstallLogBeforeCommit();
   ok = manager.ResolveConflicts(messages);
   if (ok) {
+    // The files left out are what the user is told after a successful install.
+    const std::vector<InstallerStatus> leftOut = manager.GetWithdrawals();
+    messages.insert(messages.end(), leftOut.begin(), leftOut.end());
     progress.SetFraction(0.5f);
     manager.WriteReport();
     progress.SetFraction(1.0f);

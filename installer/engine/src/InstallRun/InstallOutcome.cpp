@@ -2,7 +2,7 @@
 // request and the end of a run reset.
 #include <atomic>
 
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,9 +1,9 @@
 #include "InstallRun/InstallRunInternal.h"
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer::Internal {
 std::string Localized(const char* key) { return InstallerLocalization.Expand(key); }

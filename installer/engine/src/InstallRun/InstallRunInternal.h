@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer::Internal {
 

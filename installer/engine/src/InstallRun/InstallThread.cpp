@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {
@@ -79,7 +79,8 @@ int32_t InstallThread() {
   if (succeeded) {
     heading = Internal::Localized("{InstalledWithWarnings}");
     NotifyInstallFinished(GetWindowTitle().c_str(), Internal::Localized("{InstallSuccessful}").c_str());
-    FlushInstallLog(engine);
+    if (InstallerStatus logged = FlushInstallLog(engine); logged.level >= InstallerStatus::kWarning)
+      messages.push_back(logged);
     PostStatus("{InstallSuccessful}");
   } else {
     CheckSpaceAfterFailure(messages);
@@ -94,6 +95,8 @@ int32_t InstallThread() {
     }
     heading = Internal::Localized(stopped ? "{InstallStopped}" : "{InstallFailed}");
   }
+  // The work after the commit is done, well or not: a later run no longer has it to do again.
+  ConflictManager::Get().EndCommit(messages);
 
   if (!messages.empty()) {
     AppendDownloadErrors(messages);

@@ -1,13 +1,13 @@
 // The main-thread end of every install attempt.
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {

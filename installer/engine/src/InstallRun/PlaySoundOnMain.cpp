@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Installer {
 

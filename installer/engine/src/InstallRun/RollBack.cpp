@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "InstallRun/InstallRunInternal.h"
 
 namespace Corvanta::Installer {

@@ -4,9 +4,9 @@
 // that file first.
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer {
 

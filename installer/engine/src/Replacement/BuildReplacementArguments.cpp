@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Replacement/ReplacementInternal.h"
 

@@ -1,10 +1,11 @@
 // Where replacement installers are filed: by product code, locale code and the version of the
 // installer they replace, below the shared user-data folder.
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Version.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 #include "Corvanta/System.h"
 #include "Replacement/ReplacementInternal.h"
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -2,7 +2,7 @@
 // always go on to launch a replacement found at start-up.
 #include <atomic>
 
-#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Thread.h"
 #include "Replacement/ReplacementInternal.h"
 

@@ -1,7 +1,5 @@
 // Shared internals of the replacement installers.
 #pragma once
-#include <sys/stat.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -20,25 +18,11 @@ inline constexpr char kReplacementBundle[] = "Installer.app";
 [[nodiscard]] bool JoinComponents(const std::string& folder, const std::vector<std::string>& components,
                                   std::string* out);
 
-// What lstat says of a path; tests that cannot give files away replace it (ReplacementTesting.h).
-using FileFactsSource = bool (*)(const std::string& path, struct stat* out);
-FileFactsSource GetFileFactsSource();
-void SetFileFactsSource(FileFactsSource source);
-
-// Whether the folder and the components below it, each as far as it exists, belong to root or to
-// the user the installer runs for and are writable by no one else; with wholeTree the last one
-// must exist and everything inside it must pass too, links refused. *why says what failed.
-[[nodiscard]] bool IsTrustedChain(const std::string& sharedFolder, const std::vector<std::string>& components,
-                                  bool wholeTree, std::string* why);
-
-// IsTrustedChain over the whole path of the product's replacement and its bundle.
+// IsTrustedChain (Trust.h) over the whole path of the product's replacement and its bundle.
 [[nodiscard]] bool IsRunnableReplacement(const std::string& productCode, std::string* why);
 
 // The process-wide state of the replacement: chosen at start-up, the quitting flag.
 extern std::atomic<bool> replacementChosen;
 extern std::atomic<bool> replacementQuitting;
-
-// Forgets the chosen replacement and the log path, for a second start-up in one process.
-void ResetReplacementState();
 
 }  // namespace Corvanta::Installer::Internal

@@ -3,7 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "Corvanta/Installer/Replacement.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/Log.h"
 #include "Replacement/ReplacementInternal.h"
 
@@ -21,7 +23,7 @@ const std::string& GetReplacementLogPath() {
   if (logPath.empty()) {
     std::string shared, path, why;
     const std::vector<std::string> components{Internal::kReplacementCompany, Internal::kReplacementsFolder};
-    if (Internal::GetSharedFolder(&shared) && Internal::IsTrustedChain(shared, components, false, &why) &&
+    if (Internal::GetSharedFolder(&shared) && IsTrustedChain(shared, components, false, &why) &&
         Internal::JoinComponents(shared, components, &path) && Internal::JoinComponents(path, {kLogName}, &path))
       logPath = path;
     else
@@ -40,11 +42,13 @@ void ReplacementLog(const char* text) {
   Log::Printf(kReplacementLogType, name.c_str(), "%s", text ? text : "");
 }
 
-void Internal::ResetReplacementState() {
-  replacementChosen.store(false);
-  replacementQuitting.store(false);
+void Testing::ResetReplacementState() {
+  Internal::replacementChosen.store(false);
+  Internal::replacementQuitting.store(false);
   std::lock_guard<std::mutex> hold(pathMutex);
   logPath.clear();
 }
+
+bool Testing::ReplacementChosen() { return Internal::replacementChosen.load(); }
 
 }  // namespace Corvanta::Installer

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

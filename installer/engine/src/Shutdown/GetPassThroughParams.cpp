@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Process.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
@@ -27,9 +28,11 @@ constexpr uint32_t kLaunchPollMs = 500;
 
 std::atomic<int64_t> launchWaitLimitMs{kDefaultLaunchWaitLimitMs};
 
+// The install is complete by now: a program that does not start is worth a warning that names
+// it, not a failure of the installer's data.
 void ShowLaunchFailure(const std::string& message) {
-  const std::vector<InstallerStatus> results{InstallerStatus::MakeError(message)};
-  (void)ShowMessages(results, FormatLocalizedString("{UnableToLoadData}").c_str(), FormatLocalizedString("{OK}").c_str(),
+  const std::vector<InstallerStatus> results{InstallerStatus::MakeWarning(message)};
+  (void)ShowMessages(results, FormatLocalizedString("{Warning}").c_str(), FormatLocalizedString("{OK}").c_str(),
                      nullptr, 1);
 }
 
@@ -85,10 +88,12 @@ void ShutdownInstaller() {
     (void)ShowMessages(results, "Sorry, the installer was unable to save its settings.", "&OK", nullptr, 1);
   }
   // The deletion enters no link on its way, so the folder is listed by its real path; it is this
-  // run's own folder, made fresh and private.
+  // run's own folder, made fresh and private. Its lock file goes first: the lock itself is held
+  // until the process ends.
   const std::string& temp = GetTempDataFolder();
   if (temp.empty()) return;
   if (char* real = ::realpath(PathToPosix(temp).c_str(), nullptr)) {
+    (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(real).c_str());  // always OK
     ListFolderForDeletion(real);
     std::free(real);
   }

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 
 namespace Corvanta::Installer {
 

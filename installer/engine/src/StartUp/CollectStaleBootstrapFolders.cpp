@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/Platform/Spawn.h"
-#include "Corvanta/SFile.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,16 +1,14 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/StartUp.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -20,10 +18,11 @@ uint8_t CollectStaleTempDataFolder(const File::DirEntry* entry) {
   if (std::strncmp(entry->name, kTempDataFolderPrefix, sizeof kTempDataFolderPrefix - 1) != 0) return 1;
   char path[1024];
   if (!SFileMakeFullPath(path, sizeof path, entry->directory, entry->name) || own == path) return 1;
-  // The temporary folder is private, but nothing in it is deleted that is not a folder of ours.
-  struct stat info {};
-  if (::lstat(path, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return 1;
+  // The temporary folder is private, but nothing in it is deleted that is not a folder of ours, nor
+  // the folder of a run that is still going (another product's installer, which runs beside this one).
+  if (!IsStaleTempDataFolder(path)) return 1;
   ListFolderForDeletion(path);
+  (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(path).c_str());  // always OK
   return 1;
 }
 

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/StartUp.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
-#include "StartUp/StartUpTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 class SymbolTable;

@@ -4,24 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/EngineServices.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/StartUp.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
-#include "Corvanta/Installer/Volumes.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Installer/Engine/EngineServices.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
 #include "StartUp/StartUpInternal.h"
@@ -167,9 +167,11 @@ bool StartUpRun::LoadProductFiles() {
   status_.Assign(StartUp::LoadDataFile(InstallerProductData, "product_data", false, kOptionExternalProductDataXml,
                                        archive, "ProductData.xml", false));
   InstallerState& state = GetInstallerState();
-  state.installFolder = GetInstallLocation();
+  InstallerStatus location = InstallerStatus::OK;
+  state.installFolder = GetInstallLocation(&location);
   state.uninstallRegistryKey = InstallerGetUninstallFolder();
-  return CheckLoad(status_, "ProductData.xml");
+  // A product folder name that leads outside its base folder stops the run before anything is done.
+  return CheckLoad(status_, "ProductData.xml") && CheckStep(location);
 }
 
 bool StartUpRun::CheckTemporarySpace() {

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/StartUp.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Installer {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "EngineTestSupport.h"
 
 namespace Corvanta::Installer::Test {

@@ -1,8 +1,8 @@
 // The check of a chosen folder, in both modes, and the folder sheet around it.
 #include <string>
 
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {
@@ -56,6 +56,26 @@ TEST_F(InstallFolderTest, RejectedFolderShowsEveryErrorOnceAndStoresNothing) {
   EXPECT_FALSE(FindInstall("/usr/share/Gravok", nullptr, false));
   EXPECT_EQ(CountOf("EndPendingCommand"), 0u) << "without notify the user interface is not told";
   EXPECT_EQ(CountOf("ShowErrorSheet"), 1u);
+}
+
+// The sub-folder is the product's "AppendToInstallLocation": like a file-list path it stays in the
+// picked folder.
+TEST_F(InstallFolderTest, ASubFolderThatLeadsOutsideThePickedFolderRejectsIt) {
+  GetInstallerState().installFolder = "/earlier/";
+  for (const char* subFolder : {"..", "..\\..\\Evil", "Gravok/../../Evil"}) {
+    SCOPED_TRACE(subFolder);
+    bridge.ClearCalls();
+    EXPECT_FALSE(FindInstall((temp.Path() + "/Games").c_str(), subFolder, true));
+    std::vector<std::vector<std::string>> sheets = Sheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 2u);
+    EXPECT_NE(sheets[0][1].find("leads outside the folder \"" + temp.Path() + "/Games/\""), std::string::npos)
+        << sheets[0][1];
+    EXPECT_EQ(CountOf("FolderAccepted"), 0u);
+    EXPECT_EQ(GetInstallerState().installFolder, "/earlier/");
+  }
+  EXPECT_TRUE(FindInstall((temp.Path() + "/Games").c_str(), "Corvanta/../Gravok II", true));
+  EXPECT_EQ(GetInstallerState().installFolder, temp.Path() + "/Games\\Corvanta\\..\\Gravok II\\");
 }
 
 TEST_F(InstallFolderTest, RequiredSpaceThatIsNoNumberRejectsTheFolder) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileOperation.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallFolder.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace InstallFolderTests {

@@ -1,8 +1,8 @@
 // The licence sheet: its answer, the missing licence file, and the unpack thread it starts.
 #include <string>
 
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "DataUnpacking/DataUnpackingTesting.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/Test/DataUnpackingTesting.h"
 #include "InstallFolder/InstallFolderFixture.h"
 
 namespace InstallFolderTests {

@@ -1,6 +1,7 @@
 // The install request from the user's decision to the install thread: what ends it and how, the
 // folder it installs into, the conflict check's answers, and the recovery of an unfinished commit.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "EngineFixture.h"
 
 namespace Corvanta::Installer::Test {
@@ -147,6 +148,53 @@ TEST_F(InstallRequestTest, TheRequestInstallsIntoTheFolderOfTheEarlierInstallEls
   }
 }
 
+// The file list's update patches the earlier install in place: a request that would put it into
+// another folder is refused before the conflict check; the same folder named through a link, or a
+// fresh install elsewhere, goes ahead.
+TEST_F(InstallRequestTest, AnUpdateInstallsOnlyIntoTheFolderOfTheEarlierInstall) {
+  ASSERT_EQ(::symlink(install.c_str(), temp.Join("link").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string folder;  // the automatic install's
+    bool update;         // "G2Installed"
+    bool installs;
+  } cases[] = {
+      {"into the earlier folder", install + "/", true, true},
+      {"into the earlier folder through a link", temp.Join("link/"), true, true},
+      {"into another folder", temp.MakeFolder("elsewhere") + "/", true, false},
+      {"a fresh install into another folder", temp.Join("elsewhere/"), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    journal.clear();
+    InstallerProductData.Set("DisplayProductName", "Gravok II");
+    Symbols.Set("OriginalInstallPath", InstallFolder().c_str());
+    TheConditions.SetCondition("G2Installed", c.update);
+    SetAutostartPath(c.folder.c_str());
+    bridge.ScriptLicence({1});
+    AddFilesOperation();
+    StartInstall("");
+    if (c.installs) {
+      RunUntilAttemptEnds();
+      EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+      EXPECT_EQ(Files(), NewFiles());
+    } else {
+      std::vector<Box> boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].heading, "<InstallFailed>");
+      ASSERT_EQ(boxes[0].messages.size(), 1u);
+      EXPECT_EQ(boxes[0].messages[0], "Gravok II is installed in " + install + "/; the update installs over that "
+                                      "installation and cannot go into " + c.folder + ". (InstallerEngine::StartInstall)");
+      EXPECT_FALSE(ConflictChecked());
+      EXPECT_FALSE(ThreadStarted());
+      EXPECT_EQ(Files(), OldFiles());
+    }
+    EXPECT_FALSE(GetInstallerEngine().IsInstallRunning());
+    StartOver();
+  }
+}
+
 // Errors of the conflict check are shown alone and end the request; warnings ask the user.
 TEST_F(InstallRequestTest, TheConflictCheckEndsTheRequestOnErrorsAndAsksAboutWarnings) {
   struct Case {
@@ -199,6 +247,74 @@ TEST_F(InstallRequestTest, AnUnfinishedCommitIsSettledBeforeTheConflictCheck) {
   EXPECT_FALSE(ConflictChecked());
   EXPECT_FALSE(ThreadStarted());
   EXPECT_EQ(Files(), OldFiles());
+}
+
+// An install folder given by a symbolic link is resolved before anything looks at it: the recovery
+// finds the journal that a commit into the folder the link leads to left beside that folder, and
+// the install goes there, under the folder's own name.
+TEST_F(InstallRequestTest, AnInstallFolderGivenByALinkIsTheFolderItLeadsTo) {
+  ASSERT_EQ(symlink("install", temp.Join("linked").c_str()), 0);
+  const std::string linked = PathToWindows(temp.Join("linked")) + "\\";
+  struct Case {
+    const char* name;
+    bool journalBesideTheFolder;  // one that no read gets through: the request stops
+  } cases[] = {{"an unfinished commit beside the folder", true}, {"nothing to recover", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    const std::string journalPath = CommitJournal::PathFor(InstallFolder());
+    if (c.journalBesideTheFolder) {
+      ASSERT_EQ(mkdir(journalPath.c_str(), 0700), 0);
+    }
+    GetInstallerState().installFolder = linked;
+    bridge.ScriptLicence({1});
+    AddFilesOperation();
+    StartInstall("");
+    if (c.journalBesideTheFolder) {
+      EXPECT_FALSE(ConflictChecked());
+      EXPECT_FALSE(ThreadStarted());
+      EXPECT_EQ(Files(), OldFiles());
+      ASSERT_EQ(rmdir(journalPath.c_str()), 0);
+    } else {
+      RunUntilAttemptEnds();
+      EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+      EXPECT_EQ(Files(), NewFiles());
+    }
+    EXPECT_EQ(GetInstallerState().installFolder, InstallFolder());
+    EXPECT_EQ(GetInstallerState().uninstallRegistryKey, InstallFolder() + "Uninstall\\");
+    StartOver();
+  }
+}
+
+// A run killed while it wrote the install log left the log's temporary file: the next request
+// deletes it (a link there as the link), and leaves a folder of that name alone.
+TEST_F(InstallRequestTest, TheInstallLogsTemporaryFileOfAKilledRunGoes) {
+  InstallerProductData.Set("LogFileName", "InstallLog");
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+    bool stays;
+  } cases[] = {
+      {"a file", [](const std::string& path) { Touch(path, "half a log"); }, false},
+      {"a link", [](const std::string& path) { ASSERT_EQ(symlink("old.txt", path.c_str()), 0); }, false},
+      {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.ClearCalls();
+    const std::string partial = install + "/InstallLog.html.partial";
+    c.make(partial);
+    bridge.ScriptLicence({1});
+    AddFilesOperation();
+    StartInstall("");
+    RunUntilAttemptEnds();
+    struct stat st;
+    EXPECT_EQ(lstat(partial.c_str(), &st) == 0, c.stays);
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(install + "/old.txt"), "new old.txt");
+    (void)rmdir(partial.c_str());
+    StartOver();
+    InstallerProductData.Set("LogFileName", "InstallLog");
+  }
 }
 
 // A cancelled folder sheet of an automatic install ends that request, and only that one.

@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/InstallRequest.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "DataFiles/DataFilesTesting.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Engine/InstallRequest.h"
+#include "Corvanta/Installer/Engine/Test/InstallRequestTesting.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "EngineFixture.h"
-#include "InstallRequest/InstallRequestTesting.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -60,7 +60,7 @@ class LoadFileListTest : public EngineFixture {
 
   // The main UI archive beside the installer, holding these members.
   void PackMainArchive(const std::vector<std::pair<std::string, std::string>>& members) {
-    namespace Pack = DemoTools::VrkPack;
+    namespace Pack = Corvanta::ArchiveTools::VrkPack;
     const std::string path = launch + "ui.vrk";
     Pack::Settings settings;
     ArchiveHandle archive = 0;

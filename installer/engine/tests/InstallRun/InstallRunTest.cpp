@@ -9,19 +9,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/DataUnpacking.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallRun.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/DataUnpacking.h"
+#include "Corvanta/Installer/Engine/InstallRun.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "EngineFixture.h"
 
 namespace Corvanta::Installer::Test {
@@ -236,6 +236,24 @@ TEST_F(InstallRunLogTest, AFailureAroundTheCommitKeepsTheEarlierRuns) {
     faults->Reset();
     ResetAll();
   }
+}
+
+// The log that the end of a successful run writes cannot be written: the install stands, the
+// earlier runs' lines stay in the log the commit placed, and the user hears what is missing.
+TEST_F(InstallRunLogTest, ALogThatCannotBeWrittenAtTheEndIsSaid) {
+  Arrange();
+  AddOperation("fills the disk").During("Postflight", [this] { faults->FailFrom(FileFault::kWrite, 1, ENOSPC); });
+  RunAttempt();
+
+  EXPECT_TRUE(GetInstallerEngine().HasSucceeded());
+  EXPECT_EQ(Files(), NewFiles());
+  EXPECT_EQ(LogFile(), std::string(kThisRun) + kEarlierLog);
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].heading, "<InstalledWithWarnings>");
+  ASSERT_EQ(boxes[0].messages.size(), 1u);
+  EXPECT_NE(boxes[0].messages[0].find("InstallLog.html"), std::string::npos) << boxes[0].messages[0];
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(install + "/InstallLog.html.partial"));
 }
 
 // Past the point of no return a stop changes nothing, and neither the install thread nor the

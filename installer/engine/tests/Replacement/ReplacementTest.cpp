@@ -11,17 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Replacement.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Engine/Replacement.h"
+#include "Corvanta/Installer/Engine/Test/ReplacementTesting.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
+#include "Corvanta/Installer/Foundation/Version.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "Corvanta/System.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Test/LogTesting.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Log/LogTesting.h"
-#include "Replacement/ReplacementTesting.h"
 
 namespace ReplacementTests {
 namespace {
@@ -44,7 +45,7 @@ class ReplacementTest : public Corvanta::Test::TempDirTest {
   void SetUp() override {
     shared = temp.Join("shared");
     ::setenv("CORVANTA_SHARED_DIR", shared.c_str(), 1);
-    System::SetBundleParentOverride(temp.MakeFolder("logs").c_str());
+    System::SetLogFolderOverride(temp.MakeFolder("logs").c_str());
     Log::Testing::Reset();
     Installer::Testing::ResetReplacementState();
     Installer::SetBridge(&bridge);
@@ -58,12 +59,12 @@ class ReplacementTest : public Corvanta::Test::TempDirTest {
     ownVersion = Installer::Version::GetOwnVersion().ToString();
   }
   void TearDown() override {
-    Installer::Testing::SetReplacementFileFacts(nullptr);
+    Installer::Testing::SetTrustFileFacts(nullptr);
     plantedPath.clear();
     Installer::SetBridge(nullptr);
     Log::Testing::Reset();
     Installer::Testing::ResetReplacementState();
-    System::SetBundleParentOverride("");
+    System::SetLogFolderOverride("");
     ::unsetenv("CORVANTA_SHARED_DIR");
     ResetBootstrapValues();
     Symbols.Clear();
@@ -205,7 +206,7 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     switch (c.how) {
       case Case::kOtherOwner:
         plantedPath = path;
-        Installer::Testing::SetReplacementFileFacts(PlantedFacts);
+        Installer::Testing::SetTrustFileFacts(PlantedFacts);
         break;
       case Case::kWritableByGroup:
         ASSERT_EQ(::chmod(path.c_str(), 0775), 0);
@@ -226,7 +227,7 @@ TEST_F(ReplacementTest, AReplacementSomeoneElseCouldHavePlantedIsLoggedAndIgnore
     EXPECT_TRUE(Contains(ReplacementLogText(), "Ignoring replacement installer at '" + bundle + "'"))
         << ReplacementLogText();
     EXPECT_EQ(GetReplacementLogPath()[0] != '/', c.logBesideTheInstaller) << GetReplacementLogPath();
-    Installer::Testing::SetReplacementFileFacts(nullptr);
+    Installer::Testing::SetTrustFileFacts(nullptr);
   }
 }
 
@@ -272,6 +273,39 @@ TEST_F(ReplacementTest, QuitChecksTheReplacementAgainAndLogsAFailedLaunch) {
   const std::string log = ReplacementLogText();
   EXPECT_TRUE(Contains(log, "Ignoring replacement installer at '" + bundle + "'")) << log;
   EXPECT_TRUE(Contains(log, "Failed to launch replacement installer from '" + bundle + "'.\n")) << log;
+}
+
+// The installer that chose a replacement shows nothing more and ends: why the replacement did not
+// take over must reach the user, on the standard error stream.
+TEST_F(ReplacementTest, AReplacementThatDoesNotStartSaysWhyOnTheErrorStream) {
+  const std::string bundle = Plant(ownVersion);
+  ASSERT_TRUE(TryLaunchReplacementInstaller());
+  const std::string program = bundle + "/Contents/MacOS/Installer";
+  struct Case {
+    const char* name;
+    mode_t bundleMode;
+    mode_t programMode;  // 0: no program
+    const char* said;
+  } cases[] = {
+      {"changed since it was found", 0777, 0755, "Ignoring replacement installer at '"},
+      {"not executable", 0755, 0644, "Failed to launch replacement installer from '"},
+      {"no program", 0755, 0, "Failed to launch replacement installer from '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chmod(bundle.c_str(), c.bundleMode), 0);
+    if (c.programMode) {
+      ASSERT_EQ(::chmod(program.c_str(), c.programMode), 0);
+    } else {
+      ASSERT_EQ(::unlink(program.c_str()), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LaunchReplacementInstaller());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Contains(said, c.said + bundle + "'")) << said;
+    EXPECT_EQ(said.back(), '\n');
+    EXPECT_GT(said.size(), std::string(c.said).size() + bundle.size() + 4) << "no reason given: " << said;
+  }
 }
 
 }  // namespace

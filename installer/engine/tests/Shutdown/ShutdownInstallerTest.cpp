@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Shutdown.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "EngineTestSupport.h"
 
 extern char** environ;
@@ -76,8 +77,8 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
 
   ShutdownInstaller();
 
-  // Everything inside a folder is listed before it, the temporary data folder last, and nothing
-  // behind a link.
+  // Everything inside a folder is listed before it, the temporary data folder last (its lock file
+  // beside it first), and nothing behind a link.
   const std::vector<std::string> listed = InstallerGetDeleteAtExitList();
   ASSERT_FALSE(listed.empty());
   const std::string root = PathTrimTrailingSeparators(data);
@@ -89,7 +90,7 @@ TEST_F(ShutdownInstallerTest, ListsTheTemporaryDataSoThatItGoesAndLinksOutOfItSt
     for (const std::string& earlier : seen) EXPECT_NE(earlier + "/", path.substr(0, earlier.size() + 1)) << path;
     seen.insert(path);
   }
-  EXPECT_EQ(listed.size(), 8u);
+  EXPECT_EQ(listed.size(), 9u);  // the folder's lock file beside it first
 
   InstallerProcessDeleteAtExitList();
   EXPECT_FALSE(TempDir::Exists(root));
@@ -117,7 +118,6 @@ TEST_F(ShutdownInstallerTest, TheFollowUpProgramGetsOneArgumentPerLineAndNoShell
 
 TEST_F(ShutdownInstallerTest, AFollowUpProgramThatCannotStartIsShownAndShutdownGoesOn) {
   InstallerLocalization.Set("CouldntOpenFile%s", "Could not open %s.");
-  InstallerLocalization.Set("UnableToLoadData", "Unable to load data");
   const std::string program = temp.Join("missing");
   GetInstallerState().SetLaunchOnShutdown(program.c_str());
 
@@ -125,9 +125,31 @@ TEST_F(ShutdownInstallerTest, AFollowUpProgramThatCannotStartIsShownAndShutdownG
 
   const std::vector<std::string> texts = SheetTexts();
   ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0], "Unable to load data");
   EXPECT_EQ(texts[3], "Could not open " + program + ".");
   EXPECT_EQ(CallNames().back(), "ClearFiles");
+}
+
+// The install is complete when the program is started: one that cannot start is a warning that
+// names it, never a failure to load the installer's data.
+TEST_F(ShutdownInstallerTest, AFollowUpProgramThatCannotStartIsAWarningNamingIt) {
+  InstallerLocalization.Set("CouldntOpenFile%s", "Could not open %s.");
+  InstallerLocalization.Set("Warning", "Warning");
+  const std::string program = temp.Join("missing");
+  GetInstallerState().SetLaunchOnShutdown(program.c_str());
+  ScriptedSheetPresenter presenter({SheetPresenter::kFirstButton});
+  SetSheetPresenter(&presenter);
+  SetBridge(nullptr);  // the default bridge hands the sheet to the presenter
+
+  ShutdownInstaller();
+
+  SetBridge(&bridge);
+  SetSheetPresenter(nullptr);
+  const std::vector<ScriptedSheetPresenter::Sheet> sheets = presenter.Sheets();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].heading, "Warning");
+  ASSERT_EQ(sheets[0].results.size(), 1u);
+  EXPECT_EQ(sheets[0].results[0].level, InstallerStatus::kWarning);
+  EXPECT_EQ(sheets[0].results[0].message, "Could not open " + program + ".");
 }
 
 TEST_F(ShutdownInstallerTest, APatcherThatNeverEndsDelaysShutdownOnlyUpToTheLimit) {

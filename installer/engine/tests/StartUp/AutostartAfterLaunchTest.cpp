@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/StartUp.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "EngineTestSupport.h"
 
 namespace Corvanta::Installer::Test {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bootstrap.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/StartUp.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Engine/Test/StartUpTesting.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 #include "EngineTestSupport.h"
-#include "StartUp/StartUpTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/FileList/Closers.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

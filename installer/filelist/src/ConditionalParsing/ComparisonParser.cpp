@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConditionalParsing.h"
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/ConditionalParsing.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/ConditionalParsing.h"
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/FileList/ConditionalParsing.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
 
 namespace Corvanta::Installer {
 

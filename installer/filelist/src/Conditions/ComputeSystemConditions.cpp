@@ -1,11 +1,11 @@
 #include <atomic>
 #include <cctype>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/OSRequirements.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

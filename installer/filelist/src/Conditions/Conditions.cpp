@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 
 namespace Corvanta::Installer {
 

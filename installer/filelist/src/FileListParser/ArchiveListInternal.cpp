@@ -1,7 +1,7 @@
 #include "FileListParser/ArchiveListInternal.h"
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {

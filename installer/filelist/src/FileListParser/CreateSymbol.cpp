@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

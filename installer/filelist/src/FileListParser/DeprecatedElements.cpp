@@ -1,6 +1,6 @@
 #include "FileListParser/DeprecatedElements.h"
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

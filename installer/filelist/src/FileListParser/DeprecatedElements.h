@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
 
 namespace Corvanta::Installer {
 

@@ -1,9 +1,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {

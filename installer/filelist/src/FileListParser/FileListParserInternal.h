@@ -1,6 +1,6 @@
 // What the parser's files and the registry share inside the library.
 #pragma once
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {

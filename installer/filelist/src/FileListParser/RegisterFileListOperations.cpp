@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/MessageOperations.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/MessageOperations.h"
 #include "FileListParser/FileListParserInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "FileListParser/DeprecatedElements.h"
 #include "FileListParser/FileListParserInternal.h"
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "FileListParser/DeprecatedElements.h"
 #include "FileListParser/FileListParserInternal.h"
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/FileListServices.h"
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListServices.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {
 

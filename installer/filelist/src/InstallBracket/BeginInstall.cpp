@@ -1,10 +1,10 @@
 #include <ctime>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {

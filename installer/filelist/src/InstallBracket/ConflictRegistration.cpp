@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Corvanta/Installer/InstallBracket.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
 
 namespace Corvanta::Installer {
 namespace {

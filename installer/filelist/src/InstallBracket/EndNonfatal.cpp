@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallBracket/InstallBracketInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 // What the two ends of a non-fatal block share.
 #pragma once
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer::Internal {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "InstallBracket/InstallBracketInternal.h"
 
 namespace Corvanta::Installer::Internal {

@@ -1,5 +1,5 @@
 // Joining two texts within the installer's 4096-byte buffers.
-#include "Corvanta/Installer/InstalledProduct.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
 
 namespace Corvanta::Installer {
 

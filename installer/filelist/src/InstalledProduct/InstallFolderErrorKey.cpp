@@ -1,6 +1,6 @@
 // The message shown beside the folder field for a folder-check code.
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
 // The points where another platform runs a step of its own; on this one they have fixed results.
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/String.h"
 #include "InstalledProduct/FolderProbes.h"
 

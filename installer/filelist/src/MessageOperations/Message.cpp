@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/MessageOperations.h"
+#include "Corvanta/Installer/FileList/MessageOperations.h"
 
 namespace Corvanta::Installer {
 

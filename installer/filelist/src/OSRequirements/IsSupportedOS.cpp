@@ -1,6 +1,6 @@
 // Whether the running system reaches the product's supported and recommended versions.
-#include "Corvanta/Installer/OSRequirements.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/OSRequirements.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/FileOperation.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
 
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileOperationList.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
 
 namespace Corvanta::Installer {
 

@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

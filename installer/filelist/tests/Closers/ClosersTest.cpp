@@ -1,22 +1,22 @@
 // The end-tag operations: what each closes, in which phases, and what it leaves for the rollback.
-#include "Corvanta/Installer/Closers.h"
+#include "Corvanta/Installer/FileList/Closers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/SFile.h"
-#include "Corvanta/Test/RecordingRepackTarget.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
+#include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
-#include "VrkPack.h"
 
 namespace FileListTests {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // A handle that no archive ever gets: its close fails.
 constexpr ArchiveHandle kNoSuchArchive = 0x7777777777ull;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/ConditionalParsing.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/FileList/ConditionalParsing.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Corvanta/Installer/Conditions.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerPatchList.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/InstallerPatchList.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
-#include "VrkPack.h"
 
 namespace FileListTests {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 class BootstrapFolder : public StartupService {
  public:

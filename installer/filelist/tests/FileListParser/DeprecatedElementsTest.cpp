@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Operations/FakeOperation.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace FileListTests {
 namespace {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/MessageOperations.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Operations/FakeOperation.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/MessageOperations.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace FileListTests {
 namespace {

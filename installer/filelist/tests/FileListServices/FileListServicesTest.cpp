@@ -1,15 +1,15 @@
 // The file list's conditions as the engine and the progress display reach them.
-#include "Corvanta/Installer/FileListServices.h"
+#include "Corvanta/Installer/FileList/FileListServices.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/Services.h"
-#include "Operations/FakeOperation.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace FileListTests {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 #include "InstalledProduct/FolderProbes.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Corvanta/Installer/InstalledProduct.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/InstalledProduct.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,9 +1,9 @@
 // <flunk>, <warn> and <log>: the text each takes from its attribute and what "validating" makes of it.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/MessageOperations.h"
-#include "Operations/FakeOperation.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/MessageOperations.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 
 namespace FileListTests {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Corvanta/Installer/OSRequirements.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/OSRequirements.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 // The operation base class, the factory forms and the list's ownership.
 #include <gtest/gtest.h>
 
-#include "FakeOperation.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 
 namespace FileListTests {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeOperation.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
 
 namespace FileListTests {
 namespace {

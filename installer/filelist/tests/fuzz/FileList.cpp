@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Corvanta/Installer/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
 
 namespace {
 namespace I = Corvanta::Installer;

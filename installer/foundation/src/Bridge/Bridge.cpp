@@ -1,6 +1,6 @@
 // The bridge's defaults: what a process without a user interface does, and the slot that holds
 // the installed bridge.
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <thread>
 
-#include "Bridge/BridgeInternal.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/System.h"
 #include "Services/ServicesInternal.h"
@@ -119,7 +119,7 @@ std::string GetInstanceName() {
   return "(Corvanta Entertainment) " + InstallerProductData.Expand(key) + " Installer";
 }
 
-void Internal::ResetInstanceCheck() {
+void Testing::ResetInstanceCheck() {
   Platform::ReleaseConnectionName(GetInstanceName());
   instanceChecked.store(false);
 }

@@ -1,5 +1,5 @@
 // The bridge's calls by the names the installer code uses.
-#include "Corvanta/Installer/Bridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Installer {
 

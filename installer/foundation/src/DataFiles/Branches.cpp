@@ -1,7 +1,7 @@
 // The InstallCD folders of the product and their branches.
 #include <string>
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "DataFiles/DataFilesInternal.h"
 
 namespace Corvanta::Installer {

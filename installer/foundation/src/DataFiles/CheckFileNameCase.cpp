@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "DataFiles/DataFilesInternal.h"
-#include "DataFiles/DataFilesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/String.h"
 #include "DataFiles/DataFilesInternal.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 // Serialises creation, refilling and deletion of the singleton.
 Lock::Mutex creationMutex;
-DataFileMap* singleton = nullptr;  // guarded by creationMutex
+DataFileMap* singleton GUARDED_BY(creationMutex) = nullptr;
 
 
 // The names below the folder, relative to it; an enumeration error ends the list early.

@@ -1,8 +1,8 @@
 // The archive member of a data file for the current product, locale and language.
 #include <string>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
 #include "DataFiles/DataFilesInternal.h"
 
 namespace Corvanta::Installer {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "DataFiles/DataFilesInternal.h"
 
 namespace Corvanta::Installer {

@@ -2,8 +2,8 @@
 // it is extracted into.
 #include <string>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Extraction/ExtractionInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,11 +1,11 @@
 // A member, or every file of an archive folder, into the temporary data folder.
 #include <string>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Extraction/ExtractionInternal.h"
 
 namespace Corvanta::Installer {

@@ -2,13 +2,13 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 // The earlier runs' log, kept to follow this run's lines.
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
 
 namespace Corvanta::Installer {
 

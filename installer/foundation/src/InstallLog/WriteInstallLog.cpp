@@ -1,5 +1,7 @@
 // Writing the install log: this run first, then the earlier runs, through a temporary file or
 // into a file made for it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,10 +11,10 @@
 #include <utility>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -37,6 +39,8 @@ void Discard(const std::string& temporary) {
   // Nothing of it is wanted; a temporary that cannot go is replaced by the next write.
   (void)File::Delete(temporary.c_str());
 }
+
+std::string TemporaryOf(const std::string& name) { return PathToPosix(name) + ".partial"; }
 }  // namespace
 
 std::array<std::string, 3> InstallLog::Contents() const {
@@ -49,7 +53,7 @@ std::array<std::string, 3> InstallLog::Contents() const {
 InstallerStatus InstallLog::WriteInstallLog(const std::string& name) {
   const std::array<std::string, 3> contents = Contents();
   const std::string target = PathToPosix(name);
-  const std::string temporary = target + ".partial";
+  const std::string temporary = TemporaryOf(name);
   InstallerFile file;
   InstallerStatus status = file.Create(temporary.c_str());
   if (status.level >= InstallerStatus::kError) return status;
@@ -68,6 +72,14 @@ InstallerStatus InstallLog::WriteInstallLog(const std::string& name) {
         {InstallerStatus::kActionOpen, {}});
   }
   return status;
+}
+
+void InstallLog::DiscardUnfinishedWrite(const std::string& name) {
+  const std::string temporary = TemporaryOf(name);
+  // A file, or a link as the link itself (which the next write would otherwise follow); a folder
+  // there is no temporary of the writer's.
+  struct stat st;
+  if (::lstat(temporary.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) Discard(temporary);
 }
 
 InstallerStatus InstallLog::WriteInstallLogInPlace(const std::string& name) {

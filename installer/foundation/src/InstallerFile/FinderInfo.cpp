@@ -5,8 +5,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "InstallerFile/InstallerFileInternal.h"
 

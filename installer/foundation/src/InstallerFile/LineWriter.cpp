@@ -2,8 +2,8 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "InstallerFile/InstallerFileInternal.h"
 
 namespace Corvanta::Installer {

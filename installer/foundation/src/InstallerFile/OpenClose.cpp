@@ -1,12 +1,12 @@
 // Opening, creating and closing an InstallerFile.
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Platform/FinderInfo.h"
-#include "Corvanta/VarkoIO.h"
 #include "InstallerFile/InstallerFileInternal.h"
 
 namespace Corvanta::Installer {

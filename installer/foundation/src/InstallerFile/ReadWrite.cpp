@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "InstallerFile/InstallerFileInternal.h"
 
 namespace Corvanta::Installer {
@@ -83,7 +83,7 @@ InstallerStatus InstallerFile::OverwriteHandle(ArchiveFileHandle* handle, uint32
                             PathToPosix(SFileGetFileName(handle)).c_str()));
 }
 
-InstallerStatus InstallerFile::ReadWholeFile(const char* path, Util::ByteBuffer& buffer) {
+InstallerStatus InstallerFile::ReadWholeFile(const char* path, Util::ByteBuffer& buffer, uint64_t limitBytes) {
   InstallerFile file;
   InstallerStatus result = file.Open(path);
   if (result.level > InstallerStatus::kWarning) return result;
@@ -98,6 +98,14 @@ InstallerStatus InstallerFile::ReadWholeFile(const char* path, Util::ByteBuffer&
         InstallerStatus::kActionOpen,
         FormatLocalizedString("{File%sIsOver4GB} {ContactTechSupport} (InstallerFile::ReadWholeFile)",
                               file.Path().c_str()));
+  }
+  if (size > limitBytes) {
+    (void)buffer.Resize(0);  // freeing cannot fail
+    return FileStatus::Error(
+        InstallerStatus::kActionOpen,
+        FormatLocalizedString("{File%sOf%lluBytesIsOverTheLimitOf%lluBytes} {ContactTechSupport} "
+                              "(InstallerFile::ReadWholeFile)",
+                              file.Path().c_str(), (unsigned long long)size, (unsigned long long)limitBytes));
   }
   if (!buffer.Resize(size)) {
     (void)buffer.Resize(0);  // freeing cannot fail

@@ -2,8 +2,10 @@
 #include <ctime>
 #include <mutex>
 
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Log.h"
 #include "Corvanta/Time.h"
 
 namespace Corvanta::Installer {
@@ -27,6 +29,9 @@ std::string LocalTimeText() {
 InstallerStatus AppendMessageLog(const std::string& path, const std::vector<InstallerStatus>& results,
                                  const char* clicked) {
   std::lock_guard<std::mutex> lock(logMutex);
+  // Like every log it keeps only its newest lines once it grows large; one that cannot be cut
+  // still takes the block.
+  (void)Log::BoundLogFile(PathToPosix(path).c_str());
   LineWriter writer;
   InstallerStatus status = writer.OpenForAppend(path.c_str());
   if (status.level >= InstallerStatus::kError) {

@@ -1,5 +1,5 @@
 // Closing the message sheet from outside: the end of an install attempt while a sheet is up.
-#include "Corvanta/Installer/Messages.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
 
 namespace Corvanta::Installer {
 

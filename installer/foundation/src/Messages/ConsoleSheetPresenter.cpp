@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,7 +1,7 @@
 // Message sheets answered from a script, for tests.
 #include <chrono>
 
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 
 namespace Corvanta::Installer {
 

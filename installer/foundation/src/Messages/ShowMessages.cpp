@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 
 namespace Corvanta::Installer {
 namespace {

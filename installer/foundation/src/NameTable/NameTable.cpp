@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
 
 namespace Corvanta::Installer {
 

@@ -5,9 +5,9 @@
 
 #include <mutex>
 
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {

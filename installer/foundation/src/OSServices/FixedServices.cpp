@@ -1,5 +1,5 @@
 // The services that have nothing to do on this system.
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
 
 namespace Corvanta::Installer {
 

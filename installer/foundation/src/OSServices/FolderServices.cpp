@@ -1,7 +1,7 @@
 // The special folders of the target locations.
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/System.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
 #include "Corvanta/System.h"
 #include "OSServices/OSServicesInternal.h"
 

@@ -1,10 +1,10 @@
 // Where the uninstall data goes: where an earlier install of the product keeps it, else into the
 // install folder.
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

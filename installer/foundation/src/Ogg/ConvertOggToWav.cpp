@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
 
 namespace Corvanta::Installer {
 

@@ -7,8 +7,8 @@
 
 #include "Corvanta/ByteBuffer.h"
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Ogg/OggInternal.h"
 
 namespace Corvanta::Installer {

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Options/OptionsInternal.h"
-#include "Options/OptionsTesting.h"
 
 namespace Corvanta::Installer {
 namespace Options {

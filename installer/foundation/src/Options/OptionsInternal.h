@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Lock.h"
 
 namespace Corvanta::Installer::Options {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/String.h"
 #include "Options/OptionsInternal.h"
 
@@ -32,6 +32,22 @@ int32_t NumberOf(const char* longName) {
   for (int32_t number = 0; number < kOptionCount; ++number)
     if (kNames[number] && String::Equal(kNames[number], longName)) return number;
   return -1;
+}
+
+// The sentence that names every option of the table, so that a rejected one can be mended from
+// the message alone.
+std::string AcceptedOptions() {
+  std::string text = "The options are";
+  const char* separator = " ";
+  for (const char* name : kNames) {
+    if (!name) continue;
+    text += separator;
+    text += "--";
+    text += name;
+    text += "=value";
+    separator = ", ";
+  }
+  return text + ".";
 }
 
 // Called by popt for each option it meets (the entries have no storage of their own, so every
@@ -77,7 +93,7 @@ InstallerStatus Parse(int argc, const char* const* argv) {
     message += bad ? bad : "";
     message += "\" was rejected: ";
     message += poptStrerror(result);
-    message += ". (InstallerParseCommandLine)";
+    message += ". " + AcceptedOptions() + " (InstallerParseCommandLine)";
     status = InstallerStatus::MakeError(message);
   }
   poptFreeContext(context);

@@ -1,5 +1,5 @@
 // The printable name of an archive for log and error texts.
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 
 namespace Corvanta::Installer {
 namespace {

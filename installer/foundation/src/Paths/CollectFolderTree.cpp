@@ -1,6 +1,6 @@
 // A walk of a folder tree, level by level, that never passes through a link.
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,7 +1,7 @@
 // The sweep after an install: leftover temporary files and folders of this process, by extension.
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/String.h"
 #include "Paths/PathsInternal.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/System.h"
 #include "Paths/PathsInternal.h"
 
@@ -55,11 +55,18 @@ std::string GetDefaultBaseInstallLocation() {
   return base;
 }
 
-std::string GetInstallLocation() {
+std::string GetInstallLocation(InstallerStatus* refused) {
   std::string location = GetDefaultBaseInstallLocation();
   const std::string extra = InstallerProductData.Expand("{AppendToInstallLocation}");
   if (extra.empty()) return location;
-  return StringEnsureTrailingChar(location + PathToWindows(extra), '\\');
+  // The folder name comes from the product's data: like a file-list path it stays in its folder.
+  std::string joined;
+  const InstallerStatus status = JoinScopedPath(location, PathToWindows(extra), "GetInstallLocation", &joined);
+  if (status.level >= InstallerStatus::kError) {
+    if (refused) *refused = status;
+    return location;
+  }
+  return StringEnsureTrailingChar(joined, '\\');
 }
 
 }  // namespace Corvanta::Installer

@@ -1,8 +1,8 @@
 // Whether an installer archive is one that must be copied off its medium before use.
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 

@@ -1,7 +1,7 @@
 // The nearest existing folder of a path that may not exist yet: what a free-space query or a
 // volume check can be asked about.
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
 // Small path helpers: extension replacement, components and registry value specs.
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

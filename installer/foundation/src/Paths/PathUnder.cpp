@@ -2,7 +2,7 @@
 // an install may go, so "\Users\..\System" must count as "\System": both sides are normalised.
 #include <vector>
 
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

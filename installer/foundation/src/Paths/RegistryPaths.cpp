@@ -1,8 +1,8 @@
 // Paths that the registry emulation keeps: an earlier install's folder, another product's path.
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,16 +2,16 @@
 // deletes only these, so a user's own "x.temp" or "Trash" folder is never touched.
 #include <unordered_set>
 
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Lock.h"
 #include "Paths/PathsInternal.h"
-#include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {
 struct Record {
   Lock::Mutex mutex;
-  std::unordered_set<std::string> names;  // guarded by mutex
+  std::unordered_set<std::string> names GUARDED_BY(mutex);
 };
 
 Record& TheRecord() {

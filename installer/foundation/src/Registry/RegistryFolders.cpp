@@ -5,9 +5,10 @@
 
 #include <mutex>
 
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
+#include "Corvanta/Installer/Foundation/Trust.h"
 #include "Corvanta/System.h"
 #include "Registry/RegistryInternal.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::Registry {
 namespace {
@@ -69,6 +70,12 @@ std::string SRegGetSharedFolder() {
 std::string RootFolder(const Root& root) {
   std::string base = root.shared ? SRegGetSharedFolder() : SRegGetPreferencesFolder();
   return base.empty() ? base : base + root.subfolder;
+}
+
+bool IsTrustedPreferenceFile(const Root& root, const std::string& path, std::string* why) {
+  if (!root.shared) return true;
+  const std::string shared = SRegGetSharedFolder();
+  return IsTrustedChain(shared, {root.subfolder + 1}, false, why) && IsTrustedFile(path, why);
 }
 
 std::string ResolvePreferenceFile(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/String.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer::Registry {
 
@@ -33,9 +34,10 @@ using ValueTable = std::map<std::string, Value, LessNoCase>;
 
 struct Tables {
   Lock::Mutex mutex;
-  ValueTable values;                                  // GUARDED_BY(mutex)
-  std::set<std::string, LessNoCase> loadedFiles;      // GUARDED_BY(mutex): read in this run (by requested path)
-  std::set<std::string, LessNoCase> unreadableFiles;  // GUARDED_BY(mutex): existed, could not be read
+  ValueTable values GUARDED_BY(mutex);
+  std::set<std::string, LessNoCase> loadedFiles GUARDED_BY(mutex);  // read in this run (by requested path)
+  std::set<std::string, LessNoCase> unreadableFiles GUARDED_BY(mutex);  // existed, could not be read
+  std::set<std::string, LessNoCase> untrustedFiles GUARDED_BY(mutex);  // shared, another user's to change
 };
 Tables& GetTables();
 
@@ -65,13 +67,20 @@ std::string SRegGetPreferencesFolder();
 std::string SRegGetSharedFolder();
 // The file name of a first key component; false when the component would name another folder.
 [[nodiscard]] bool PreferenceFileName(const std::string& component, std::string* name);
+// Whether the root's preference file (its path as resolved) may be read and replaced: a file of the
+// shared folder only when the shared folder, the root's folder and the file belong to root or to
+// the user the installer runs for and no one else can write them (Trust.h), since another user
+// could otherwise name any folder as an earlier install. The user's own files always. False with
+// *why saying what failed.
+[[nodiscard]] bool IsTrustedPreferenceFile(const Root& root, const std::string& path, std::string* why);
 // The file that stands for path: path itself, else one in its folder whose name differs only in
 // case (the files of the system this emulation comes from are found ignoring case), else path.
 std::string ResolvePreferenceFile(const std::string& path);
 
-// Values of the table, loading the file of the key on its first miss. Hold the mutex.
-Value* SRegFindValue(const Paths& paths);
-Value* SRegFindOrCreateValue(const Paths& paths);  // found values are emptied
+// Values of the table, loading the file of the key on its first miss.
+Value* SRegFindValue(Tables& tables, const Paths& paths) REQUIRES(tables.mutex);
+// Found values are emptied.
+Value* SRegFindOrCreateValue(Tables& tables, const Paths& paths) REQUIRES(tables.mutex);
 
 // Value lines: plain bytes (32..127 but '%') as they stand, the rest in '%'-delimited runs of
 // upper-case hexadecimal pairs; "%%" is one '%'. Appends the line with its '\n'.

@@ -1,6 +1,6 @@
 // The process-wide value table and the record of the preference files read.
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Registry/RegistryInternal.h"
-#include "Registry/RegistryTesting.h"
 
 namespace Corvanta::Installer::Registry {
 
@@ -15,6 +15,7 @@ void Testing::DiscardTables() {
   tables.values.clear();
   tables.loadedFiles.clear();
   tables.unreadableFiles.clear();
+  tables.untrustedFiles.clear();
 }
 
 Testing::ValueCopy Testing::PeekValue(const std::string& tableKey) {

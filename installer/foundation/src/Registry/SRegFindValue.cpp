@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Corvanta/File.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Registry/RegistryInternal.h"
 
 namespace Corvanta::Installer::Registry {
@@ -89,10 +91,27 @@ std::string PrefixOf(const std::string& tableKey) {
   return second == std::string::npos ? tableKey : tableKey.substr(0, second + 1);
 }
 
-void LoadFile(Tables& tables, const std::string& requested, const std::string& prefix) {
+// Said where the user sees it and kept in the install log: the values of the file are not used.
+void ReportIgnoredFile(const std::string& path, const std::string& why) {
+  const std::string line = "Ignoring the preference file " + path + ": " + why + ".";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  GetInstallLog().AppendLogLine(line);
+}
+
+void LoadFile(Tables& tables, const std::string& requested, const std::string& prefix) REQUIRES(tables.mutex) {
   std::string path = ResolvePreferenceFile(requested);
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return;  // no file: no values
+  const bool exists = lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+  const Root* root = RootNamed(prefix.substr(0, prefix.find('\\')));
+  std::string why;
+  if (root && !IsTrustedPreferenceFile(*root, path, &why)) {
+    // Another user wrote it or can still change it: its values are not used, and SRegFlush
+    // leaves it, and the folder it is to be made in, as they are.
+    tables.untrustedFiles.insert(requested);
+    if (exists) ReportIgnoredFile(path, why);
+    return;
+  }
+  if (!exists) return;  // no file: no values
   std::string contents;
   if (!ReadWholeFile(path, &contents)) {
     // Its values stay unknown; SRegFlush must not replace it by the few values known.
@@ -104,8 +123,7 @@ void LoadFile(Tables& tables, const std::string& requested, const std::string& p
 
 }  // namespace
 
-Value* SRegFindValue(const Paths& paths) {
-  Tables& tables = GetTables();
+Value* SRegFindValue(Tables& tables, const Paths& paths) {
   auto found = tables.values.find(paths.tableKey);
   if (found != tables.values.end()) return &found->second;
   if (tables.loadedFiles.insert(paths.filePath).second) LoadFile(tables, paths.filePath, PrefixOf(paths.tableKey));
@@ -113,12 +131,12 @@ Value* SRegFindValue(const Paths& paths) {
   return found != tables.values.end() ? &found->second : nullptr;
 }
 
-Value* SRegFindOrCreateValue(const Paths& paths) {
-  if (Value* value = SRegFindValue(paths)) {
+Value* SRegFindOrCreateValue(Tables& tables, const Paths& paths) {
+  if (Value* value = SRegFindValue(tables, paths)) {
     *value = Value();
     return value;
   }
-  return &GetTables().values[paths.tableKey];
+  return &tables.values[paths.tableKey];
 }
 
 }  // namespace Corvanta::Installer::Registry

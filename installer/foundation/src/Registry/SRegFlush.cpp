@@ -11,8 +11,8 @@
 
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Registry/RegistryInternal.h"
 
 namespace Corvanta::Installer {
@@ -23,6 +23,7 @@ struct Output {
   bool usable = false;  // the file may be written (its root, folder and name are known)
   bool shared = false;
   bool unreadable = false;
+  bool untrusted = false;  // a shared file or folder that another user can change
   std::string folder;
   std::string path;
   std::string contents;
@@ -107,6 +108,14 @@ bool ReplaceFile(const Output& output) {
 }
 
 bool WriteOutput(const Output& output) {
+  if (output.untrusted) {
+    // Whatever this run writes there, another user could change or swap, or point elsewhere.
+    if (!output.written) return true;
+    return Error::Fail(Error::kOpenFailed, Error::kCategoryFile,
+                       "SRegFlush - %s lies where another user can change it and is left as it is; its new values "
+                       "are lost",
+                       output.path.c_str());
+  }
   if (output.unreadable) {
     // Replacing it by the few values known would lose the ones it holds.
     if (!output.written) return true;
@@ -150,6 +159,7 @@ bool SRegFlush() {
       output.usable = true;
       output.shared = root->shared;
       output.unreadable = tables.unreadableFiles.count(requested) > 0;
+      output.untrusted = tables.untrustedFiles.count(requested) > 0;
       output.path = Registry::ResolvePreferenceFile(requested);
     }
     if (!output.usable || value.type == Registry::kTypeEmpty) continue;
@@ -159,6 +169,7 @@ bool SRegFlush() {
   tables.values.clear();
   tables.loadedFiles.clear();
   tables.unreadableFiles.clear();
+  tables.untrustedFiles.clear();
   bool complete = true;
   for (const auto& [prefix, output] : outputs)
     if (output.usable && !WriteOutput(output)) complete = false;

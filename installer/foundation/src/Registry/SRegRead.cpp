@@ -1,6 +1,6 @@
 // Reading a string or a number value.
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Registry/RegistryInternal.h"
-#include "Corvanta/Installer/Registry.h"
 
 namespace Corvanta::Installer {
 
@@ -9,7 +9,7 @@ bool SRegReadString(const char* key, const char* valueName, int rootFlags, char*
   if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
   Registry::Tables& tables = Registry::GetTables();
   Lock::ScopedLock hold(tables.mutex);
-  const Registry::Value* value = Registry::SRegFindValue(paths);
+  const Registry::Value* value = Registry::SRegFindValue(tables, paths);
   if (!value || value->type != Registry::kTypeString) return false;
   if (buffer && size > 0) String::CopyBounded(buffer, value->bytes.c_str(), size);
   return true;
@@ -20,7 +20,7 @@ bool SRegReadNumber(const char* key, const char* valueName, int rootFlags, int* 
   if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
   Registry::Tables& tables = Registry::GetTables();
   Lock::ScopedLock hold(tables.mutex);
-  const Registry::Value* value = Registry::SRegFindValue(paths);
+  const Registry::Value* value = Registry::SRegFindValue(tables, paths);
   if (!value || value->type != Registry::kTypeNumber) return false;
   if (number) *number = value->number;
   return true;

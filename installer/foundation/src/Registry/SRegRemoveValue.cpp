@@ -1,6 +1,6 @@
 // Removing a value: its entry stays, empty, so that SRegFlush leaves it out of its file.
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Registry/RegistryInternal.h"
-#include "Corvanta/Installer/Registry.h"
 
 namespace Corvanta::Installer {
 
@@ -11,7 +11,7 @@ bool SRegRemoveValue(const char* key, const char* valueName, int rootFlags) {
   Registry::Tables& tables = Registry::GetTables();
   Lock::ScopedLock hold(tables.mutex);
   // The file is read first, so that a value only it holds goes from it too.
-  if (Registry::Value* value = Registry::SRegFindValue(paths)) *value = Registry::Value();
+  if (Registry::Value* value = Registry::SRegFindValue(tables, paths)) *value = Registry::Value();
   return true;
 }
 

@@ -1,6 +1,6 @@
 // Saving a string or a number value (in memory; SRegFlush writes the files).
+#include "Corvanta/Installer/Foundation/Registry.h"
 #include "Registry/RegistryInternal.h"
-#include "Corvanta/Installer/Registry.h"
 
 namespace Corvanta::Installer {
 
@@ -9,7 +9,7 @@ bool SRegSaveString(const char* key, const char* valueName, int rootFlags, const
   if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
   Registry::Tables& tables = Registry::GetTables();
   Lock::ScopedLock hold(tables.mutex);
-  Registry::Value* value = Registry::SRegFindOrCreateValue(paths);
+  Registry::Value* value = Registry::SRegFindOrCreateValue(tables, paths);
   value->type = Registry::kTypeString;
   value->bytes = text ? text : "";
   return true;
@@ -20,7 +20,7 @@ bool SRegSaveNumber(const char* key, const char* valueName, int rootFlags, int n
   if (!Registry::SRegBuildPaths(key, valueName, rootFlags, &paths)) return false;
   Registry::Tables& tables = Registry::GetTables();
   Lock::ScopedLock hold(tables.mutex);
-  Registry::Value* value = Registry::SRegFindOrCreateValue(paths);
+  Registry::Value* value = Registry::SRegFindOrCreateValue(tables, paths);
   value->type = Registry::kTypeNumber;
   value->number = number;
   return true;

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Services/ServicesInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Services/ServicesInternal.h"
 
 namespace Corvanta::Installer {

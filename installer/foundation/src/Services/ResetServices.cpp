@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Services/ServicesInternal.h"
-#include "Services/ServicesTesting.h"
 
 namespace Corvanta::Installer::Testing {
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Services/ServicesInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/System.h"
 #include "Services/ServicesInternal.h"
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,7 +1,7 @@
 // Byte-wise conversions: upper case and hexadecimal text.
 #include <string>
 
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/String.h"
 #include "Strings/StringsInternal.h"
 

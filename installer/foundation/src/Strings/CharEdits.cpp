@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

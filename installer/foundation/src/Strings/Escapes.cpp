@@ -2,7 +2,7 @@
 // only the bytes after it and inserted escapes are never looked at again.
 #include <string>
 
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Strings/StringsInternal.h"
 
 namespace Corvanta::Installer {

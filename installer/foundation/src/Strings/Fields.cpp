@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

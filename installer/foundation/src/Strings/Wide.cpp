@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 namespace {

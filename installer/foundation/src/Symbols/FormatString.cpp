@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

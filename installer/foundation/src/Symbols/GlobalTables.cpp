@@ -1,5 +1,5 @@
 // The global tables, constructed before main in this order and destroyed at exit.
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 
 namespace Corvanta::Installer {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
@@ -34,8 +34,8 @@ InstallerStatus SymbolTableParser::EndElement(const char* name) {
   if (!String::Equal(name, elementName_))
     return InstallerStatus::MakeError(FormatString("Unknown element \"%s\"! (SymbolTableParser::EndElement)", name));
   TextTokenizer tokenizer;
-  tokenizer.Attach(text_.data(), uint32_t(std::min<size_t>(text_.size(), UINT32_MAX)));
-  InstallerStatus status = table_.ReadTable(tokenizer);
+  InstallerStatus status = tokenizer.Attach(text_.data(), uint32_t(std::min<size_t>(text_.size(), UINT32_MAX)));
+  if (status.level == InstallerStatus::kSuccess) status = table_.ReadTable(tokenizer);
   // A second element of the name reads only its own lines.
   text_.clear();
   inBlock_ = false;

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,9 +1,9 @@
 // VRKEnumerator: the names of an archive, one at a time.
 #include <string>
 
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "VRK/VRKInternal.h"
 
 namespace Corvanta::Installer {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "VRK/VRKInternal.h"
 
 namespace Corvanta::Installer {

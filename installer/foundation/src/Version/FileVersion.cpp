@@ -1,6 +1,6 @@
 // The version value: construction, copying, printing and part access.
 #include "Corvanta/Debug.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 
 namespace Corvanta::Installer::Version {
 

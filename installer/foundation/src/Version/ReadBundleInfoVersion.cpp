@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 
 namespace Corvanta::Installer::Version {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 
 namespace Corvanta::Installer::Version::Internal {
 

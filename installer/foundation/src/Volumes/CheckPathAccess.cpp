@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 

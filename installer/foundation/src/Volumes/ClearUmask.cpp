@@ -1,5 +1,5 @@
 // The start-up code's request to clear the file-creation mask.
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 

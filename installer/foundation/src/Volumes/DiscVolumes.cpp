@@ -1,5 +1,5 @@
 // Volumes and the discs among them, through the platform's volume provider.
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 
 namespace Corvanta::Installer {

@@ -1,8 +1,8 @@
 // Ejecting the product's discs while the user is asked for another one.
 #include <mutex>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/String.h"
 

@@ -1,8 +1,8 @@
 // Finding a disc volume by its name and a file on it.
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/String.h"
 

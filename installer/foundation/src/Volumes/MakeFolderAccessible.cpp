@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 

@@ -1,9 +1,9 @@
 // The pseudo-random numbers that make temporary names unique.
 #include <atomic>
 
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Time.h"
-#include "Volumes/VolumesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/VRK.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer {
 

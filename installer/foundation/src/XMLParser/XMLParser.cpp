@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer {
 

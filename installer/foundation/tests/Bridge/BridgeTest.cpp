@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "DataFiles/DataFilesFixture.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(DataFileMapTest, FindInstallCDDataFilePrefersAllThenTheLocaleThenTheLangu
   });
   ArchiveHandle archive = 0;
   std::string error;
-  ASSERT_TRUE(DemoTools::VrkPack::OpenArchive(path, &archive, &error)) << error;
+  ASSERT_TRUE(Corvanta::ArchiveTools::VrkPack::OpenArchive(path, &archive, &error)) << error;
   struct Case {
     const char* name;
     const char* file;
@@ -64,7 +64,7 @@ TEST_F(DataFileMapTest, FindInstallCDDataFilePrefersAllThenTheLocaleThenTheLangu
   EXPECT_EQ(FindDataFileInFolder(archive, "NoLocale.xml", "InstallCD\\ALL"), "");
   InstallerProductDefs.Clear();
   EXPECT_EQ(FindDataFileInFolder(archive, "NoLocale.xml", "InstallCD\\ALL"), Member("ALL\\Unpack\\<Lang>\\NoLocale.xml"));
-  EXPECT_TRUE(DemoTools::VrkPack::CloseArchive(archive, path, &error)) << error;
+  EXPECT_TRUE(Corvanta::ArchiveTools::VrkPack::CloseArchive(archive, path, &error)) << error;
 }
 
 TEST_F(DataFileMapTest, FoldersAddedLaterWinTheirNames) {

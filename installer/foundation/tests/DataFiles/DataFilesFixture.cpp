@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "DataFiles/DataFilesTesting.h"
-#include "Services/ServicesTesting.h"
-#include "VrkPack.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -60,7 +60,7 @@ void DataFilesTest::TearDown() {
 }
 
 std::string DataFilesTest::PackArchive(const std::string& fileName, const ArchiveFiles& files) {
-  namespace Pack = DemoTools::VrkPack;
+  namespace Pack = Corvanta::ArchiveTools::VrkPack;
   const std::string path = startup.launch + fileName;
   Pack::Settings settings;
   ArchiveHandle archive = 0;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::Test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "DataFiles/DataFilesFixture.h"
 
 namespace Corvanta::Installer::Test {

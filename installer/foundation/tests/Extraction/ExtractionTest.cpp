@@ -9,19 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/DataFiles.h"
-#include "Corvanta/Installer/Extraction.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/DataFiles.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "DataFiles/DataFilesFixture.h"
-#include "Ogg/OggFixture.h"
-#include "Corvanta/VarkoIO.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -97,8 +97,8 @@ TEST_F(ExtractionTest, AnOggMemberIsDecodedOnlyWhileItsWavIsMissing) {
   const std::string bad = PackArchive("bad.vrk", {{"Click.ogg", Bytes("not an ogg stream at all")}});
   ArchiveHandle goodArchive = 0, badArchive = 0;
   std::string error;
-  ASSERT_TRUE(DemoTools::VrkPack::OpenArchive(good, &goodArchive, &error)) << error;
-  ASSERT_TRUE(DemoTools::VrkPack::OpenArchive(bad, &badArchive, &error)) << error;
+  ASSERT_TRUE(Corvanta::ArchiveTools::VrkPack::OpenArchive(good, &goodArchive, &error)) << error;
+  ASSERT_TRUE(Corvanta::ArchiveTools::VrkPack::OpenArchive(bad, &badArchive, &error)) << error;
   const std::string destination = GetTempDataFolder() + "Click.ogg";
 
   InstallerStatus undecodable = ExtractVRKFile(badArchive, "Click.ogg", destination.c_str());
@@ -113,8 +113,8 @@ TEST_F(ExtractionTest, AnOggMemberIsDecodedOnlyWhileItsWavIsMissing) {
   EXPECT_EQ(ExtractVRKFile(badArchive, "Click.ogg", destination.c_str()).level, InstallerStatus::kSuccess);
   EXPECT_EQ(TempDir::ReadFile(TempData() + "Click.wav"), wav);
   EXPECT_EQ(FilesBelow(TempData()), std::vector<std::string>{"Click.wav"});
-  EXPECT_TRUE(DemoTools::VrkPack::CloseArchive(goodArchive, good, &error));
-  EXPECT_TRUE(DemoTools::VrkPack::CloseArchive(badArchive, bad, &error));
+  EXPECT_TRUE(Corvanta::ArchiveTools::VrkPack::CloseArchive(goodArchive, good, &error));
+  EXPECT_TRUE(Corvanta::ArchiveTools::VrkPack::CloseArchive(badArchive, bad, &error));
 }
 
 TEST_F(ExtractionTest, NamesThatLeadOutsideTheTemporaryDataFolderAreRefused) {

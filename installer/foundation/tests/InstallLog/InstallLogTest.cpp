@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Services/ServicesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -205,6 +205,25 @@ TEST_F(InstallLogTest, TheFileIsNamedByTheProductInTheInstallFolder) {
   EXPECT_EQ(GetLogFileName(), "");
   InstallerProductData.Set("LogFileName", "Gravok II Install Log");
   EXPECT_EQ(GetLogFileName(), "/opt/Gravok II/Gravok II Install Log.html");
+  InstallerProductData.Set("LogFileName", "Logs\\..\\Install Log");
+  EXPECT_EQ(GetLogFileName(), "/opt/Gravok II/Logs/../Install Log.html");
+}
+
+// The name comes from the product's data: like a file-list path it never leads outside the
+// install folder, and the caller learns why there is no log.
+TEST_F(InstallLogTest, ANameThatLeadsOutsideTheInstallFolderNamesNoFile) {
+  InstallFolder folder;
+  Testing::ScopedService<InstallerStateService, SetInstallerStateService> scoped(&folder);
+  for (const char* name : {"..\\..\\..\\Install Log", "../Install Log", "Logs\\..\\..\\Install Log"}) {
+    SCOPED_TRACE(name);
+    InstallerProductData.Set("LogFileName", name);
+    EXPECT_EQ(GetLogFileName(), "");
+    InstallerStatus refused = InstallerStatus::OK;
+    EXPECT_EQ(GetLogFileName(&refused), "");
+    EXPECT_EQ(refused.level, InstallerStatus::kError);
+    EXPECT_NE(refused.message.find("leads outside the folder \"/opt/Gravok II/\""), std::string::npos)
+        << refused.message;
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/RunAsNobody.h"
@@ -167,6 +167,35 @@ TEST_F(InstallerFileTest, ReadWholeFile) {
   ASSERT_EQ(I::InstallerFile::ReadWholeFile(empty.c_str(), buffer).level, InstallerStatus::kSuccess);
   EXPECT_EQ(buffer.size, 0u);
   EXPECT_EQ(buffer.bytes, nullptr);
+}
+
+TEST_F(InstallerFileTest, ReadWholeFileRefusesAFileAboveTheCallersLimit) {
+  const std::string path = temp.WriteFile("skin.png", std::string(100, 'x'));
+  struct Case {
+    const char* name;
+    uint64_t limit;
+    const char* error;  // null: read whole
+  } cases[] = {
+      {"at the limit", 100, nullptr},
+      {"one byte over it", 99, "<File%sOf100BytesIsOverTheLimitOf99Bytes> <ContactTechSupport> (InstallerFile::ReadWholeFile)"},
+      {"no limit", I::InstallerFile::kNoLimit, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Corvanta::Util::ByteBuffer buffer(3);
+    const InstallerStatus status = I::InstallerFile::ReadWholeFile(path.c_str(), buffer, c.limit);
+    if (c.error) {
+      std::string expected = c.error;
+      expected.replace(expected.find("%s"), 2, path);
+      EXPECT_EQ(status.level, InstallerStatus::kError);
+      EXPECT_EQ(status.action.kind, InstallerStatus::kActionOpen);
+      EXPECT_EQ(status.message, expected);
+      EXPECT_EQ(buffer.size, 0u);
+    } else {
+      EXPECT_EQ(status.level, InstallerStatus::kSuccess);
+      EXPECT_EQ(buffer.size, 100u);
+    }
+  }
 }
 
 TEST_F(InstallerFileTest, AFailedCloseIsAnErrorAndForgetsTheFile) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
 
 namespace Corvanta::Installer {
 namespace {

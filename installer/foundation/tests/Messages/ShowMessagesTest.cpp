@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/SheetPresenters.h"
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
+#include "Corvanta/Log.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Corvanta/Time.h"
-#include "Options/OptionsTesting.h"
-#include "Services/ServicesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -92,6 +93,22 @@ TEST_F(ShowMessagesTest, TheMessageLogGetsOneBlockPerRequestByteForByte) {
   // A run with a message log never waits for anyone and reports nothing.
   EXPECT_TRUE(presenter.Sheets().empty());
   EXPECT_TRUE(report.Texts().empty());
+}
+
+// The message log, like every log, keeps only its newest lines once it grows large.
+TEST_F(ShowMessagesTest, AMessageLogPastItsBoundKeepsItsNewestLines) {
+  const std::string log = temp.Join("messages.txt");
+  std::string earlier;
+  for (int i = 0; earlier.size() <= Log::kMaxLogBytes; ++i) earlier += "  ERROR: earlier " + std::to_string(i) + "\r\n";
+  temp.WriteFile("messages.txt", earlier);
+  ASSERT_TRUE(InstallerSetOption(log.c_str(), kOptionErrors));
+  EXPECT_EQ(ShowMessages({Status(InstallerStatus::kError, "Disk full")}, "Heading", "OK", nullptr, 1), 1);
+  const std::string text = Corvanta::Test::TempDir::ReadFile(log);
+  EXPECT_LT(text.size(), Log::kKeptLogBytes + 1000);
+  EXPECT_EQ(text.find(earlier.substr(0, 40)), std::string::npos);
+  EXPECT_NE(text.find(earlier.substr(earlier.size() - 40)), std::string::npos);
+  const std::string block = "  ERROR: Disk full\r\nCLICKED: OK\r\n";
+  EXPECT_EQ(text.substr(text.size() - block.size()), block);
 }
 
 TEST_F(ShowMessagesTest, AMessageLogThatCannotBeWrittenIsAReportedFailure) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/NameTable.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
 
 using Corvanta::Installer::AttributeParser;
 using Corvanta::Installer::InstallerStatus;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OSServices/OSServicesInternal.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OSServices/OSServicesTestSupport.h"
 

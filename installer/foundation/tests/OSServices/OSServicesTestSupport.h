@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Installer::OSServicesTest {
 

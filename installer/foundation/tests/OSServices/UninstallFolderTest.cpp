@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "OSServices/OSServicesTestSupport.h"
 #include "Registry/RegistryTestSupport.h"
 

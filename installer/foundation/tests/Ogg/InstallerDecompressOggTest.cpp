@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Corvanta/ByteOrder.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Ogg/OggFixture.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "Ogg/OggInternal.h"
 
 namespace Corvanta::Installer::Test {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Options.h"
-#include "Options/OptionsTesting.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 
 namespace I = Corvanta::Installer;
 
@@ -101,6 +101,13 @@ TEST_F(InstallerOptions, ARejectedArgumentIsAnErrorNamingIt) {
     EXPECT_EQ(status.level, I::InstallerStatus::kError);
     EXPECT_NE(status.message.find(std::string("\"") + c.named + "\""), std::string::npos) << status.message;
     EXPECT_NE(status.message.find("(InstallerParseCommandLine)"), std::string::npos);
+    // The message names what would have been accepted, in the form to type it.
+    for (const char* accepted : {"--path=value", "--destination=value", "--tomes=value", "--cancelAt=value", "--noui=value"})
+      EXPECT_NE(status.message.find(accepted), std::string::npos) << accepted << " in " << status.message;
+    size_t named = 0;
+    for (size_t at = status.message.find("=value"); at != std::string::npos; at = status.message.find("=value", at + 1))
+      ++named;
+    EXPECT_EQ(named, 34u) << status.message;  // every option that has a name
     // A second call (the start-up's) gives the same refusal.
     EXPECT_EQ(I::InstallerParseCommandLine(0, nullptr).message, status.message);
   }

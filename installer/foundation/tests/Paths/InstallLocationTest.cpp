@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Paths/PathsInternal.h"
@@ -70,6 +70,23 @@ TEST_F(InstallLocation, TheProductsFolderFollowsTheCachedBase) {
   EXPECT_EQ(GetDefaultBaseInstallLocation(), apps);
   InstallerProductData.Set("AppendToInstallLocation", "");
   EXPECT_EQ(GetInstallLocation(), apps);
+}
+
+// The product's folder name stays in the base folder, as file-list paths stay in theirs.
+TEST_F(InstallLocation, AProductFolderThatLeadsOutsideTheBaseIsRefused) {
+  const std::string apps = Folder("apps");
+  for (const char* extra : {"..", "..\\..\\etc", "Corvanta/../../Evil"}) {
+    SCOPED_TRACE(extra);
+    InstallerProductData.Set("AppendToInstallLocation", extra);
+    InstallerStatus refused = InstallerStatus::OK;
+    EXPECT_EQ(GetInstallLocation(&refused), apps);
+    EXPECT_EQ(refused.level, InstallerStatus::kError);
+    EXPECT_NE(refused.message.find("leads outside the folder"), std::string::npos) << refused.message;
+  }
+  InstallerProductData.Set("AppendToInstallLocation", "Corvanta/../Gravok II");
+  InstallerStatus accepted = InstallerStatus::OK;
+  EXPECT_EQ(GetInstallLocation(&accepted), apps + "Corvanta\\..\\Gravok II\\");
+  EXPECT_EQ(accepted.level, InstallerStatus::kSuccess);
 }
 
 TEST_F(InstallLocation, FreeSpaceIsCheckedOnTheNearestExistingFolder) {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -139,9 +139,9 @@ TEST_F(PathsOnDisk, ArchivesArePrintedByTheirPath) {
   const std::string path = temp.Join("Data.vrk");
   ArchiveHandle archive = 0;
   std::string error;
-  ASSERT_TRUE(DemoTools::VrkPack::CreateArchive(path, {}, &archive, &error)) << error;
+  ASSERT_TRUE(Corvanta::ArchiveTools::VrkPack::CreateArchive(path, {}, &archive, &error)) << error;
   EXPECT_EQ(ArchiveHandleToString(archive), path);
-  ASSERT_TRUE(DemoTools::VrkPack::CloseArchive(archive, path, &error)) << error;
+  ASSERT_TRUE(Corvanta::ArchiveTools::VrkPack::CloseArchive(archive, path, &error)) << error;
   EXPECT_EQ(ArchiveHandleToString(archive), "<unknown>");
 }
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Registry/RegistryTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Paths.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Paths/PathsTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

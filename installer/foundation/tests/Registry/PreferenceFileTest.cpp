@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Test/TrustTesting.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Registry/RegistryTestSupport.h"
 
@@ -116,6 +118,80 @@ TEST_F(PreferenceFile, AFileThatCannotBeReadIsNotReplacedByTheFewValuesKnown) {
   ASSERT_TRUE(SRegSaveString("Software\\Game", "InstallPath", 1, "/new"));
   EXPECT_FALSE(SRegFlush()) << "the new value is lost, and that is said";
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(UserFile("Software")), old);
+}
+
+// The one path whose owner the fake reports as another user; everything else as lstat says.
+std::string plantedPath;
+bool PlantedFacts(const std::string& path, struct stat* out) {
+  if (::lstat(path.c_str(), out) != 0) return false;
+  if (path == plantedPath) out->st_uid = 4242;
+  return true;
+}
+
+// A shared file that another user wrote, or can still change, could name any folder as the
+// earlier install: its values are not used, the reason is said, and the file stays as it is.
+TEST_F(PreferenceFile, SharedFilesThatAnotherUserCanChangeAreIgnoredAndLeftAsTheyAre) {
+  enum How { kOwn, kOtherOwner, kWritableByAll, kLink };
+  const struct Case {
+    const char* name;
+    const char* object;  // below the test folder
+    How how;
+    const char* why;  // null: read
+  } cases[] = {
+      {"the user's own", "shared/Corvanta/com.corvanta.Software.prefs", kOwn, nullptr},
+      {"a file of another user", "shared/Corvanta/com.corvanta.Software.prefs", kOtherOwner, "belongs to user 4242"},
+      {"a folder of another user", "shared/Corvanta", kOtherOwner, "belongs to user 4242"},
+      {"a shared folder of another user", "shared", kOtherOwner, "belongs to user 4242"},
+      {"a file everyone may write", "shared/Corvanta/com.corvanta.Software.prefs", kWritableByAll,
+       "can be written by other users"},
+      {"a folder everyone may write", "shared/Corvanta", kWritableByAll, "can be written by other users"},
+      {"a file that is a link", "shared/Corvanta/com.corvanta.Software.prefs", kLink, "is a symbolic link"},
+  };
+  const std::string planted = "$Local Machine\\Software\\Game\\InstallPath\n/planted\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Corvanta::Test::TempDir::RemoveTree(temp.Join("shared"));
+    Reload();
+    GetInstallLog().ClearInstallLog();
+    const std::string file = WriteSharedFile("Software", planted);
+    const std::string object = temp.Join(c.object);
+    switch (c.how) {
+      case kOwn:
+        break;
+      case kOtherOwner:
+        plantedPath = object;
+        Testing::SetTrustFileFacts(PlantedFacts);
+        break;
+      case kWritableByAll:
+        ASSERT_EQ(::chmod(object.c_str(), 0777), 0);
+        break;
+      case kLink:
+        ASSERT_EQ(::rename(file.c_str(), temp.Join("elsewhere.prefs").c_str()), 0);
+        ASSERT_EQ(::symlink(temp.Join("elsewhere.prefs").c_str(), file.c_str()), 0);
+        break;
+    }
+    ::testing::internal::CaptureStderr();
+    const std::string read = ReadString("Software\\Game", "InstallPath", kRegistryRootLocalMachine);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (!c.why) {
+      EXPECT_EQ(read, "/planted");
+      EXPECT_EQ(said, "");
+      Testing::SetTrustFileFacts(nullptr);
+      continue;
+    }
+    EXPECT_EQ(read, "<missing>");
+    EXPECT_NE(said.find("Ignoring the preference file " + file + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_FALSE(GetInstallLog().IsInstallLogEmpty()) << "the install log keeps the reason";
+    // Nothing is written where another user can change it: not over the file, not beside it.
+    ASSERT_TRUE(SRegSaveString("Software\\Game", "InstallPath", kRegistryRootLocalMachine, "/mine"));
+    EXPECT_FALSE(SRegFlush()) << "the new value is lost, and that is said";
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(file), planted);
+    EXPECT_EQ(EntriesOf(temp.Join("shared/Corvanta")), (std::set<std::string>{"com.corvanta.Software.prefs"}));
+    Testing::SetTrustFileFacts(nullptr);
+    plantedPath.clear();
+  }
+  GetInstallLog().ClearInstallLog();
 }
 
 TEST_F(PreferenceFile, SharedFilesAreWritableOnlyByTheirOwner) {

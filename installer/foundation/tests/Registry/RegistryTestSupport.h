@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Registry/RegistryTesting.h"
 #include "Support/TestHelpers.h"
 
 namespace Corvanta::Installer::RegistryTest {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Services.h"
-#include "Services/ServicesTesting.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 
 namespace I = Corvanta::Installer;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 using Corvanta::Installer::InstallerStatus;
 using S = InstallerStatus;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace I = Corvanta::Installer;
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Installer = Corvanta::Installer;
 using Installer::InstallerStatus;

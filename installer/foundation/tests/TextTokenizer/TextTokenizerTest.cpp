@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
 
+using Corvanta::Installer::InstallerStatus;
 using Corvanta::Installer::TextTokenizer;
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // and the position after it, then whether the scan is at its end.
 std::vector<std::string> Scan(const std::string& text, const char* steps) {
   TextTokenizer tokenizer;
-  tokenizer.Attach(text.data(), uint32_t(text.size()));
+  EXPECT_EQ(tokenizer.Attach(text.data(), uint32_t(text.size())).level, InstallerStatus::kSuccess);
   std::vector<std::string> out;
   for (const char* s = steps; *s; ++s) {
     switch (*s) {
@@ -64,13 +65,14 @@ TEST(TextTokenizer, NeverReadsPastTheGivenLength) {
   // The bytes after the length are not part of the text, so no terminator is needed.
   const char text[] = {'a', 'b', ' ', 'c', 'd', 'X', 'X'};
   TextTokenizer tokenizer;
-  tokenizer.Attach(text, 5);
+  EXPECT_EQ(tokenizer.Attach(text, 5).level, InstallerStatus::kSuccess);
   EXPECT_EQ(tokenizer.NextToken(), "ab");
   EXPECT_EQ(tokenizer.NextLine(), "cd");
   EXPECT_TRUE(tokenizer.AtEnd());
   EXPECT_EQ(tokenizer.Position(), 5u);
 
-  tokenizer.Attach(nullptr, 10);  // null text: nothing to read
+  // Null text: nothing to read.
+  EXPECT_EQ(tokenizer.Attach(nullptr, 10).level, InstallerStatus::kSuccess);
   EXPECT_TRUE(tokenizer.AtEnd());
   EXPECT_EQ(tokenizer.NextLine(), "");
 }

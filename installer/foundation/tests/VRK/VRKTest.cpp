@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace I = Corvanta::Installer;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using Corvanta::Test::TempDir;
 using I::InstallerStatus;
 

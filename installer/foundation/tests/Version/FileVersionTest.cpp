@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Version.h"
+#include "Corvanta/Installer/Foundation/Version.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Version/VersionInternal.h"
 

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Support/TestHelpers.h"
-#include "Volumes/VolumesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

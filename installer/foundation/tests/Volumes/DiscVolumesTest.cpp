@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
+#include "Corvanta/Platform/Test/VolumesTesting.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VolumesTesting.h"
 
 namespace Corvanta::Installer {
 namespace {

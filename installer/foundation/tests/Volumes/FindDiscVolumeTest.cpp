@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Platform/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OSServices/OSServicesTestSupport.h"
 #include "Support/TestHelpers.h"

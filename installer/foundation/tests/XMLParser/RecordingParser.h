@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/XMLParser.h"
+#include "Corvanta/Installer/Foundation/XMLParser.h"
 
 namespace Corvanta::Installer::Test {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/InstallerFile.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/InstallerFile.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 #include "XMLParser/RecordingParser.h"
 
 namespace Installer = Corvanta::Installer;
-namespace VrkPack = DemoTools::VrkPack;
+namespace VrkPack = Corvanta::ArchiveTools::VrkPack;
 using Installer::InstallerStatus;
 using Installer::XMLParser;
 using Installer::Test::RecordingParser;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "XMLParser/RecordingParser.h"
 
 namespace Installer = Corvanta::Installer;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Corvanta/Installer/Registry.h"
-#include "Registry/RegistryTesting.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Test/RegistryTesting.h"
 
 namespace {
 namespace I = Corvanta::Installer;

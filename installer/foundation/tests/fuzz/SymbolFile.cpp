@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace {
 namespace I = Corvanta::Installer;

@@ -1,4 +1,4 @@
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/AddRemovePrograms.h"
-#include "Corvanta/Installer/OSServices.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Operations/AddRemovePrograms.h"
 
 namespace Corvanta::Installer {
 

@@ -1,18 +1,18 @@
-#include "Corvanta/Installer/Archives.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 
 #include <cstdlib>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/System.h"
-#include "Corvanta/VarkoIO.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -2,13 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -132,6 +133,13 @@ InstallerStatus OpenRepackTarget::InternalExecute() {
         "{ContactTechSupport} (OpenRepackTarget::InternalExecute)",
         line_));
   if (type_ < kTypeVRK || type_ > kTypeFork) return UnableToCreate();
+  if (type_ == kTypeVRK && !state.targetPath.empty()) {
+    // The container is a path of the file list: it stays in the target folder like every other.
+    std::string inside;
+    const InstallerStatus contained = JoinScopedPath(StringEnsureTrailingChar(state.targetPath, '\\'), container_,
+                                                     "OpenRepackTarget::InternalExecute", &inside);
+    if (IsError(contained)) return contained;
+  }
   RepackTargetFactory* factory = GetRepackTargetFactory();
   if (!factory) return UnableToCreate();
   RepackTarget* target = BuildTarget(*factory);

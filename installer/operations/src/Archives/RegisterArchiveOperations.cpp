@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/OperationRegistry.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

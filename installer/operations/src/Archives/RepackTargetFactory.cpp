@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Corvanta/Installer/Archives.h"
+#include "Corvanta/Installer/Operations/Archives.h"
 
 namespace Corvanta::Installer {
 namespace {

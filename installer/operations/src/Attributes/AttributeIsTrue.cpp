@@ -1,6 +1,6 @@
 #include "Attributes/AttributeValues.h"
 
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "ConflictManager/ConflictManagerInternal.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Volumes.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {

@@ -1,11 +1,11 @@
 // The instance, the key order and the state tables.
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CommitPlan.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CommitPlan.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
@@ -86,6 +86,12 @@ void ConflictManager::Reset() {
   links_.clear();
   objects_.clear();
   creationRecord_.clear();
+  committedJournal_.clear();
+  oldObjectsLeft_ = false;
+  adopted_.clear();
+  claimed_.clear();
+  madeFiles_.clear();
+  withdrawals_.clear();
   // A new install starts before its point of no return.
   Commit::SetCommitted(false);
   Commit::Uncommitted().clear();

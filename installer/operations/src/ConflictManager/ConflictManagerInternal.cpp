@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer::ConflictManagerInternal {

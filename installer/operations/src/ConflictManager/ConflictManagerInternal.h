@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer::ConflictManagerInternal {
 

@@ -1,7 +1,7 @@
 // The first touch of a path and the carrying of a record into later passes.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
 
 namespace Corvanta::Installer {
 

@@ -1,9 +1,9 @@
 // The strategies: the attribute's text form and the verdict for a file that lands on a file.
-#include "Corvanta/Installer/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

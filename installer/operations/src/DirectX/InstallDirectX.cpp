@@ -1,14 +1,14 @@
-#include "Corvanta/Installer/InstallDirectX.h"
+#include "Corvanta/Installer/Operations/InstallDirectX.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Conditions.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Installer {
 

@@ -1,8 +1,8 @@
 #include "Attributes/AttributeValues.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Folders.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Folders.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

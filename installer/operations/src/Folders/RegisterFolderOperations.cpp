@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Folders.h"
-#include "Corvanta/Installer/LaunchOnShutdown.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/RequiredItems.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/Folders.h"
+#include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
+#include "Corvanta/Installer/Operations/RequiredItems.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

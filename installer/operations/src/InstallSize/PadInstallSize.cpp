@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallSize.h"
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
 
 namespace Corvanta::Installer {
 

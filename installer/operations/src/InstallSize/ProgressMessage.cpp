@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallSize.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 namespace Corvanta::Installer {
 

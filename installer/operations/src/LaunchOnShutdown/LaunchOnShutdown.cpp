@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/LaunchOnShutdown.h"
+#include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/OperationServices.h"
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/RegistryEntries.h"
-#include "Corvanta/Installer/Strings.h"
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "RegistryEntries/RegistryFlush.h"
 
 namespace Corvanta::Installer {

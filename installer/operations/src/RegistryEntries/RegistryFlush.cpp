@@ -1,7 +1,7 @@
 #include "RegistryEntries/RegistryFlush.h"
 
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
 // The write-back of the registry emulation after a change made in "postflighting".
 #pragma once
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Installer/RegistryEntries.h"
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
 #include "RegistryEntries/RegistryFlush.h"
 
 namespace Corvanta::Installer {

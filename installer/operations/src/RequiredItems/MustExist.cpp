@@ -1,10 +1,10 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/RequiredItems.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Operations/RequiredItems.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Lock.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 

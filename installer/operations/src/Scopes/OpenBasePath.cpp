@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 

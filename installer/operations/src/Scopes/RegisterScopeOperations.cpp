@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/Scopes.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

@@ -1,15 +1,15 @@
 // create_shortcut: a link registered as a file of the install and written after the commit.
-#include "Corvanta/Installer/CreateShortcut.h"
+#include "Corvanta/Installer/Operations/CreateShortcut.h"
 
 #include <cstdlib>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OSServices.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Foundation/OSServices.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/AddRemovePrograms.h"
-#include "Corvanta/Installer/InstallDirectX.h"
-#include "Corvanta/Installer/InstallSize.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/RegistryEntries.h"
-#include "Corvanta/Installer/SystemRegistrations.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/AddRemovePrograms.h"
+#include "Corvanta/Installer/Operations/InstallDirectX.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/SystemRegistrations.h"
 #include "Attributes/DecimalAttribute.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
 
 namespace Corvanta::Installer {
 namespace {

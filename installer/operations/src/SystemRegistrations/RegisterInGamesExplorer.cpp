@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/SystemRegistrations.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
 
 namespace Corvanta::Installer {
 

@@ -1,8 +1,8 @@
 // create_uninstall_data: writes the uninstall data file from the conflict manager's results.
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {
@@ -60,6 +60,8 @@ InstallerStatus CreateUninstallData::Execute() {
 
   ConflictManager::PathRuleMap files, folders;
   ConflictManager::PathSet deletedFiles, deletedFolders;  // not listed
+  // Every writer before this operation has finished: a file they left without data is not listed.
+  manager.WithdrawUnwrittenFiles();
   manager.CollectResults(files, files, deletedFiles, folders, folders, deletedFolders);
   result.Merge(WriteObjectLines(writer, files, folders));
 

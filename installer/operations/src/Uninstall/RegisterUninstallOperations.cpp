@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/CreateShortcut.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/CreateShortcut.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

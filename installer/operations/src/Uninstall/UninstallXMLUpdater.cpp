@@ -1,11 +1,11 @@
 // The reader that echoes an old uninstall data file into its own writer, merged with this install.
 #include <cstring>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {
@@ -39,6 +39,8 @@ std::string RegistryLine(const char** attributes) {
 }  // namespace
 
 UninstallXMLUpdater::UninstallXMLUpdater() {
+  // Every writer before the update has finished: a file they left without data is not listed.
+  ConflictManager::Get().WithdrawUnwrittenFiles();
   ConflictManager::Get().CollectResults(installedFiles_, replacedFiles_, deletedFiles_, installedFolders_,
                                         replacedFolders_, deletedFolders_);
 }

@@ -1,10 +1,10 @@
 // update_uninstall_data: rewrites an earlier install's uninstall data file for this install.
 #include "Corvanta/Error.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Uninstall/UninstallDataInternal.h"
 
 namespace Corvanta::Installer {

@@ -1,9 +1,9 @@
 // The uninstall rule: its keywords, its two checks and its attribute text.
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 
-#include "Corvanta/Installer/NameTable.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/NameTable.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

@@ -2,7 +2,7 @@
 // and the platform's answer after the commit.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/AddRemovePrograms.h"
+#include "Corvanta/Installer/Operations/AddRemovePrograms.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

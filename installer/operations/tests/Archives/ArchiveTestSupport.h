@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Archive/Test/TestSigner.h"
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/ByteBuffer.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Installer/VRK.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Corvanta/VarkoIO.h"
-#include "Signature/TestSigner.h"
 
 namespace ArchiveScopeTests {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "ArchiveTestSupport.h"
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Operations/FakeOperation.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "OperationsRegistration.h"
 
 namespace ArchiveScopeTests {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
 #include "OperationsRegistration.h"
 
 namespace ArchiveScopeTests {
@@ -262,6 +262,44 @@ TEST_F(RepackTargetScopeTest, TypesWithoutATargetBuildNothing) {
     }
     EXPECT_EQ(GetInstallerState().GetCurrentRepackTarget(), nullptr);
     EXPECT_TRUE(journal.empty());
+  }
+}
+
+// The container is a path of the file list: it stays in the target folder, and one that leads out
+// of it stops the conflict check, before anything is made, with no target built.
+TEST_F(RepackTargetScopeTest, AContainerThatLeadsOutsideTheTargetFolderIsRefused) {
+  const std::string install = temp.MakeFolder("install") + "/";
+  const std::string withoutSeparator = temp.Join("install");
+  struct Case {
+    const char* name;
+    const char* targetPath;
+    const char* container;
+    bool refused;
+  } cases[] = {
+      {"above the target folder", install.c_str(), "..\\Evil.vrk", true},
+      {"up through a folder", install.c_str(), "Data\\..\\..\\Evil.vrk", true},
+      {"with slashes", install.c_str(), "Data/../../Evil.vrk", true},
+      {"a target path without its separator", withoutSeparator.c_str(), "..\\Evil.vrk", true},
+      {"down and up again, still inside", install.c_str(), "Data\\..\\Gravok.vrk", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    GetInstallerState().targetPath = c.targetPath;
+    std::unique_ptr<OpenRepackTarget> operation = Make({"type", "vrk", "container", c.container});
+    const InstallerStatus result = operation->ConflictCheck();
+    if (c.refused) {
+      EXPECT_EQ(result.level, InstallerStatus::kError);
+      EXPECT_NE(result.message.find("leads outside the folder"), std::string::npos) << result.message;
+      EXPECT_NE(result.message.find("(OpenRepackTarget::InternalExecute)"), std::string::npos) << result.message;
+      EXPECT_TRUE(journal.empty());
+      EXPECT_EQ(GetInstallerState().GetCurrentRepackTarget(), nullptr);
+    } else {
+      EXPECT_EQ(result.level, InstallerStatus::kSuccess) << result.message;
+      EXPECT_EQ(journal.size(), 2u);
+    }
+    GetInstallerState().CloseAllScopes();
+    GetInstallerState().writeCacheBackupPath.clear();
   }
 }
 

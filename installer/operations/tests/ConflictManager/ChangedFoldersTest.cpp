@@ -2,7 +2,7 @@
 // after every later move of them or of a folder above them.
 #include <gtest/gtest.h>
 
-#include "ConflictManager/CommitInternal.h"
+#include "ConflictManager/Commit/CommitInternal.h"
 
 namespace Corvanta::Installer {
 namespace {

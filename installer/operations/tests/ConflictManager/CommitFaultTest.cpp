@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConflictManager/CommitFixture.h"
-#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Test/FaultInjection.h"
 
 namespace Corvanta::Installer::Test {

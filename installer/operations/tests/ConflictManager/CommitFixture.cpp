@@ -6,15 +6,15 @@
 
 #include <cstdio>
 
-#include "ConflictManager/ConflictManagerTesting.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Platform/FinderInfo.h"
 
 namespace Corvanta::Installer::Test {
@@ -196,6 +196,7 @@ CommitFixture::Outcome CommitFixture::Install() const {
   ok = ok && WriteNewFiles();
   outcome.committed = ok && manager.ResolveConflicts(outcome.results);
   if (!outcome.committed) manager.UncreateAllObjects(outcome.results);
+  manager.EndCommit(outcome.results);
   return outcome;
 }
 

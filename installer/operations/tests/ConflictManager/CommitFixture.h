@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TempDir.h"
 
@@ -47,7 +47,7 @@ class CommitFixture : public Corvanta::Test::TempDirTest {
     std::vector<InstallerStatus> results;
   };
   // The engine's order: pre-creation, the writes of "executing" (two writes per file), commit,
-  // and the rollback when any of them failed. Register first.
+  // the rollback when any of them failed, and the end of the commit. Register first.
   Outcome Install() const;
   // The writes of "executing" alone; false when one failed.
   bool WriteNewFiles() const;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Corvanta/Installer/CommitJournal.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 
@@ -61,6 +61,43 @@ TEST_F(ConflictCommitJournal, EveryCutIsIncompleteAndDamageIsAFailure) {
       {"another file", "some user file\n"},
       {"a wrong count", text.substr(0, text.rfind("End ")) + "End 3\n"},
       {"bytes after the end", text + "x"},
+  };
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.name);
+    temp.WriteFile(".install.CommitJournal", c.text);
+    std::vector<CommitStep> read;
+    EXPECT_EQ(CommitJournal::Read(Path(), &read), CommitJournal::ReadResult::kFailed);
+  }
+}
+
+// The marks that the commit appends come back with the steps; a mark cut short by a crash is no
+// mark, and anything else after the end line is damage.
+TEST_F(ConflictCommitJournal, MarksComeBackAndAMarkCutShortIsNone) {
+  ASSERT_TRUE(CommitJournal::Write(Path(), Steps()));
+  const std::string planned = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_TRUE(CommitJournal::MarkCommitted(Path()));
+  const std::string committed = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_TRUE(CommitJournal::MarkEnded(Path()));
+  const std::string ended = Corvanta::Test::TempDir::ReadFile(Path());
+  ASSERT_LT(planned.size(), committed.size());
+  ASSERT_LT(committed.size(), ended.size());
+  for (size_t length = planned.size(); length <= ended.size(); ++length) {
+    SCOPED_TRACE(length);
+    temp.WriteFile(".install.CommitJournal", ended.substr(0, length));
+    std::vector<CommitStep> read;
+    CommitJournal::Progress progress;
+    ASSERT_EQ(CommitJournal::Read(Path(), &read, &progress), CommitJournal::ReadResult::kComplete);
+    EXPECT_EQ(read, Steps());
+    EXPECT_EQ(progress.committed, length >= committed.size());
+    EXPECT_EQ(progress.ended, length == ended.size());
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+  } damaged[] = {
+      {"ended before it was committed", planned + "Ended\n"},
+      {"bytes after a mark", committed + "x"},
+      {"bytes after the last mark", ended + "\n"},
   };
   for (const Case& c : damaged) {
     SCOPED_TRACE(c.name);

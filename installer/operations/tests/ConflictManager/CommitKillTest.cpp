@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "ConflictManager/CommitFixture.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Test/FaultInjection.h"
 
 namespace Corvanta::Installer::Test {
@@ -43,6 +43,7 @@ class ConflictCommitKill : public CommitFixture {
       std::vector<InstallerStatus> results;
       plan.armed = true;
       bool ok = manager.CreateAllObjects(results) && WriteNewFiles() && manager.ResolveConflicts(results);
+      manager.EndCommit(results);
       _exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "InstallReportFixture.h"
 
 namespace Corvanta::Installer {

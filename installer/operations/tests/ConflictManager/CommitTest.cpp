@@ -9,11 +9,11 @@
 
 #include "ConflictManager/CommitFixture.h"
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/CommitJournal.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/CommitJournal.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Test/FaultInjection.h"
 
@@ -95,6 +95,7 @@ TEST_F(ConflictCommit, AnOptionalFileThatCannotTakeItsPlaceLeavesTheOldOne) {
   ASSERT_TRUE(File::Delete(PathToPosix(manager.GetPathAtPass(1, Key("install/a.txt").c_str())).c_str()));
 
   EXPECT_TRUE(manager.ResolveConflicts(results));
+  manager.EndCommit(results);
   EXPECT_FALSE(AnyAtLeast(results, InstallerStatus::kError)) << results.front().message;
   Sweep();
   Snapshot expected = OldState();
@@ -263,6 +264,78 @@ TEST_F(ConflictCommit, AFileOverALinkToAFolderReplacesTheLinkAndLeavesTheFolder)
             InstallerStatus::kError);
   EXPECT_EQ(manager.AddFile(1, Key("Game").c_str(), nullptr, ConflictResolution::kReplace, false).level,
             InstallerStatus::kError);
+}
+
+// Once every move is made the commit is past its point of no return: a run that dies later, while
+// its work after the commit replaces placed files (a shortcut, the install log), leaves a journal
+// that the next run finishes and never undoes, whether old objects were left to delete or not.
+// When that run did not end, what it placed is left to the next run as the install's own.
+TEST_F(ConflictCommit, ACommitIsFinishedAndNeverUndoneWhateverItsRunDidAfterIt) {
+  struct Case {
+    const char* name;
+    bool deletionsFail;
+    bool ended;  // the run came to the end of its work after the commit
+  } cases[] = {
+      {"killed after the commit", false, false},
+      {"killed after the commit, old objects left", true, false},
+      {"ended with old objects left", true, true},
+  };
+  const std::string after = "written after the commit";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Register();
+    ConflictManager& manager = ConflictManager::Get();
+    std::vector<InstallerStatus> results;
+    ASSERT_TRUE(manager.CreateAllObjects(results));
+    ASSERT_TRUE(WriteNewFiles());
+    {
+      FaultInjection faults;
+      if (c.deletionsFail) {
+        faults.FailFrom(FileFault::kDelete, 1);
+        faults.FailFrom(FileFault::kRemoveDirectory, 1);
+      }
+      ASSERT_TRUE(manager.ResolveConflicts(results));
+    }
+    if (c.ended) manager.EndCommit(results);
+    ASSERT_TRUE(Corvanta::Test::TempDir::Exists(JournalPath()));
+    // The work after the commit writes two placed files anew: other objects stand at their names.
+    for (const char* file : {"install/new.txt", "install/x"}) {
+      temp.WriteFile(std::string(file) + ".rewritten", after);
+      ASSERT_EQ(std::rename(temp.Join(std::string(file) + ".rewritten").c_str(), temp.Join(file).c_str()), 0);
+    }
+
+    manager.Reset();  // the next run
+    InstallerStatus recovered = RecoverUnfinishedCommit(Key("install"));
+    EXPECT_EQ(recovered.level, InstallerStatus::kSuccess) << recovered.message;
+    Snapshot expected = NewState();
+    expected["install/new.txt"] = expected["install/x"] = Take()["install/new.txt"];
+    EXPECT_EQ(Take()["install/new.txt"], Take()["install/x"]);
+    EXPECT_EQ(Differences(Take(), expected), "");
+    EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
+    EXPECT_EQ(manager.IsAdopted(Key("install/new.txt")), !c.ended);
+    EXPECT_EQ(manager.IsAdopted(Key("install/newdir")), !c.ended);
+    EXPECT_FALSE(manager.IsAdopted(Key("install/b.txt")));  // deleted, not placed
+  }
+}
+
+// A folder outside the install that is a link (a desktop kept on another disk) is flushed where it
+// leads: the commit through it reports nothing and leaves no journal.
+TEST_F(ConflictCommit, AFolderGivenByALinkIsFlushedWhereItLeads) {
+  temp.MakeFolder("real desktop");
+  ASSERT_EQ(symlink("real desktop", temp.Join("desktop").c_str()), 0);
+  ConflictManager& manager = ConflictManager::Get();
+  ASSERT_LT(manager.AddFile(1, Key("desktop/Play").c_str(), nullptr, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  ASSERT_LT(manager.AddFile(1, Key("install/new.txt").c_str(), nullptr, ConflictResolution::kReplace, false).level,
+            InstallerStatus::kError);
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  ASSERT_TRUE(manager.ResolveConflicts(results));
+  manager.EndCommit(results);
+  EXPECT_TRUE(results.empty()) << results.front().message;
+  EXPECT_TRUE(Corvanta::Test::TempDir::Exists(temp.Join("real desktop/Play")));
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
 }
 
 }  // namespace

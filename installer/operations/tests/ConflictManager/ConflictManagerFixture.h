@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

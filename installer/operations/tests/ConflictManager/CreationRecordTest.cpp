@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ConflictManager/CommitInternal.h"
-#include "ConflictManager/CreationRecord.h"
+#include "ConflictManager/Commit/CommitInternal.h"
+#include "ConflictManager/Commit/CreationRecord.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer {
 

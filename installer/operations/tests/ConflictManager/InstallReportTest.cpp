@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ConflictManager/ConflictManagerTesting.h"
 #include "Corvanta/FileStack.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "InstallReportFixture.h"

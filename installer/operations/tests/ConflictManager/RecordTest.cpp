@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
-#include "Corvanta/Installer/Volumes.h"
-#include "Volumes/VolumesTesting.h"
+#include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
+#include "Corvanta/Installer/Foundation/Volumes.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/RunAsNobody.h"
 
 namespace Corvanta::Installer {
@@ -406,6 +407,76 @@ TEST_F(RegistrationTest, FolderEmptyAtAPass) {
   ASSERT_EQ(AddFile(1, "n/f", replace).level, InstallerStatus::kSuccess);
   ASSERT_EQ(manager.IsFolderEmptyAtPass(2, temp.Join("n").c_str(), &empty).level, InstallerStatus::kSuccess);
   EXPECT_FALSE(empty) << "a file made in an earlier pass";
+}
+
+// A folder of the install that is a symbolic link to a folder outside the install folder: nothing
+// is registered through it, neither a file written nor one deleted, and the error names the link.
+// A link that stays inside, or one outside the install folder, is a path like any other.
+TEST_F(RegistrationTest, NothingIsRegisteredThroughALinkFromTheInstallToOutside) {
+  temp.MakeFolder("install/inner");
+  temp.MakeFolder("outside");
+  temp.MakeFolder("real desktop");
+  temp.WriteFile("outside/mine.txt", "the user's");
+  ASSERT_EQ(symlink(temp.Join("outside").c_str(), temp.Join("install/Data").c_str()), 0);
+  ASSERT_EQ(symlink("inner", temp.Join("install/Alias").c_str()), 0);
+  ASSERT_EQ(symlink("real desktop", temp.Join("desktop").c_str()), 0);
+  GetInstallerState().installFolder = Key("install") + "\\";
+  struct Case {
+    const char* name;
+    std::function<InstallerStatus()> registration;
+    bool refused;
+  } cases[] = {
+      {"a file written through it", [&] { return AddFile(1, "install/Data/mine.txt", ConflictResolution::kReplace); }, true},
+      {"a folder made through it", [&] { return AddFolder(1, "install/Data/Maps", ConflictResolution::kReplace); }, true},
+      {"a file deleted through it", [&] { return DeleteFile(1, "install/Data/mine.txt"); }, true},
+      {"the link itself deleted", [&] { return DeleteFolder(1, "install/Data/"); }, false},
+      {"a file written through a link inside", [&] { return AddFile(1, "install/Alias/x.txt", ConflictResolution::kReplace); }, false},
+      {"a file written through a link outside the install", [&] { return AddFile(1, "desktop/Play", ConflictResolution::kReplace); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.Reset();
+    const InstallerStatus result = c.registration();
+    EXPECT_EQ(result.level >= InstallerStatus::kError, c.refused) << result.message;
+    if (c.refused) {
+      EXPECT_NE(result.message.find("\"" + Shown("install/Data") + "\" of the install is a symbolic link to \"" +
+                                    Shown("outside") + "\""),
+                std::string::npos)
+          << result.message;
+      EXPECT_EQ(Entry("install/Data/mine.txt", 1).state, State::ExistingFile);
+    }
+  }
+  GetInstallerState().installFolder.clear();
+}
+
+// What an unfinished earlier run of the install placed is the install's own: registered again, it
+// is replaced without the operation's strategy asking, and a folder that run made is one this run
+// makes again, with the rule of the first registration that reaches it. The user's own objects
+// beside them are judged as ever.
+TEST_F(RegistrationTest, WhatAnUnfinishedRunPlacedIsTheInstallsOwn) {
+  temp.MakeFolder("install/Made");
+  temp.MakeFolder("install/Yours");
+  for (const char* file : {"install/placed.txt", "install/Made/inside.txt", "install/user.txt"})
+    temp.WriteFile(file, "bytes");
+  manager.AdoptObjects({temp.Join("install/placed.txt"), temp.Join("install/Made"), temp.Join("install/Made/inside.txt")});
+  const ConflictResolution warn;
+  ExpectResult(AddFile(1, "install/placed.txt", warn), InstallerStatus::kSuccess, "");
+  ExpectResult(AddFile(1, "install/Made/inside.txt", warn, &UninstallInfo::kDefer), InstallerStatus::kSuccess, "");
+  ExpectResult(AddFolder(1, "install/Made", warn), InstallerStatus::kSuccess, "");
+  EXPECT_EQ(AddFile(1, "install/user.txt", warn).level, InstallerStatus::kWarning);
+  EXPECT_EQ(AddFolder(1, "install/Yours", warn).level, InstallerStatus::kWarning);
+
+  ConflictManager::PathRuleMap installedFiles, replacedFiles, installedFolders, replacedFolders;
+  ConflictManager::PathSet deletedFiles, deletedFolders;
+  manager.CollectResults(installedFiles, replacedFiles, deletedFiles, installedFolders, replacedFolders, deletedFolders);
+  EXPECT_EQ(replacedFiles.size(), 3u);
+  ASSERT_EQ(replacedFolders.size(), 1u);
+  EXPECT_EQ(replacedFolders.begin()->first, Key("install/Made"));
+  EXPECT_EQ(replacedFolders.begin()->second, &UninstallInfo::kDefer);  // the file's, which reached it first
+  EXPECT_TRUE(installedFolders.empty());
+  EXPECT_TRUE(manager.IsAdopted(Key("install/Made")));
+  manager.Reset();
+  EXPECT_FALSE(manager.IsAdopted(Key("install/Made")));
 }
 
 }  // namespace

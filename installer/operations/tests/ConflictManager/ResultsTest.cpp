@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 
 namespace Corvanta::Installer {
 namespace {

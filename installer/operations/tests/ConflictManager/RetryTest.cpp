@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "ConflictManager/ConflictManagerTesting.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"

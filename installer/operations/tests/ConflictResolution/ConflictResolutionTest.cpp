@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,6 +1,6 @@
 // "create_folder": the registration of a folder and its ancestors, the strategies for a folder that
 // stands already, the optional answer and the path's scope.
-#include "Corvanta/Installer/Folders.h"
+#include "Corvanta/Installer/Operations/Folders.h"
 #include "Paths/ScopeFixture.h"
 
 namespace Corvanta::Installer::Test {

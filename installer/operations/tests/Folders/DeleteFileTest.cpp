@@ -2,8 +2,8 @@
 // source scope, and the paths a file list may not delete.
 #include <functional>
 
-#include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/Folders.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/Operations/Folders.h"
 #include "Paths/ScopeFixture.h"
 
 namespace Corvanta::Installer::Test {

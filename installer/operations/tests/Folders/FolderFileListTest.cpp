@@ -2,7 +2,7 @@
 // and run through the phases with the real scopes and the conflict manager.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Scopes/ScopesFixture.h"
 
 namespace Corvanta::Installer {

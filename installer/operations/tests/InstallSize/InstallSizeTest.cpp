@@ -2,8 +2,8 @@
 // display receives on the main thread.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/InstallSize.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Operations/InstallSize.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

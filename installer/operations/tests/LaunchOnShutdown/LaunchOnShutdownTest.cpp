@@ -1,7 +1,7 @@
 // "launch_on_shutdown": the hand-over of the program in "postflighting", the option that stops it,
 // and the path's scope.
-#include "Corvanta/Installer/LaunchOnShutdown.h"
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Operations/LaunchOnShutdown.h"
 #include "Paths/ScopeFixture.h"
 
 namespace Corvanta::Installer::Test {

@@ -1,16 +1,16 @@
 // Start-up of the operations: the file list registers through the conflict manager, and the
 // engine's reset empties the conflict manager's record.
-#include "Corvanta/Installer/OperationServices.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallBracket.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/Scopes.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/FileList/InstallBracket.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer {

@@ -2,8 +2,8 @@
 // queues, and the values they leave in the preference files once "postflighting" has run.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/RegistryEntries.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Operations/RegistryEntries.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

@@ -1,7 +1,7 @@
 // "must_exist": on disk under the target scope, or by name in the archives in scope, with the
 // element's own result for a missing item.
-#include "Corvanta/Installer/RequiredItems.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Operations/RequiredItems.h"
 #include "Paths/ScopeFixture.h"
 
 namespace Corvanta::Installer::Test {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Services.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Platform/Volumes.h"
-#include "Corvanta/Test/RecordingBridge.h"
 #include "Scopes/ScopesFixture.h"
 
 namespace Corvanta::Installer {

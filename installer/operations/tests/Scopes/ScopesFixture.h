@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Scopes.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/Scopes.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OperationsRegistration.h"
-#include "Operations/FakeOperation.h"
 
 namespace Corvanta::Installer {
 

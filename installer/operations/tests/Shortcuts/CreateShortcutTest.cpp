@@ -1,5 +1,5 @@
 // Shortcuts through the conflict check, the commit and the postflight, on real files.
-#include "Corvanta/Installer/CreateShortcut.h"
+#include "Corvanta/Installer/Operations/CreateShortcut.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
 #include "OperationsRegistration.h"
 
@@ -61,6 +61,7 @@ class CreateShortcutTest : public Corvanta::Test::TempDirTest {
     std::vector<InstallerStatus> collected;
     ASSERT_TRUE(manager.CreateAllObjects(collected));
     const bool committed = manager.ResolveConflicts(collected);
+    manager.EndCommit(collected);
     std::string messages;
     for (const InstallerStatus& status : collected) messages += status.message + "\n";
     ASSERT_TRUE(committed) << messages;

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/SystemRegistrations.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "OperationTestSupport.h"
 #include "OperationsRegistration.h"
 

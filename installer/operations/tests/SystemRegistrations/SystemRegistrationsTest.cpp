@@ -2,7 +2,7 @@
 // the tasks copy, and the firewall entry's two checks.
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/SystemRegistrations.h"
+#include "Corvanta/Installer/Operations/SystemRegistrations.h"
 #include "OperationTestSupport.h"
 
 namespace Corvanta::Installer::OperationTests {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "OperationsRegistration.h"
 #include "UninstallDataFixture.h"
 

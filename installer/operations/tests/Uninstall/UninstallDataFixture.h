@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileOperation.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileOperation.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::Test {
@@ -56,7 +56,7 @@ class UninstallDataTest : public Corvanta::Test::TempDirTest {
     bool committed = false;
   };
   // The engine's order: every operation's ConflictCheck (after the registrations the test made),
-  // the pre-creation, every Execute, the commit.
+  // the pre-creation, every Execute, the commit and its end.
   Outcome Install(const std::vector<FileOperation*>& operations) {
     Outcome outcome;
     for (FileOperation* operation : operations) outcome.checks.push_back(operation->ConflictCheck());
@@ -64,6 +64,7 @@ class UninstallDataTest : public Corvanta::Test::TempDirTest {
     if (!manager.CreateAllObjects(collected)) return outcome;
     for (FileOperation* operation : operations) outcome.executes.push_back(operation->Execute());
     outcome.committed = manager.ResolveConflicts(collected);
+    manager.EndCommit(collected);
     return outcome;
   }
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Closers.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/Closers.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/Test/FakeOperation.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/TempDir.h"
-#include "Operations/FakeOperation.h"
 #include "OperationsRegistration.h"
 
 namespace Corvanta::Installer {
@@ -52,6 +52,7 @@ class UninstallFileListTest : public FileListTests::PhaseTest {
     ASSERT_TRUE(list.Execute(collected));
     ASSERT_TRUE(manager.ResolveConflicts(collected));
     ASSERT_TRUE(list.Postflight(collected));
+    manager.EndCommit(collected);
   }
 
   Corvanta::Test::TempDir temp;

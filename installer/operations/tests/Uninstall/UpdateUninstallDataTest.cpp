@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/UninstallData.h"
+#include "Corvanta/Installer/Operations/UninstallData.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "UninstallDataFixture.h"
 
@@ -125,6 +125,7 @@ TEST_F(UpdateUninstallDataTest, AFailedWriteOfTheRewriteKeepsTheOldData) {
   EXPECT_EQ(result.level, InstallerStatus::kWarning) << result.message;
   EXPECT_EQ(result.action.kind, InstallerStatus::kActionNone);
   ASSERT_TRUE(manager.ResolveConflicts(collected));
+  manager.EndCommit(collected);
   EXPECT_EQ(Read(), old);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Corvanta/Installer/UninstallInfo.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
 // The five converters that do their work as a job graph: each runs its own builder.
-#include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 
 namespace Corvanta::Installer {
 

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

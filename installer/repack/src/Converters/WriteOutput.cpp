@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

@@ -1,11 +1,12 @@
-#include "Corvanta/Installer/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
 
 #include <memory>
 
+#include "Corvanta/Archive/Patch.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/ReadRetry.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Patch.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
+#include "DataJobs/DataCheck.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {
@@ -44,84 +45,103 @@ bool CopyPatchJob::Execute() {
         {InstallerStatus::kActionOpen, {}}));
     return false;
   }
-  RepackTarget::OpenResult opened =
-      target_->Open(entryName_.c_str(), sourceName_.c_str(), uint32_t(size), options_.c_str(), 0);
-  if (opened.status.level >= InstallerStatus::kError) {
-    ReportError(opened.status);
-    return false;
-  }
-  // A failed copy must leave no entry behind, whatever went wrong.
-  auto discard = [&] { (void)target_->Discard(opened.handle); };
-
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkSize]);
   if (!chunk) {
-    discard();
     ReportError(InstallerStatus::MakeError(
         FormatLocalizedString("{InstallFailed} (Out of memory.) {ContactTechSupport} (CopyPatchJob::Execute)")));
     return false;
   }
+  // The sums are complete only at the input's end: data that fail them are discarded and copied
+  // again, as a failed read is read again.
+  DataCheck check(file);
   ReadRetryState retry;
   InstallerStatus status;
   bool reopen = false;
-  bool firstChunk = true;
-  uint32_t answer = kReadAgain;
   for (;;) {
-    if (reopen) {
-      (void)SFileReopenArchiveFile(SFileGetFileArchive(file));  // a failure shows in the next read
-      reopen = false;
+    RepackTarget::OpenResult opened =
+        target_->Open(entryName_.c_str(), sourceName_.c_str(), uint32_t(size), options_.c_str(), 0);
+    if (opened.status.level >= InstallerStatus::kError) {
+      ReportError(opened.status);
+      return false;
     }
-    uint32_t count = 0;
-    if (SFileReadFile(file, chunk.get(), kChunkSize, &count)) {
-      if (count == 0) break;
-      if (firstChunk) {
-        std::unique_ptr<Patch::Patch> patch(Patch::OpenFromMemory(chunk.get(), count));
-        if (patch) {
+    // A failed copy must leave no entry behind, whatever went wrong.
+    auto discard = [&] { (void)target_->Discard(opened.handle); };
+
+    bool firstChunk = true;
+    uint32_t answer = kReadAgain;
+    for (;;) {
+      if (reopen) {
+        (void)SFileReopenArchiveFile(SFileGetFileArchive(file));  // a failure shows in the next read
+        reopen = false;
+      }
+      uint32_t count = 0;
+      if (SFileReadFile(file, chunk.get(), kChunkSize, &count)) {
+        if (count == 0) break;
+        if (firstChunk) {
+          std::unique_ptr<Patch::Patch> patch(Patch::OpenFromMemory(chunk.get(), count));
+          if (patch) {
+            discard();
+            ReportError(InstallerStatus(
+                InstallerStatus::kError,
+                FormatLocalizedString("{ErrorApplyingPatch%s} ", entryName_.c_str()) +
+                    FormatLocalizedString("(Unknown patch type: %d.) {ContactTechSupport} (CopyPatchJob::Execute)",
+                                          int32_t(patch->GetTransformType())),
+                InstallerStatus::NoAction));
+            return false;
+          }
+          firstChunk = false;
+        }
+        check.Feed(chunk.get(), count);
+        InstallerStatus written = target_->Write(opened.handle, chunk.get(), count, -1);
+        if (written.level >= InstallerStatus::kError) {
           discard();
-          ReportError(InstallerStatus(
-              InstallerStatus::kError,
-              FormatLocalizedString("{ErrorApplyingPatch%s} ", entryName_.c_str()) +
-                  FormatLocalizedString("(Unknown patch type: %d.) {ContactTechSupport} (CopyPatchJob::Execute)",
-                                        int32_t(patch->GetTransformType())),
-              InstallerStatus::NoAction));
+          ReportError(written);
           return false;
         }
-        firstChunk = false;
+        continue;
       }
-      InstallerStatus written = target_->Write(opened.handle, chunk.get(), count, -1);
-      if (written.level >= InstallerStatus::kError) {
-        discard();
-        ReportError(written);
-        return false;
+      answer = ReadRetry(retry, status, true, reopen);
+      if (answer != kReadAgain) break;
+    }
+    if (answer != kReadAgain) {
+      // Worded before the discard, which may change the thread's last error.
+      bool warnOnly = answer == kReadGiveUp && IsNonfatalTarget();
+      int error = int(Error::GetLastError());
+      std::string name = JobFileName(file);
+      std::string warning = FormatWarning("WARNING: error %d reading %s from disk ", error, name.c_str());
+      InstallerStatus failure =
+          MakeMediaError("{MediaError%dReading%sonDisk%s} {ContactTechSupport} (CopyPatchJob::Execute)", error,
+                         name.c_str(), JobPathParent(JobArchivePath(file)).c_str());
+      discard();
+      if (warnOnly) {
+        SetError(warning.c_str());
+      } else {
+        ReportError(failure);
       }
-      continue;
+      return false;
     }
-    answer = ReadRetry(retry, status, true, reopen);
-    if (answer != kReadAgain) break;
-  }
-  if (answer != kReadAgain) {
-    // Worded before the discard, which may change the thread's last error.
-    bool warnOnly = answer == kReadGiveUp && IsNonfatalTarget();
-    int error = int(Error::GetLastError());
-    std::string name = JobFileName(file);
-    std::string warning = FormatWarning("WARNING: error %d reading %s from disk ", error, name.c_str());
-    InstallerStatus failure =
-        MakeMediaError("{MediaError%dReading%sonDisk%s} {ContactTechSupport} (CopyPatchJob::Execute)", error,
-                       name.c_str(), JobPathParent(JobArchivePath(file)).c_str());
-    discard();
-    if (warnOnly) {
-      SetError(warning.c_str());
-    } else {
-      ReportError(failure);
+    if (!check.Matches()) {
+      discard();
+      status = DamagedDataError(JobFileName(file), JobArchivePath(file), "CopyPatchJob::Execute");
+      if (ReadRetry(retry, status, true, reopen) == kReadAgain) {
+        (void)SFileSetFilePointer(file, 0, 0);
+        check.Restart();
+        continue;
+      }
+      if (IsNonfatalTarget())
+        SetError(status.message.c_str());
+      else
+        ReportError(status);
+      return false;
     }
-    return false;
+    // The entry is complete only once its close succeeded; a failed close loses the data.
+    InstallerStatus closed = target_->Close(opened.handle);
+    if (closed.level >= InstallerStatus::kError) {
+      ReportError(closed);
+      return false;
+    }
+    return true;
   }
-  // The entry is complete only once its close succeeded; a failed close loses the data.
-  InstallerStatus closed = target_->Close(opened.handle);
-  if (closed.level >= InstallerStatus::kError) {
-    ReportError(closed);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace Corvanta::Installer

@@ -1,6 +1,6 @@
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {

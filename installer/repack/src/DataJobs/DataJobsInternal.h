@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Jobs.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 #include <mutex>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/System.h"
 

@@ -1,9 +1,23 @@
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/Installer/VRK.h"
+#include <cstring>
+
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "DataJobs/DataJobsInternal.h"
 
 namespace Corvanta::Installer {
+namespace {
+
+RereadSource MakeRereadSource(HSFileJobData* raw, const char* name, const uint8_t* md5, ArchiveHandle archive) {
+  RereadSource source;
+  source.raw = raw;
+  source.name = name ? name : "";
+  if (md5) std::memcpy(source.md5.data(), md5, source.md5.size());
+  source.archive = archive;
+  return source;
+}
+
+}  // namespace
 
 InstallerStatus ConnectFailure() {
   LogJobGraphFailure("Failed to connect jobs");
@@ -26,11 +40,12 @@ InstallerStatus AddReadJob(Jobs::JobGraph* graph, uint32_t fileListLine, HSFileJ
 }
 
 InstallerStatus AddDecompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, const char* sourceName,
-                                 const uint8_t* md5, ArchiveHandle archive, int32_t slot, int32_t& index) {
+                                 const uint8_t* md5, ArchiveHandle archive, int32_t slot, int32_t& index,
+                                 HSFileJobData* raw) {
   Lock::RefPtr<HSFileJobData> detached(new HSFileJobData);
   InstallerStatus status = VRKFile::OpenDetached(sourceName, md5, archive, 0, &detached->handle);
   if (status.level >= InstallerStatus::kWarning) return status;
-  Lock::RefPtr<DecompressJob> job(new DecompressJob(fileListLine));
+  Lock::RefPtr<DecompressJob> job(new DecompressJob(fileListLine, MakeRereadSource(raw, sourceName, md5, archive)));
   (void)job->SetInput(0, detached.get());
   InstallerStatus connected = AddConnectedJob(graph, job.get(), slot, index);
   return connected.level > InstallerStatus::kSuccess ? connected : status;

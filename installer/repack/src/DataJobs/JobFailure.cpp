@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Foundation/Status.h"
 
 namespace Corvanta::Installer {
 

@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/Progress.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {
@@ -65,8 +65,9 @@ bool WriteJob::Execute() {
   }
   ReportProgress();
   InstallerStatus status = target->Write(output, buffer->data(), uint32_t(total), params_.position);
-  // A close that fails may leave the entry unfinished: it is as much a failure as the write.
-  InstallerStatus closed = target->Close(output);
+  // A partly written entry is dropped rather than left looking complete; a close that fails may
+  // leave the entry unfinished: it is as much a failure as the write.
+  InstallerStatus closed = status.level < InstallerStatus::kWarning ? target->Close(output) : target->Discard(output);
   if (status.level < InstallerStatus::kWarning && closed.level >= InstallerStatus::kWarning) {
     status = closed;
     if (status.level < InstallerStatus::kError) status.level = InstallerStatus::kError;

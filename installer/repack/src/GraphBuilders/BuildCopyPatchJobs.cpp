@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 
@@ -23,7 +23,7 @@ InstallerStatus BuildCopyPatchJobs(const LookedUpInput& input0, uint32_t writeFl
   const bool decoding = SFileIsFileCompressed(build.GetHandle());
   if (!build.Step(AddReadJob(build.GetGraph(), job.line, build.GetInput(), build.Last()))) return build.Finish();
   if (decoding && !build.Step(AddDecompressJob(build.GetGraph(), job.line, found.name.c_str(), digest.data(),
-                                               found.archive, 1, build.Last())))
+                                               found.archive, 1, build.Last(), build.GetInput())))
     return build.Finish();
   if (!build.Step(AddPatchJob(build.GetGraph(), job.line, build.Last(), inputs.names[0], &digest)))
     return build.Finish();

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 
@@ -27,7 +27,7 @@ InstallerStatus BuildOggJobs(const LookedUpInput& input0, uint32_t writeFlags, I
   const bool decoding = SFileIsFileCompressed(build.GetHandle());
   if (!build.Step(AddReadJob(build.GetGraph(), job.line, build.GetInput(), build.Last()))) return build.Finish();
   if (decoding && !build.Step(AddDecompressJob(build.GetGraph(), job.line, found.name.c_str(), digest.data(),
-                                               found.archive, 1, build.Last())))
+                                               found.archive, 1, build.Last(), build.GetInput())))
     return build.Finish();
   if (!build.Step(AddOggVorbisToWavJob(build.GetGraph(), job.line, 0, build.Last()))) return build.Finish();
   if (!build.Step(AddCompressJob(build.GetGraph(), job.line, &output.target, 1, writeFlags | kFileCompress, 1,

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 
@@ -34,7 +34,7 @@ InstallerStatus BuildPassthroughJobs(const LookedUpInput& input0, uint32_t write
   const bool decoding = SFileIsFileCompressed(build.GetHandle());
   if (!build.Step(AddReadJob(build.GetGraph(), job.line, build.GetInput(), build.Last()))) return build.Finish();
   if (decoding && !build.Step(AddDecompressJob(build.GetGraph(), job.line, found.name.c_str(), digest.data(),
-                                               found.archive, 1, build.Last())))
+                                               found.archive, 1, build.Last(), build.GetInput())))
     return build.Finish();
   if (!build.Step(AddCompressJob(build.GetGraph(), job.line, &output.target, size, writeFlags, 1, build.Last())))
     return build.Finish();

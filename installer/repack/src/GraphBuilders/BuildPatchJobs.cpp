@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/CopyPatchJob.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 
 namespace Corvanta::Installer {
@@ -50,7 +50,7 @@ InstallerStatus BuildPatchJobs(const LookedUpInput&, uint32_t, InstallerState& s
   const bool decoding = SFileIsFileCompressed(build.GetHandle());
   if (!build.Step(AddReadJob(build.GetGraph(), job.line, build.GetInput(), build.Last()))) return build.Finish();
   if (decoding && !build.Step(AddDecompressJob(build.GetGraph(), job.line, found.name.c_str(), digest.data(),
-                                               found.archive, 1, build.Last())))
+                                               found.archive, 1, build.Last(), build.GetInput())))
     return build.Finish();
   Lock::RefPtr<PatchSetupJob> extend(new PatchSetupJob(job.line));
   (void)extend->SetInput(1, setup.get());

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "GraphBuilders/WriteParams.h"
 

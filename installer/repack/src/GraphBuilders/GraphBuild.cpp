@@ -1,8 +1,8 @@
 #include "GraphBuilders/GraphBuild.h"
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackParameters.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Corvanta/Jobs.h"
 
 namespace Corvanta::Installer {

@@ -1,7 +1,7 @@
 // The write job's settings of a repack, as every graph builder passes them.
 #pragma once
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/RepackParameters.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 
 namespace Corvanta::Installer {
 

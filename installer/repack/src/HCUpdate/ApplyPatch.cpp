@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/HCUpdate.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 
 namespace Corvanta::Installer::HCUpdate {
 

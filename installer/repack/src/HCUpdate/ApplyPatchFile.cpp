@@ -2,9 +2,9 @@
 #include <cstring>
 #include <memory>
 
+#include "Corvanta/Archive/Patch.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Patch.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "HCUpdateInternal.h"
 
 namespace Corvanta::Installer::HCUpdate {

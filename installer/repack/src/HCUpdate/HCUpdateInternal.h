@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "Corvanta/Installer/Status.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Installer::HCUpdate {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Patch.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "HCUpdateInternal.h"
 
 namespace Corvanta::Installer::HCUpdate {

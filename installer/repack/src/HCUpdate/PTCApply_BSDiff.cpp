@@ -1,7 +1,7 @@
 #include <string>
 
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Patch.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "HCUpdateInternal.h"
 
 namespace Corvanta::Installer::HCUpdate {

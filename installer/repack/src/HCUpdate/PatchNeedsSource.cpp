@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Patch.h"
+#include "Corvanta/Archive/Patch.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 
 namespace Corvanta::Installer::HCUpdate {
 

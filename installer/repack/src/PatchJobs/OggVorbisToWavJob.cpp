@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "Corvanta/Installer/Ogg.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "DataJobs/JobFailure.h"
 
 namespace Corvanta::Installer {

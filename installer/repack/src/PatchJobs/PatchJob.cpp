@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/PatchJobs.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 
 namespace Corvanta::Installer {
 

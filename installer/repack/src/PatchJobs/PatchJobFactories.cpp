@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "DataJobs/DataJobsInternal.h"
 
 namespace Corvanta::Installer {

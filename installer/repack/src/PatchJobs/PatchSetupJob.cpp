@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/PatchJobs.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
 #include "DataJobs/DataJobsInternal.h"
 #include "DataJobs/JobFailure.h"
 
@@ -24,7 +24,7 @@ InstallerStatus AddReading(Jobs::JobGraph* graph, const ResolvedInput& input, co
   InstallerStatus status;
   status.Merge(AddReadJob(graph, fileListLine, file, index));
   if (!IsStopping(status) && SFileIsFileCompressed(file->handle))
-    status.Merge(AddDecompressJob(graph, fileListLine, input.name.c_str(), digest.data(), input.archive, 1, index));
+    status.Merge(AddDecompressJob(graph, fileListLine, input.name.c_str(), digest.data(), input.archive, 1, index, file));
   return status;
 }
 

@@ -1,7 +1,7 @@
-#include "Corvanta/Installer/ReadRetry.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
 
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallLog.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Time.h"
 
 namespace Corvanta::Installer {

@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/ReadRetry.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 
@@ -17,6 +17,9 @@ bool RequestInstallerDataMedium(ReadRetryState& state, bool requestMedium, bool&
   const std::string displayName = StringGetField(medium.c_str(), ':', 0);
   const std::string volumeName = StringGetField(medium.c_str(), ':', 1);
   const std::string markerFile = StringGetField(medium.c_str(), ':', 2);
+  // No volume named: the installer's data lie beside it, on no medium of their own that could be
+  // asked for (a request for a nameless one would wait for what never comes).
+  if (volumeName.empty()) return false;
   // The disc is there and reads still fail: asking for it would not help.
   if (!FindVolumeByName(volumeName.c_str(), markerFile.c_str()).empty()) return false;
   if (InstallerRequestCD(volumeName.c_str(), markerFile.c_str(), displayName.c_str()).empty()) return false;

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/Repack.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/Repack.h"
 #include "Corvanta/String.h"
 
 namespace Corvanta::Installer {
@@ -108,10 +108,14 @@ InstallerStatus Repack::SetInput(const char* value) {
 }
 
 // A digest is all or nothing: a short or mistyped one would make the install take whatever file
-// of that name it finds, or none at all.
+// of that name it finds, or none at all. An empty value is no digest, as all zeros are.
 template <int Input>
 InstallerStatus Repack::SetMD5(const char* value) {
   const std::string text = value;
+  if (text.empty()) {
+    digests_[Input] = Md5Digest{};
+    return InstallerStatus::OK;
+  }
   bool valid = text.size() == 2 * sizeof(Md5Digest);
   for (char c : text) valid = valid && std::isxdigit(static_cast<unsigned char>(c));
   if (!valid)

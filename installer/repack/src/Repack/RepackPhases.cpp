@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Repack.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Repack/Repack.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -92,6 +92,8 @@ void Repack::EndProgress() {}
 InstallerStatus Repack::Execute() {
   RepackTarget* target = GetInstallerState().GetCurrentRepackTarget();
   if (!target) return AtLine(Unspecified("Repack::Execute"));
+  const InstallerStatus begun = target->BeginEntry(to_.c_str());
+  if (begun.level >= InstallerStatus::kError) return AtLine(begun);
   const RepackParams::Inputs inputs{names_, channels_, digests_, lookupHints_};
   const RepackParams::Output output{-1, 0, *target, to_, options_};
   RepackParams::Job job;

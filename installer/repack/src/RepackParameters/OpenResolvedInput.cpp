@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/RepackParameters.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Repack/RepackParameters.h"
 
 namespace Corvanta::Installer {
 

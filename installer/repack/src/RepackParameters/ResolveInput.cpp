@@ -1,9 +1,9 @@
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Lock.h"
-#include "Paths/ScopedPath.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/SizeHintTable.h"
+#include "Corvanta/Installer/Repack/SizeHintTable.h"
 
 namespace Corvanta::Installer {
 

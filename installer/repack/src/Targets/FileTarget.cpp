@@ -1,17 +1,17 @@
-#include "Corvanta/Installer/FileTarget.h"
+#include "Corvanta/Installer/Repack/FileTarget.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <atomic>
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
@@ -61,6 +61,10 @@ InstallerStatus FileTarget::ConflictCheck(const char* entryName) {
   return RegisterTargetFile(*this, entryName, "FileTarget::ConflictCheck");
 }
 
+InstallerStatus FileTarget::BeginEntry(const char* entryName) {
+  return AwaitTargetFile(entryName, "FileTarget::BeginEntry");
+}
+
 RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, uint32_t, const char* options,
                                           uint32_t) {
   OpenResult result;
@@ -69,6 +73,8 @@ RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, ui
   if (result.status.level >= InstallerStatus::kError) return result;
   result.status = file_.Open(TargetFileOnDisk(path).c_str());
   if (result.status.level > InstallerStatus::kMessage) return result;
+  pass_ = uint32_t(GetInstallerState().passNumber);
+  path_ = path;
   for (const RepackOption& option : ParseRepackOptions(options)) {
     if (option.key != "type_and_creator" || option.value.size() != 8) continue;
     result.status.Merge(file_.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
@@ -87,10 +93,14 @@ InstallerStatus FileTarget::Write(ArchiveFileHandle* handle, const void* data, u
 
 InstallerStatus FileTarget::Close(ArchiveFileHandle*) {
   CountConsumedFileSpace(bytesWritten_);
-  return file_.Close();
+  InstallerStatus status = file_.Close();
+  if (status.level < InstallerStatus::kWarning && !path_.empty()) ConflictManager::Get().FileWritten(pass_, path_.c_str());
+  path_.clear();
+  return status;
 }
 
 InstallerStatus FileTarget::Discard(ArchiveFileHandle*) {
+  path_.clear();
   InstallerStatus status = file_.Resize(0);
   status.Merge(file_.Close());
   return status;

@@ -1,12 +1,14 @@
-#include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
 
 #include <cstring>
 #include <string>
 
 #include "Corvanta/File.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/String.h"
 #include "Targets/TargetFiles.h"
@@ -41,6 +43,10 @@ InstallerStatus ForkTarget::ConflictCheck(const char* entryName) {
   return RegisterTargetFile(*this, entryName, "ForkTarget::ConflictCheck");
 }
 
+InstallerStatus ForkTarget::BeginEntry(const char* entryName) {
+  return AwaitTargetFile(entryName, "ForkTarget::BeginEntry");
+}
+
 RepackTarget::OpenResult ForkTarget::Open(const char* entryName, const char* sourceName, uint32_t size,
                                           const char*, uint32_t) {
   OpenResult result;
@@ -69,6 +75,9 @@ RepackTarget::OpenResult ForkTarget::Open(const char* entryName, const char* sou
   }
   result.status = data ? file_.Open(onDisk.c_str()) : file_.OpenRF(onDisk.c_str());
   result.handle = file_.GetHandle();
+  if (result.status.level > InstallerStatus::kMessage) return result;
+  pass_ = uint32_t(GetInstallerState().passNumber);
+  path_ = path;
   return result;
 }
 
@@ -132,10 +141,13 @@ InstallerStatus ForkTarget::Close(ArchiveFileHandle*) {
   tailSize_ = 0;
   CountConsumedFileSpace(declaredSize_);
   status.Merge(file_.Close());
+  if (status.level < InstallerStatus::kWarning && !path_.empty()) ConflictManager::Get().FileWritten(pass_, path_.c_str());
+  path_.clear();
   return status;
 }
 
 InstallerStatus ForkTarget::Discard(ArchiveFileHandle*) {
+  path_.clear();
   tailSize_ = 0;
   InstallerStatus status = file_.Resize(0);
   status.Merge(file_.Close());

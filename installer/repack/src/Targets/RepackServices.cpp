@@ -1,11 +1,11 @@
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/FileTarget.h"
-#include "Corvanta/Installer/ForkTarget.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/Repack.h"
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Repack/FileTarget.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
+#include "Corvanta/Installer/Repack/Repack.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
 
 namespace Corvanta::Installer {
 namespace {

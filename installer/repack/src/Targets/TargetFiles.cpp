@@ -1,9 +1,11 @@
 #include "Targets/TargetFiles.h"
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/ConflictResolution.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Paths/ScopedPath.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/ConflictResolution.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 
@@ -28,6 +30,16 @@ InstallerStatus RegisterTargetPath(const RepackTarget& target, const std::string
   resolution.message = target.GetConflictResolution().message;
   return ConflictManager::Get().AddFileOrWarn(uint32_t(GetInstallerState().passNumber), path.c_str(),
                                               target.GetUninstallInfo(), resolution, false);
+}
+
+InstallerStatus AwaitTargetFile(const char* entryName, const char* operation) {
+  std::string path;
+  InstallerStatus status = TargetFilePath(entryName, operation, &path);
+  if (status.level >= InstallerStatus::kError) return status;
+  if (ConflictManager::Get().AwaitFileData(uint32_t(GetInstallerState().passNumber), path.c_str()))
+    return InstallerStatus::OK;
+  return InstallerStatus::MakeError(FormatString("The file \"%s\" was left out before; nothing is written to it. (%s)",
+                                                 PathToPosix(path).c_str(), operation));
 }
 
 void CountConsumedFileSpace(uint32_t bytes) {

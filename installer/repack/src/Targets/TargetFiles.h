@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/Installer/Status.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 
@@ -18,6 +18,9 @@ std::string TargetFileOnDisk(const std::string& path);
 InstallerStatus RegisterTargetFile(const RepackTarget& target, const char* entryName, const char* operation);
 // Registers a file path with the target's uninstall rule and conflict resolution, not optional.
 InstallerStatus RegisterTargetPath(const RepackTarget& target, const std::string& path);
+// A repack begins to write the entry's file at the current pass: the file awaits its data. An
+// ERROR naming `operation` when the file was left out already.
+InstallerStatus AwaitTargetFile(const char* entryName, const char* operation);
 // Adds the bytes, raised to whole 4 KiB blocks, to the consumed-space counter.
 void CountConsumedFileSpace(uint32_t bytes);
 

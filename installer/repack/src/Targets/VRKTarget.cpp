@@ -1,16 +1,18 @@
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
 
+#include <atomic>
 #include <string>
 
+#include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Options.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/String.h"
-#include "Corvanta/VarkoIO.h"
 #include "Targets/TargetFiles.h"
 
 namespace Corvanta::Installer {
@@ -31,6 +33,13 @@ InstallerStatus OpenError(const std::string& message) {
 }
 
 bool OptionGiven(int32_t number) { return !InstallerGetOption(number).empty(); }
+
+std::atomic<Testing::GetArchiveIOHandleFunction> getArchiveIOHandle{nullptr};
+
+bool GetArchiveIOHandle(ArchiveHandle archive, ArchiveFileHandle** out) {
+  const Testing::GetArchiveIOHandleFunction hook = getArchiveIOHandle.load(std::memory_order_acquire);
+  return hook ? hook(archive, out) : SFileGetArchiveIOHandle(archive, out);
+}
 
 std::string ParentFolder(const std::string& posixPath) {
   const size_t slash = posixPath.rfind('/');
@@ -199,7 +208,7 @@ InstallerStatus VRKTarget::ReleaseTarget() {
   ArchiveFileHandle* io = nullptr;
   if (engine.IsStopRequested()) {
     SFileAbortArchive(archive_);
-  } else if (!SFileGetArchiveIOHandle(archive_, &io) || !io) {
+  } else if (!GetArchiveIOHandle(archive_, &io) || !io) {
     // Without the file's handle the growth cannot be counted; the archive must not stay open
     // once the state forgets the target, and unverified changes are not kept.
     SFileAbortArchive(archive_);
@@ -223,5 +232,11 @@ InstallerStatus VRKTarget::ReleaseTarget() {
   delete this;
   return status;
 }
+
+namespace Testing {
+void SetGetArchiveIOHandle(GetArchiveIOHandleFunction function) {
+  getArchiveIOHandle.store(function, std::memory_order_release);
+}
+}  // namespace Testing
 
 }  // namespace Corvanta::Installer

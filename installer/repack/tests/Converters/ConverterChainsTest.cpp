@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Converters/ConverterFixture.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Ogg/OggFixture.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 #include "PatchFixtures.h"
 
 namespace RepackTests {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Converter.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Repack/Converter.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "GraphBuilders/GraphBuild.h"
 #include "RepackTestSupport.h"
 
@@ -157,7 +157,7 @@ class ConverterTest : public testing::Test {
   // are looked at, not run).
   ArchiveHandle PushSource(const std::vector<SourceFile>& files, const std::vector<std::string>& enciphered = {},
                            const std::string& name = "source.vrk", uint32_t sectorSize = kTargetSectorSize) {
-    namespace Pack = DemoTools::VrkPack;
+    namespace Pack = Corvanta::ArchiveTools::VrkPack;
     const std::string path = dir.Join(name);
     std::string error;
     Pack::Settings zlib;
@@ -187,9 +187,9 @@ class ConverterTest : public testing::Test {
   }
 
   // A VRK target over a new archive file in the test's folder; released by the test.
-  VRKTarget* MakeArchiveTarget(const std::string& name = "target.vrk") {
+  VRKTarget* MakeArchiveTarget(const std::string& name = "target.vrk", int32_t version = 0) {
     targetPath = dir.Join(name);
-    return VRKTarget::Create(PathToWindows(targetPath).c_str(), 0, {2, ""}, nullptr, "");
+    return VRKTarget::Create(PathToWindows(targetPath).c_str(), version, {2, ""}, nullptr, "");
   }
 
   Corvanta::Test::TempDir dir;

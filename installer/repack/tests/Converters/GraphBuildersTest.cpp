@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Converters/ConverterFixture.h"
-#include "Corvanta/Installer/DataJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
 
 namespace RepackTests {
 namespace {
@@ -258,7 +258,7 @@ TEST_F(GraphBuilderTest, RefusedWorkIsTheInstallFailedError) {
 
 // A block copy installs the stored bytes unchanged, with the source's sizes, flags and sums.
 TEST_F(GraphBuilderTest, BlockCopyKeepsTheStoredBytesAndTheEntry) {
-  namespace Pack = DemoTools::VrkPack;
+  namespace Pack = Corvanta::ArchiveTools::VrkPack;
   ASSERT_TRUE(GetInstallerJobController().Setup());
   VRKTarget* archive = MakeArchiveTarget();
   {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "Corvanta/Installer/CopyPatchJob.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Repack/CopyPatchJob.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "RepackTestSupport.h"
 
 namespace RepackTests {
@@ -9,7 +9,7 @@ namespace {
 
 using namespace Corvanta::Installer;
 using Corvanta::Jobs::JobGraph;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // A target that writes entries into an archive, as an archive target does: entries are created
 // with the flags the jobs give, compressed through the archive's own compressor.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "RepackTestSupport.h"
 
@@ -131,7 +131,8 @@ TEST_F(DataJobsTest, ExpectedSizeMismatchIsAnError) {
 }
 
 // What the target answers for open, write and close: a refused close fails the job like a
-// refused write, since the entry may not be complete.
+// refused write, since the entry may not be complete; an entry whose write failed is dropped, never
+// closed as if complete.
 TEST_F(DataJobsTest, WriteJobReportsRefusals) {
   const struct {
     const char* name;
@@ -140,14 +141,17 @@ TEST_F(DataJobsTest, WriteJobReportsRefusals) {
     int32_t level;
     const char* message;
     bool written;
+    bool closed;
   } cases[] = {
-      {"all accepted", {}, {}, {}, true, InstallerStatus::kSuccess, "", true},
-      {"open refused", InstallerStatus::MakeError("no room"), {}, {}, false, InstallerStatus::kError, "no room", false},
-      {"write refused", {}, InstallerStatus::MakeError("disk"), {}, false, InstallerStatus::kError, "disk", true},
-      {"close refused", {}, {}, InstallerStatus::MakeError("flush"), false, InstallerStatus::kError, "flush", true},
-      {"close warns", {}, {}, InstallerStatus::MakeWarning("late"), false, InstallerStatus::kError, "late", true},
+      {"all accepted", {}, {}, {}, true, InstallerStatus::kSuccess, "", true, true},
+      {"open refused", InstallerStatus::MakeError("no room"), {}, {}, false, InstallerStatus::kError, "no room", false,
+       false},
+      {"write refused", {}, InstallerStatus::MakeError("disk"), {}, false, InstallerStatus::kError, "disk", true, false},
+      {"close refused", {}, {}, InstallerStatus::MakeError("flush"), false, InstallerStatus::kError, "flush", true,
+       true},
+      {"close warns", {}, {}, InstallerStatus::MakeWarning("late"), false, InstallerStatus::kError, "late", true, true},
       {"write first", {}, InstallerStatus::MakeError("disk"), InstallerStatus::MakeError("flush"), false,
-       InstallerStatus::kError, "disk", true},
+       InstallerStatus::kError, "disk", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +166,7 @@ TEST_F(DataJobsTest, WriteJobReportsRefusals) {
     EXPECT_EQ(status.level, c.level);
     EXPECT_EQ(status.message, c.message);
     EXPECT_EQ(!target.entries.empty() && target.entries[0].bytes == "abc", c.written);
+    EXPECT_EQ(!target.entries.empty() && target.entries[0].closed, c.closed);
   }
 }
 

@@ -10,16 +10,16 @@
 #include <set>
 #include <string>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 #include "Corvanta/Platform/FinderInfo.h"
-#include "Corvanta/Test/FileListInstall.h"
 #include "Corvanta/Test/TempDir.h"
 #include "GoldenInstall/Product.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer::GoldenTest {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // Every regular file below the folder, relative to it with '/' separators.
 std::set<std::string> FilesBelow(const std::string& folder) {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/ForkTarget.h"
-#include "Corvanta/Installer/Ogg.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
 #include "Corvanta/Test/TempDir.h"
 #include "GoldenInstall/SourceArchives.h"
-#include "Ogg/OggFixture.h"
 #include "PatchFixtures.h"
 
 namespace Corvanta::Installer::GoldenTest {

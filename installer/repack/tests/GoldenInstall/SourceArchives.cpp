@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 
-#include "Corvanta/SComp.h"
-#include "Format/TableCipher.h"
-#include "Format/VRKHashString.h"
-#include "VrkPack.h"
+#include "Corvanta/Archive/SComp.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
 
 namespace Corvanta::Installer::GoldenTest {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
-constexpr uint32_t kEnciphered = 0x00010000;
 constexpr uint64_t kPatternStride = 4u << 20;
 const char kPatternText[] = "large entry, sparse sectors: only this text is not zero\n";
 
@@ -39,14 +35,8 @@ uint16_t CompressionMask(Packing packing) {
 
 void SetCompression(ArchiveHandle archive, uint16_t mask) { SFileSetCompressionList(archive, 1, &mask); }
 
-uint32_t Word(const Bytes& bytes, size_t at) {
-  uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
 // The entry packed in zlib sectors in a scratch archive, then its stored bytes enciphered with the
-// file key as the format lays them out: the sector offset table with key - 1, sector k with key + k.
+// file key of its name as the reader deciphers them.
 void AddEnciphered(ArchiveHandle writing, const std::string& scratchFolder, const SourceEntry& source) {
   const std::string scratchPath = scratchFolder + "/enciphered-scratch.vrk";
   std::string error;
@@ -62,20 +52,11 @@ void AddEnciphered(ArchiveHandle writing, const std::string& scratchFolder, cons
   ASSERT_TRUE(packed.found);
   ASSERT_NE(packed.entry.flags & kFileCompress, 0u) << "zlib sectors expected";
 
-  const size_t slash = source.name.find_last_of("\\/");
-  const uint32_t key = Varko::VRKHashString(source.name.c_str() + (slash == std::string::npos ? 0 : slash + 1),
-                                            Varko::kHashFileKey);
-  const uint32_t sectorSize = kSectorSize;
-  const uint32_t sectors = uint32_t((packed.entry.fileSize + sectorSize - 1) / sectorSize);
   Bytes& stored = packed.stored;
-  const uint32_t tableSize = Word(stored, 0);
-  ASSERT_GE(tableSize, (sectors + 1) * 4);
-  std::vector<uint32_t> offsets;
-  for (uint32_t k = 0; k <= sectors; ++k) offsets.push_back(Word(stored, 4 * k));
-  ASSERT_LE(offsets.back(), stored.size());
-  for (uint32_t k = 0; k < sectors; ++k)
-    Varko::EncipherBlock(stored.data() + offsets[k], offsets[k + 1] - offsets[k], key + k);
-  Varko::EncipherBlock(stored.data(), tableSize, key - 1);
+  FileEntry entry = packed.entry;
+  entry.flags |= kFileEncrypted;
+  ASSERT_TRUE(SFileEncipherStoredData(source.name.c_str(), &entry, 0, kSectorSize, stored.data(), stored.size()))
+      << Pack::LibraryError();
 
   // The stored bytes go in as they are, their sums with the entry, as a block copy writes them.
   uint32_t sums = 0;
@@ -84,8 +65,6 @@ void AddEnciphered(ArchiveHandle writing, const std::string& scratchFolder, cons
   ArchiveFileHandle* cell = nullptr;
   ASSERT_TRUE(SFileCreateFile(writing, source.name.c_str(), uint32_t(stored.size()), kOpenRaw, &cell))
       << Pack::LibraryError();
-  FileEntry entry = packed.entry;
-  entry.flags |= kEnciphered;
   SFileSetFileEntry(cell, &entry);
   EXPECT_TRUE(SFileWriteFile(cell, stored.data(), uint32_t(stored.size())));
   EXPECT_TRUE(SFileCloseFile(cell));

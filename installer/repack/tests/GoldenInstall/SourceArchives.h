@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
 
 namespace Corvanta::Installer::GoldenTest {
 

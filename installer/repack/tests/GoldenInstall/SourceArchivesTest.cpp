@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <set>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "GoldenInstall/Product.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer::GoldenTest {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 TEST_F(GoldenInstallTest, SourceArchivesHoldEveryPacking) {
   std::string error;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "Corvanta/Installer/HCUpdate.h"
-#include "Corvanta/Installer/Ogg.h"
-#include "Ogg/OggFixture.h"
+#include "Corvanta/Installer/Foundation/Ogg.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
+#include "Corvanta/Installer/Repack/HCUpdate.h"
 #include "PatchFixtures.h"
 
 namespace Corvanta::Installer {

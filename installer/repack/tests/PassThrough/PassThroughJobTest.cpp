@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "RepackTestSupport.h"
 
@@ -85,7 +85,7 @@ TEST_F(PassThroughJobTest, RefusedOpenAndWrites) {
   EXPECT_EQ(status.message, "disk full");
 }
 
-// Reads that keep failing end in the media ERROR, after the entry was closed.
+// Reads that keep failing end in the media ERROR, and the entry is dropped.
 TEST_F(PassThroughJobTest, FailingReadsReportAMediaError) {
   SourceArchive source(dir, {{"a", std::string(9000, 'q'), true}});
   bool ok;
@@ -99,7 +99,8 @@ TEST_F(PassThroughJobTest, FailingReadsReportAMediaError) {
   EXPECT_EQ(status.level, InstallerStatus::kError);
   EXPECT_NE(status.message.find("(PassThroughJob::Execute)"), std::string::npos) << status.message;
   ASSERT_EQ(target.entries.size(), 1u);
-  EXPECT_TRUE(target.entries[0].closed);
+  // Dropped, not closed: an entry that lacks bytes must never look complete.
+  EXPECT_FALSE(target.entries[0].closed);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/PatchJobs.h"
-#include "Ogg/OggFixture.h"
+#include "Corvanta/Installer/Foundation/Test/OggFixture.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "PatchFixtures.h"
 #include "RepackTestSupport.h"
 

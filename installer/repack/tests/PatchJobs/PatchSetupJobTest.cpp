@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "Corvanta/Installer/DataJobs.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/PatchJobs.h"
+#include "Corvanta/Installer/Repack/DataJobs.h"
+#include "Corvanta/Installer/Repack/PatchJobs.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 #include "PatchFixtures.h"
 #include "RepackTestSupport.h"
 
@@ -18,7 +18,7 @@ using Corvanta::Installer::RepackTest::Bytes;
 using Corvanta::Jobs::JobGraph;
 using Corvanta::Lock::RefPtr;
 namespace Fixture = Corvanta::Installer::RepackTest;
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/ReadRetry.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Repack/ReadRetry.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Test/FakeClock.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Test/TimeTesting.h"
 #include "RepackTestSupport.h"
-#include "Time/TimeTesting.h"
 
 namespace RepackTests {
 namespace {
@@ -23,7 +23,7 @@ struct Failure {
 
 struct RetryCase {
   const char* name;
-  bool medium;                // "MacOS_InstallerData" is configured
+  const char* medium;         // the value of "MacOS_InstallerData"; null: not configured
   bool requestMedium;         // the caller may ask for the disc
   std::vector<std::string> discs;  // the user's answers to disc requests
   std::vector<Failure> failures;
@@ -58,7 +58,7 @@ class ReadRetryTest : public testing::TestWithParam<RetryCase> {
 
 TEST_P(ReadRetryTest, Decides) {
   const RetryCase& c = GetParam();
-  if (c.medium) InstallerProductData.Set("MacOS_InstallerData", "Gravok Disc:GRAVOK:Data/Install.vrk");
+  if (c.medium) InstallerProductData.Set("MacOS_InstallerData", c.medium);
   bridge.ScriptDiscs(c.discs);
   ReadRetryState state;
   InstallerStatus last = InstallerStatus::MakeError("bad sector");
@@ -83,24 +83,29 @@ std::vector<Failure> Fifty(bool stopAtEnd) {
 
 std::vector<std::string> Discs(size_t count) { return std::vector<std::string>(count, "/media/gravok"); }
 
+constexpr const char* kDisc = "Gravok Disc:GRAVOK:Data/Install.vrk";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadRetryTest,
     testing::Values(
-        RetryCase{"NoMediumThreeAttempts", false, true, {},
+        RetryCase{"NoMediumThreeAttempts", nullptr, true, {},
                   {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 0},
-        RetryCase{"NotAllowedToAsk", true, false, Discs(1),
+        // An empty value: the installer's data lie beside it, on no medium of their own to ask for.
+        RetryCase{"EmptyMediumThreeAttempts", "", true, Discs(1),
                   {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 0},
-        RetryCase{"SixtySecondsStillAsks", true, true, Discs(1),
+        RetryCase{"NotAllowedToAsk", kDisc, false, Discs(1),
+                  {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 0},
+        RetryCase{"SixtySecondsStillAsks", kDisc, true, Discs(1),
                   {{0, false, kReadAgain}, {0, false, kReadAgain}, {60, false, kReadAgain}}, 1},
-        RetryCase{"SixtyOneSecondsGivesUp", true, true, Discs(1),
+        RetryCase{"SixtyOneSecondsGivesUp", kDisc, true, Discs(1),
                   {{0, false, kReadAgain}, {0, false, kReadAgain}, {61, false, kReadGiveUp}}, 0},
-        RetryCase{"DiscRequestCancelled", true, true, {""},
+        RetryCase{"DiscRequestCancelled", kDisc, true, {""},
                   {{0, false, kReadAgain}, {0, false, kReadAgain}, {0, false, kReadStop}}, 1},
-        RetryCase{"StopAtTheSecondFailure", true, true, Discs(1), {{0, false, kReadAgain}, {0, true, kReadStop}}, 0},
-        RetryCase{"FiftiethFailureAsksPastTheTimeLimit", true, true, Discs(49), Fifty(false), 48},
+        RetryCase{"StopAtTheSecondFailure", kDisc, true, Discs(1), {{0, false, kReadAgain}, {0, true, kReadStop}}, 0},
+        RetryCase{"FiftiethFailureAsksPastTheTimeLimit", kDisc, true, Discs(49), Fifty(false), 48},
         // The fiftieth failure skips the stop test, but a user who asked to stop is never asked
         // for a disc.
-        RetryCase{"NoDiscAfterAStop", true, true, Discs(49), Fifty(true), 47}),
+        RetryCase{"NoDiscAfterAStop", kDisc, true, Discs(49), Fifty(true), 47}),
     [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
 // The second failure is logged with the last status's message and starts the clock.

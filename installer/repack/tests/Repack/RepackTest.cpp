@@ -1,6 +1,6 @@
 // The repack operation: its attributes, its checks, its estimates and what it hands the target
 // and the converter in each phase.
-#include "Corvanta/Installer/Repack.h"
+#include "Corvanta/Installer/Repack/Repack.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/FileOperationList.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/OperationRegistry.h"
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/RepackServices.h"
-#include "Corvanta/Installer/Symbols.h"
 #include "Converters/ConverterFixture.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/FileList/FileOperationList.h"
+#include "Corvanta/Installer/FileList/OperationRegistry.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -99,36 +99,39 @@ TEST_F(RepackTest, InputsTakeTheirNamesAndChannels) {
   }
 }
 
-TEST_F(RepackTest, ADigestIsExactly32HexadecimalDigits) {
+TEST_F(RepackTest, ADigestIsExactly32HexadecimalDigitsOrNone) {
   const Md5Digest bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                         0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+  const Md5Digest none{};
   struct Case {
     const char* name;
-    const char* attribute;
-    const char* value;
+    Attributes attributes;
     int32_t input;
-    bool valid;
+    const Md5Digest* digest;  // null: refused
   } cases[] = {
-      {"lower case", "md5", "00112233445566778899aabbccddeeff", 0, true},
-      {"upper case", "md5_input0", "00112233445566778899AABBCCDDEEFF", 0, true},
-      {"another input", "md5_input5", "00112233445566778899aAbBcCdDeEfF", 5, true},
-      {"31 digits", "md5", "00112233445566778899aabbccddeef", 0, false},
-      {"33 digits", "md5", "00112233445566778899aabbccddeeff0", 0, false},
-      {"not a digit", "md5", "00112233445566778899aabbccddeefg", 0, false},
-      {"empty", "md5_input2", "", 2, false},
-      {"not expanded", "md5", "{Digest}", 0, false},
+      {"lower case", {"md5", "00112233445566778899aabbccddeeff"}, 0, &bytes},
+      {"upper case", {"md5_input0", "00112233445566778899AABBCCDDEEFF"}, 0, &bytes},
+      {"another input", {"md5_input5", "00112233445566778899aAbBcCdDeEfF"}, 5, &bytes},
+      {"empty: no digest", {"md5_input2", ""}, 2, &none},
+      {"empty after a digest: none", {"md5", "00112233445566778899aabbccddeeff", "md5_input0", ""}, 0, &none},
+      {"all zeros: no digest", {"md5", "00000000000000000000000000000000"}, 0, &none},
+      {"31 digits", {"md5", "00112233445566778899aabbccddeef"}, 0, nullptr},
+      {"33 digits", {"md5", "00112233445566778899aabbccddeeff0"}, 0, nullptr},
+      {"not a digit", {"md5", "00112233445566778899aabbccddeefg"}, 0, nullptr},
+      {"a blank", {"md5", " "}, 0, nullptr},
+      {"not expanded", {"md5", "{Digest}"}, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallerStatus result;
-    std::unique_ptr<Repack> repack = Make({c.attribute, c.value}, &result);
-    EXPECT_EQ(repack->GetInput(c.input).digest, c.valid ? bytes : Md5Digest{});
-    if (c.valid) {
-      EXPECT_EQ(result.level, InstallerStatus::kSuccess);
+    std::unique_ptr<Repack> repack = Make(c.attributes, &result);
+    EXPECT_EQ(repack->GetInput(c.input).digest, c.digest ? *c.digest : none);
+    if (c.digest) {
+      EXPECT_EQ(result.level, InstallerStatus::kSuccess) << result.message;
     } else {
       EXPECT_EQ(result.level, InstallerStatus::kError);
-      EXPECT_EQ(result.message,
-                std::string("The MD5 digest \"") + c.value + "\" is not 32 hexadecimal digits. (Repack::SetMD5)");
+      EXPECT_EQ(result.message, std::string("The MD5 digest \"") + c.attributes.back() +
+                                    "\" is not 32 hexadecimal digits. (Repack::SetMD5)");
     }
   }
 }

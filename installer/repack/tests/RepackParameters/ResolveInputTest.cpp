@@ -5,15 +5,15 @@
 
 #include <unistd.h>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
-#include "Corvanta/Installer/Converter.h"
+#include "Corvanta/Installer/Repack/Converter.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 Md5Digest DigestOf(const std::string& contents) {
   Md5Digest digest{};

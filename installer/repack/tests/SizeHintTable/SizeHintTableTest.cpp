@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/SizeHintTable.h"
+#include "Corvanta/Installer/Repack/SizeHintTable.h"
 
 #include <gtest/gtest.h>
 

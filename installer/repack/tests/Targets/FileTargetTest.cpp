@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/FileTarget.h"
+#include "Corvanta/Installer/Repack/FileTarget.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

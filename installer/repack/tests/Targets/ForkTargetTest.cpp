@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/ForkTarget.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

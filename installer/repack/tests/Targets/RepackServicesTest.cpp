@@ -1,12 +1,12 @@
-#include "Corvanta/Installer/RepackServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Archives.h"
-#include "Corvanta/Installer/FileTarget.h"
-#include "Corvanta/Installer/ForkTarget.h"
-#include "Corvanta/Installer/UninstallInfo.h"
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/Operations/Archives.h"
+#include "Corvanta/Installer/Operations/UninstallInfo.h"
+#include "Corvanta/Installer/Repack/FileTarget.h"
+#include "Corvanta/Installer/Repack/ForkTarget.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/VRKTarget.h"
+#include "Corvanta/Installer/Repack/VRKTarget.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/SFile.h"
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Repack/Test/TargetsTesting.h"
 #include "Targets/TargetFixture.h"
 
 namespace Corvanta::Installer {
@@ -147,6 +148,38 @@ TEST_F(VRKTargetTest, AStopLeavesTheArchiveAsItWas) {
   EXPECT_LT(second->ReleaseTarget().level, InstallerStatus::kError);
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(archive), before);
   EXPECT_EQ(Consumed(), counted);
+}
+
+// Without the archive file's handle the growth cannot be counted: the release says so and aborts
+// the archive, so that its changes are not kept unverified and it does not stay open.
+TEST_F(VRKTargetTest, AnArchiveWhoseFileCannotBeHadIsAbortedAndReported) {
+  temp.WriteFile("Data.vrk", "");
+  VRKTarget* first = Make();
+  ASSERT_EQ(AddEntry(first, "Kept.txt", "kept").level, InstallerStatus::kSuccess);
+  ASSERT_EQ(first->ReleaseTarget().level, InstallerStatus::kSuccess);
+  const std::string before = Corvanta::Test::TempDir::ReadFile(archive);
+  const uint64_t counted = Consumed();
+
+  VRKTarget* second = Make();
+  ASSERT_EQ(AddEntry(second, "Dropped.txt", std::string(50000, 'x')).level, InstallerStatus::kSuccess);
+  ArchiveHandle handle = 0;
+  ASSERT_EQ(second->GetVRKArchive(&handle).level, InstallerStatus::kSuccess);
+  Testing::SetGetArchiveIOHandle([](ArchiveHandle, ArchiveFileHandle** out) {
+    *out = nullptr;
+    return false;
+  });
+  const InstallerStatus released = second->ReleaseTarget();
+  Testing::SetGetArchiveIOHandle(nullptr);
+  EXPECT_EQ(released.level, InstallerStatus::kError);
+  EXPECT_EQ(released.action.kind, InstallerStatus::kActionOpen);
+  EXPECT_NE(released.message.find("Unable to retrieve the IOUnit for \"" + archive + "\""), std::string::npos)
+      << released.message;
+  ArchiveFileHandle* io = nullptr;
+  EXPECT_FALSE(SFileGetArchiveIOHandle(handle, &io));  // closed
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(archive), before);
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(archive + ".writeCacheBackup"));
+  EXPECT_EQ(Consumed(), counted);
+  EXPECT_EQ(ReadEntry("Dropped.txt"), "<missing>");
 }
 
 TEST_F(VRKTargetTest, ATargetNeverOpenedTouchesNothing) {

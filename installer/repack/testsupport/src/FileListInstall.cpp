@@ -1,15 +1,15 @@
-#include "Corvanta/Test/FileListInstall.h"
+#include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 
-#include "Corvanta/Installer/ConflictManager.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/FileListParser.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/OperationServices.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/RepackServices.h"
-#include "Corvanta/Installer/Services.h"
-#include "Corvanta/Installer/Strings.h"
+#include "Corvanta/Installer/FileList/FileListParser.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Operations/ConflictManager.h"
+#include "Corvanta/Installer/Operations/OperationServices.h"
+#include "Corvanta/Installer/Repack/RepackServices.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace Corvanta::Test {
 namespace {
@@ -126,7 +126,11 @@ bool FileListInstall::Run() {
         // A commit that failed has undone itself.
         committed_ = record.ResolveConflicts(collected_);
         if (!committed_) created_ = false;
-        return committed_;
+        if (!committed_) return false;
+        // As the install run tells them: the files left out.
+        const std::vector<InstallerStatus> leftOut = record.GetWithdrawals();
+        collected_.insert(collected_.end(), leftOut.begin(), leftOut.end());
+        return true;
       });
   if (!ran) return false;
   Installer::GetInstallerEngine().SetPastPointOfNoReturn(true);

@@ -1,6 +1,6 @@
-#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 
 namespace Corvanta::Installer {
 namespace {

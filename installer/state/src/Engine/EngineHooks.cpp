@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 namespace {

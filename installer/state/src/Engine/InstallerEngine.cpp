@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/Registry.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::Installer {
 

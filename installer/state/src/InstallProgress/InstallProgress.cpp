@@ -1,14 +1,14 @@
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <string>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Messages.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Messages.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "Corvanta/Installer/InstallerPatchList.h"
-#include "Corvanta/Installer/TextTokenizer.h"
-#include "Corvanta/Installer/VRK.h"
+#include "Corvanta/Installer/Foundation/TextTokenizer.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Installer/State/InstallerPatchList.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,9 +1,9 @@
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 #include "Corvanta/Debug.h"
-#include "Corvanta/Installer/Paths.h"
-#include "Corvanta/Installer/Strings.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Using.h"
 
 namespace Corvanta::Installer {
@@ -59,7 +59,6 @@ void InstallerState::CloseAllScopes() {
 }
 
 InstallerStatus InstallerState::ClearArchives(std::vector<ArchiveStackEntry>& list, const char* operation) {
-  Lock::ScopedLock hold(lock_);
   while (!list.empty()) {
     ArchiveHandle handle = list.back().handle;
     list.pop_back();
@@ -70,8 +69,15 @@ InstallerStatus InstallerState::ClearArchives(std::vector<ArchiveStackEntry>& li
   return InstallerStatus::OK;
 }
 
-InstallerStatus InstallerState::ClearReuseArchives() { return ClearArchives(reuseArchives_, "ClearReuseArchives"); }
-InstallerStatus InstallerState::ClearPatchArchives() { return ClearArchives(patchArchives_, "ClearPatchArchives"); }
+InstallerStatus InstallerState::ClearReuseArchives() {
+  Lock::ScopedLock hold(lock_);
+  return ClearArchives(reuseArchives_, "ClearReuseArchives");
+}
+
+InstallerStatus InstallerState::ClearPatchArchives() {
+  Lock::ScopedLock hold(lock_);
+  return ClearArchives(patchArchives_, "ClearPatchArchives");
+}
 
 void InstallerState::AddReuseArchive(ArchiveHandle handle) {
   Lock::ScopedLock hold(lock_);
@@ -124,7 +130,9 @@ const ArchiveStackEntry* InstallerState::GetCurrentArchive() const {
   return channel < 0 ? nullptr : &stacks_[channel].back();
 }
 
-const std::vector<const ArchiveStackEntry*>& InstallerState::GetArchiveList(int32_t channel) {
+// The caller holds the lock (the declaration says so); taking it again, as the recursive lock
+// allows, keeps a caller that does not safe, which the analysis cannot follow.
+const std::vector<const ArchiveStackEntry*>& InstallerState::GetArchiveList(int32_t channel) NO_THREAD_SAFETY_ANALYSIS {
   CORVANTA_ASSERT(channel >= 0 && channel < kChannelCount);
   Lock::ScopedLock hold(lock_);
   if (!cacheDirty_ && cachedChannel_ == channel) return cachedList_;

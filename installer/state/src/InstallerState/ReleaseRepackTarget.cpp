@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

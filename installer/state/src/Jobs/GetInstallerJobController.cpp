@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace Corvanta::Installer {
 

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace Corvanta::Installer {
 

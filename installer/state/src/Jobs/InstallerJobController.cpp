@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace Corvanta::Installer {
 

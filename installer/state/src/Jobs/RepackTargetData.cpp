@@ -1,5 +1,5 @@
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 

@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "Corvanta/Installer/InstallProgress.h"
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

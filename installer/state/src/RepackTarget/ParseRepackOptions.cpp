@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -1,8 +1,8 @@
-#include "Corvanta/Installer/Bootstrap.h"
+#include "Corvanta/Installer/State/Bootstrap.h"
 
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/Options.h"
+#include "Corvanta/Installer/Foundation/Options.h"
 
 namespace I = Corvanta::Installer;
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Jobs/TestJobs.h"
 
 namespace InstallerJobTests {

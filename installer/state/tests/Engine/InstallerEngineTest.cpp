@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Engine.h"
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/InstallerState.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/Registry.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/Foundation/Registry.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/Progress.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Jobs/TestJobs.h"
 

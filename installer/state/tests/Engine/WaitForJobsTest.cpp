@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/Engine.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Jobs/TestJobs.h"
 
 namespace InstallerJobTests {

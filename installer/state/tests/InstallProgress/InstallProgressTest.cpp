@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallProgress.h"
+#include "Corvanta/Installer/State/InstallProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/Bridge.h"
-#include "Corvanta/Installer/Progress.h"
-#include "Corvanta/Installer/Symbols.h"
-#include "Corvanta/Test/RecordingBridge.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

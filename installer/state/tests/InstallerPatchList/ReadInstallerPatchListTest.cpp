@@ -1,17 +1,17 @@
-#include "Corvanta/Installer/InstallerPatchList.h"
+#include "Corvanta/Installer/State/InstallerPatchList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 const char kA[] = "00112233445566778899aabbccddeeff";
 const char kB[] = "FFEEDDCCBBAA99887766554433221100";

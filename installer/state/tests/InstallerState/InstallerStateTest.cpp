@@ -1,4 +1,4 @@
-#include "Corvanta/Installer/InstallerState.h"
+#include "Corvanta/Installer/State/InstallerState.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +6,17 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/RepackTarget.h"
-#include "Corvanta/Installer/Symbols.h"
+#include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
+#include "Corvanta/Installer/State/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/FaultInjection.h"
-#include "Corvanta/Test/RecordingRepackTarget.h"
 #include "Corvanta/Test/TempDir.h"
-#include "VrkPack.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-namespace Pack = DemoTools::VrkPack;
+namespace Pack = Corvanta::ArchiveTools::VrkPack;
 
 // A handle that no archive ever gets: its close fails.
 constexpr ArchiveHandle kNoSuchArchive = 0x7777777777ull;

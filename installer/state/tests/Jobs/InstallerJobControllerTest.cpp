@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Corvanta/Installer/InstallLog.h"
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/VarkoIO.h"
+#include "Corvanta/Archive/VarkoIO.h"
+#include "Corvanta/Installer/Foundation/InstallLog.h"
+#include "Corvanta/Installer/State/Jobs.h"
 #include "Jobs/TestJobs.h"
 
 namespace InstallerJobTests {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Corvanta/Installer/Jobs.h"
+#include "Corvanta/Installer/State/Jobs.h"
 
 namespace InstallerJobTests {
 

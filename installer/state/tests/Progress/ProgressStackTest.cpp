@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Corvanta/Installer/Progress.h"
+#include "Corvanta/Installer/State/Progress.h"
 
 namespace Corvanta::Installer {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Corvanta/Installer/Jobs.h"
-#include "Corvanta/Installer/RepackTarget.h"
+#include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace {
 

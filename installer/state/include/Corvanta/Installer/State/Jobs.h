@@ -1,0 +1,230 @@
+// The installer's layer on the core job framework: the job controller with its three pools, its
+// queue limits, its byte budget and its status queue; the base of the installer's jobs; and the
+// data that travels between them.
+//
+// There is one controller in the process, embedded in the installer state. The thread that
+// schedules jobs (the install thread, or the main thread in the phases before it) calls Setup,
+// SetQueueLimits, Update and the waits; pool threads run jobs, push statuses and release data.
+// Jobs and job data are reference counted (Lock::RefPtr); job data is deleted exactly once by
+// whichever thread drops its last reference.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/ByteBuffer.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+#include "Corvanta/Jobs.h"
+#include "Corvanta/ThreadSafeQueue.h"
+
+namespace Corvanta::Installer {
+
+class RepackTarget;
+class InstallerJobController;
+
+// The installer's job type codes.
+constexpr uint32_t kJobRead = Jobs::MakePoolId("read");
+constexpr uint32_t kJobMemoryRead = Jobs::MakePoolId("mird");
+constexpr uint32_t kJobDecompress = Jobs::MakePoolId("dcmp");
+constexpr uint32_t kJobCompress = Jobs::MakePoolId("cmpr");
+constexpr uint32_t kJobPatchSetup = Jobs::MakePoolId("psup");
+constexpr uint32_t kJobPatch = Jobs::MakePoolId("ptch");
+constexpr uint32_t kJobOggToWav = Jobs::MakePoolId("ogwa");
+constexpr uint32_t kJobBlockEntry = Jobs::MakePoolId("blke");
+constexpr uint32_t kJobWrite = Jobs::MakePoolId("writ");
+constexpr uint32_t kJobZeroWrite = Jobs::MakePoolId("zwrt");
+constexpr uint32_t kJobPassThrough = Jobs::MakePoolId("psst");
+constexpr uint32_t kJobLocalFile = Jobs::MakePoolId("locf");
+constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // writes its target: the write pool
+
+// The statuses jobs report to the engine. Pop merges into the out status (InstallerStatus::Assign:
+// level and message always, the action only while the out status has none). A push wakes the
+// controller's waiter, so a failure is noticed without polling.
+class JobStatusQueue : public Util::ThreadSafeQueue<InstallerStatus> {
+ public:
+  explicit JobStatusQueue(Jobs::JobController* wake = nullptr) : wake_(wake) {}
+
+  void Push(const InstallerStatus& status) override;
+  [[nodiscard]] bool Pop(InstallerStatus& out) override;
+  // Removes every status; they are discarded.
+  void Clear() { (void)TakeAll(); }
+
+ private:
+  Jobs::JobController* wake_;
+};
+
+// The count of admitted bytes, shared by the controller and its admissions so that it outlives
+// whichever goes last.
+class ByteBudget : public Lock::RefCounted {
+ public:
+  std::atomic<uint64_t> inFlight{0};
+};
+
+// Bytes of job data admitted into the pools. Every job of an admitted graph holds the admission;
+// its bytes count as in flight until the last of those jobs is gone (finished, skipped, cancelled
+// or dropped), whichever thread lets it go.
+class ByteAdmission : public Lock::RefCounted {
+ public:
+  ByteAdmission(Lock::RefPtr<ByteBudget> budget, uint64_t bytes);
+  ~ByteAdmission() override;
+  uint64_t GetBytes() const { return bytes_; }
+
+ private:
+  Lock::RefPtr<ByteBudget> budget_;
+  uint64_t bytes_;
+};
+
+class InstallerJobController : public Jobs::JobController {
+ public:
+  using CpuCountFunction = uint32_t (*)();
+
+  static constexpr uint64_t kDefaultByteBudget = 256ull << 20;
+  // The queue limits of an install run: the install thread stops building graphs above the high
+  // one and goes on at the low one.
+  static constexpr int32_t kInstallLowLimit = 50;
+  static constexpr int32_t kInstallHighLimit = 200;
+
+  // cpuCount gives the processor count the processing pool is sized from (Thread::CpuCount).
+  explicit InstallerJobController(CpuCountFunction cpuCount = nullptr);
+  ~InstallerJobController() override;  // queued statuses are discarded
+
+  // First call: the read, processing and write pools (indices 0, 1, 2) and the code table; false
+  // when a pool could not be made. Later calls only resume the pools a cancel left cancelling.
+  [[nodiscard]] bool Setup();
+  bool IsSetUp() const { return setUp_; }
+  int32_t GetReadPool() const { return readPool_; }
+  int32_t GetProcessingPool() const { return processingPool_; }
+  int32_t GetWritePool() const { return writePool_; }
+
+  // False, keeping both limits, when low > high or either is negative.
+  [[nodiscard]] bool SetQueueLimits(int32_t low, int32_t high);
+  int32_t GetLowLimit() const { return lowLimit_.load(std::memory_order_relaxed); }
+  int32_t GetHighLimit() const { return highLimit_.load(std::memory_order_relaxed); }
+
+  // The pending count of the fullest of the three pools (not their sum): a momentary estimate.
+  int32_t GetPendingCount();
+  using Jobs::JobController::GetPendingCount;  // of one pool
+  bool IsBelowLowLimit() { return GetPendingCount() <= GetLowLimit(); }
+  bool IsAboveHighLimit() { return GetPendingCount() > GetHighLimit(); }
+
+  // The byte budget: how much job data the graphs in flight may hold together.
+  void SetByteBudget(uint64_t bytes) { byteBudget_.store(bytes, std::memory_order_relaxed); }
+  uint64_t GetByteBudget() const { return byteBudget_.load(std::memory_order_relaxed); }
+  uint64_t GetBytesInFlight() const;
+  // True when a graph of these bytes fits beside what is in flight, or when nothing is in flight
+  // (a graph larger than the whole budget goes alone rather than never).
+  bool CanAdmit(uint64_t bytes) const;
+  // Counts the bytes in flight at once, never waiting: the producer waits for room first
+  // (InstallerEngine::WaitForRoom); a job that extends its graph from inside the update loop
+  // admits what it adds without waiting. Give the admission to every job of the graph.
+  Lock::RefPtr<ByteAdmission> Admit(uint64_t bytes);
+
+  JobStatusQueue& GetStatusQueue() { return statusQueue_; }
+
+ private:
+  CpuCountFunction cpuCount_;
+  std::atomic<int32_t> highLimit_{0};
+  std::atomic<int32_t> lowLimit_{0};
+  int32_t readPool_ = 0;
+  int32_t writePool_ = 0;
+  int32_t processingPool_ = 0;
+  bool setUp_ = false;
+  std::atomic<uint64_t> byteBudget_{kDefaultByteBudget};
+  Lock::RefPtr<ByteBudget> budget_;
+  JobStatusQueue statusQueue_;
+};
+
+// The process's controller: the one the installer state embeds.
+InstallerJobController& GetInstallerJobController();
+
+// Base of the installer's jobs. Execute does the work (sets the output and returns true, or returns
+// false); a failure that must stop the installation is reported with ReportError first, one that
+// must not (a non-fatal target) with SetError.
+class InstallerJob : public Jobs::Job {
+ public:
+  // Reports into the process controller's status queue.
+  InstallerJob(uint32_t inputCount, uint32_t fileListLine);
+  InstallerJob(uint32_t inputCount, uint32_t fileListLine, JobStatusQueue& statusQueue);
+  ~InstallerJob() override;
+
+  virtual bool Execute() = 0;
+  bool Run() final { return Execute(); }
+
+  uint32_t GetFileListLine() const { return fileListLine_; }
+  // The bytes this job's graph was admitted with; held until the job is gone.
+  void HoldAdmission(Lock::RefPtr<ByteAdmission> admission) { admission_ = std::move(admission); }
+
+  // Queues a copy of the status for the engine.
+  void ReportError(const InstallerStatus& status);
+  // Detaches the rest of the chain (nothing is handed on, nothing marked skipped) and writes the
+  // text as one line of the install log; no status is queued, the installation goes on.
+  void SetError(const char* text);
+
+ private:
+  JobStatusQueue* statusQueue_;
+  uint32_t fileListLine_;
+  Lock::RefPtr<ByteAdmission> admission_;
+};
+
+// An open archived file (or disk file, or compressor) on its way to the job that works on it.
+class HSFileJobData : public Jobs::JobData {
+ public:
+  HSFileJobData() = default;
+  // Closes the handle; the result is lost, so a job that wrote through it closes it itself (and
+  // clears it) to learn whether the data reached its archive.
+  ~HSFileJobData() override;
+
+  ArchiveFileHandle* handle = nullptr;  // owned; opened into by the creator
+};
+
+// What a patch job knows of its patch input: the name, for messages, and the MD5 it was listed
+// with (all zero: none), which data that are no patch must match to be taken as the new file.
+class PatchJobParams : public Jobs::JobData {
+ public:
+  explicit PatchJobParams(std::string patchName, const std::array<uint8_t, 16>& patchDigest = {})
+      : name(std::move(patchName)), digest(patchDigest) {}
+  std::string name;
+  std::array<uint8_t, 16> digest;
+};
+
+// A block of data passed between jobs; its capacity is its length. Built from a compressor, it
+// also holds a reference to the compressor's IO handle, whose entry describes the block's
+// compressed form.
+class ManagedBuffer : public Jobs::JobData, public Util::Buffer {
+ public:
+  // The data is allocated (not cleared) when capacity is above 0. Without memory the buffer is
+  // empty: check GetCapacity() against what was asked.
+  explicit ManagedBuffer(size_t capacity);
+  // Also takes a new reference to the handle's IO handle (null: none).
+  ManagedBuffer(size_t capacity, ArchiveFileHandle* handle);
+  ~ManagedBuffer() override;
+
+  size_t GetCapacity() const { return size; }
+  ArchiveFileHandle* GetIOHandle() const { return ioHandle_; }
+  // Holds a new reference to the handle's IO handle in place of the one held (null: none), so that
+  // the block is written with that handle's file entry.
+  void SetIOHandle(ArchiveFileHandle* handle);
+
+ private:
+  ArchiveFileHandle* ioHandle_ = nullptr;  // owned cell
+};
+
+// The repack target and the entry a write job writes. Neither is owned: destroying the data
+// neither closes the entry nor releases the target.
+class RepackTargetData : public Jobs::JobData {
+ public:
+  explicit RepackTargetData(RepackTarget* target) : target_(target) {}
+
+  // The target's Open with the file flags 0x400; keeps the entry handle, returns the status.
+  InstallerStatus Open(const char* entryName, const char* sourceName, uint32_t size, const char* options);
+  RepackTarget* GetTarget() const { return target_; }
+  ArchiveFileHandle* GetHandle() const { return handle_; }
+
+ private:
+  RepackTarget* target_;
+  ArchiveFileHandle* handle_ = nullptr;
+};
+
+}  // namespace Corvanta::Installer

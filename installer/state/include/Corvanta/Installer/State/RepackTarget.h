@@ -1,0 +1,103 @@
+// The output of repack operations: an object a repack_into scope opens and the installer state holds
+// until the scope ends. Each repack writes one entry into it; the concrete targets are an archive, a
+// plain file and a file fork.
+//
+// Open, Write, Close and Discard of one entry are called by one job at a time, possibly on a pool
+// thread; the phase operations (ConflictCheck, Preflight, Postflight, the factors) on the thread that
+// runs the phases. Names and options are NUL-terminated; a source name may be null.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Corvanta/Archive/SFile.h"
+#include "Corvanta/Installer/Foundation/Status.h"
+
+namespace Corvanta::Installer {
+
+class UninstallInfo;  // the uninstall rule of the repack_into operation (file operations)
+
+// The options text of a repack element: fields separated by '/', read as key, value, key, value from
+// the start up to the first pair whose key or value is empty (a missing value counts as empty).
+struct RepackOption {
+  std::string key;
+  std::string value;
+};
+std::vector<RepackOption> ParseRepackOptions(const char* options);  // null: none
+
+class RepackTarget {
+ public:
+  // The open flags the write job passes: the entry takes the stored bytes as they come.
+  static constexpr uint32_t kWriteJobFileFlags = kOpenRaw;
+
+  // A copy of the repack_into operation's conflict resolution.
+  struct ConflictResolution {
+    int32_t strategy = 0;  // 0 warn, 1 already_installed, 2 replace, 3 overlay_folders
+    std::string message;
+  };
+
+  struct OpenResult {
+    InstallerStatus status;
+    ArchiveFileHandle* handle = nullptr;  // the entry; valid only while status is below ERROR
+  };
+
+  // The uninstall information is not owned: the repack_into operation outlives the target.
+  RepackTarget(const ConflictResolution& resolution, UninstallInfo* uninstall)
+      : resolution_(resolution), uninstall_(uninstall) {}
+  RepackTarget(const RepackTarget&) = delete;
+  RepackTarget& operator=(const RepackTarget&) = delete;
+
+  virtual bool IsWholeFileTarget() = 0;
+  // Only a target that answers true gets compress jobs and OpenCompressor calls.
+  virtual bool UsesCompressor() { return false; }
+  // True turns job failures into warnings in the install log.
+  virtual bool IsNonfatal() { return false; }
+  virtual InstallerStatus ConflictCheck(const char* entryName) = 0;
+  virtual InstallerStatus ConflictCheckTarget() = 0;
+  virtual uint32_t AdjustFileFlags(const char* entryName, uint32_t flags) {
+    (void)entryName;
+    return flags;
+  }
+  // A repack is about to write the entry (install thread). A target whose entries are files of
+  // the install has the file await its data, so that a file whose data never arrive is left out,
+  // not committed empty; an ERROR when the file was left out already. Base: OK.
+  virtual InstallerStatus BeginEntry(const char* entryName) {
+    (void)entryName;
+    return InstallerStatus::OK;
+  }
+  // size reserves space for the entry; flags are archive open flags (the write job passes
+  // kWriteJobFileFlags, other callers 0).
+  virtual OpenResult Open(const char* entryName, const char* sourceName, uint32_t size, const char* options,
+                          uint32_t flags) = 0;
+  // Writes at the entry's current position, call after call; no target reads the position.
+  virtual InstallerStatus Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t position) = 0;
+  // A null handle is accepted by both.
+  virtual InstallerStatus Close(ArchiveFileHandle* handle) = 0;
+  virtual InstallerStatus Discard(ArchiveFileHandle* handle) = 0;
+  virtual InstallerStatus Preflight(const char* entryName) = 0;
+  virtual InstallerStatus Postflight(const char* entryName) = 0;
+  // flags are those AdjustFileFlags returned for the entry. Base: not an archive.
+  virtual InstallerStatus OpenCompressor(uint32_t size, uint32_t flags, ArchiveFileHandle** compressor);
+  // Finishes the output and deletes the target (the installer state forgets it whatever the result).
+  virtual InstallerStatus ReleaseTarget() = 0;
+  virtual float GetDurationFactor() = 0;
+  virtual float GetDiskSpaceFactor() = 0;
+  // Base of the three below: the target is not such an archive.
+  virtual InstallerStatus DoVRKCopy();
+  // On success *archive is the target's archive.
+  virtual InstallerStatus GetVRKArchive(ArchiveHandle* archive);
+  virtual InstallerStatus SetVRKVersion();
+  virtual InstallerStatus SetBitField();
+
+  const ConflictResolution& GetConflictResolution() const { return resolution_; }
+  UninstallInfo* GetUninstallInfo() const { return uninstall_; }
+
+ protected:
+  virtual ~RepackTarget() = default;  // through ReleaseTarget only
+
+ private:
+  ConflictResolution resolution_;
+  UninstallInfo* uninstall_;
+};
+
+}  // namespace Corvanta::Installer
