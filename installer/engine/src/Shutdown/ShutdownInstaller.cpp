@@ -7,6 +7,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/UsageReport.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Messages.h"
@@ -91,12 +92,14 @@ void ShutdownInstaller() {
   // run's own folder, made fresh and private. Its lock file goes first: the lock itself is held
   // until the process ends.
   const std::string& temp = GetTempDataFolder();
-  if (temp.empty()) return;
-  if (char* real = ::realpath(PathToPosix(temp).c_str(), nullptr)) {
-    (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(real).c_str());  // always OK
-    ListFolderForDeletion(real);
-    std::free(real);
+  if (!temp.empty()) {
+    if (char* real = ::realpath(PathToPosix(temp).c_str(), nullptr)) {
+      (void)InstallerDeleteAtExit(GetTempDataFolderLockPath(real).c_str());  // always OK
+      ListFolderForDeletion(real);
+      std::free(real);
+    }
   }
+  FinishUsageReport();
 }
 
 }  // namespace Corvanta::Installer
