@@ -8,6 +8,7 @@
 //   --port=N                 the port (default 0: any free one)
 //   --log=FILE               where the lines go (default: the standard output)
 //   --answer=yes|no|silent   the answer to a question (default yes)
+//   --answer-after=MS        answers each question only after MS milliseconds
 //   --die-at-progress=N      kills itself (SIGKILL) once it has read N progress messages
 #include <signal.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ void SplitText(const ReceivedMessage& m, std::string* action, std::string* text)
 
 int main(int argc, char** argv) {
   std::string log, answerText = "yes", value;
-  long port = 0, dieAt = 0;
+  long port = 0, dieAt = 0, answerAfterMs = 0;
   for (int i = 1; i < argc; ++i) {
     if (Value(argv[i], "--port", &value)) {
       port = std::strtol(value.c_str(), nullptr, 10);
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
       log = value;
     } else if (Value(argv[i], "--answer", &value)) {
       answerText = value;
+    } else if (Value(argv[i], "--answer-after", &value)) {
+      answerAfterMs = std::strtol(value.c_str(), nullptr, 10);
     } else if (Value(argv[i], "--die-at-progress", &value)) {
       dieAt = std::strtol(value.c_str(), nullptr, 10);
     } else {
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   else
     return Usage("--answer wants yes, no or silent");
   if (port < 0 || port > 65535) return Usage("--port wants 0 to 65535");
+  if (answerAfterMs < 0) return Usage("--answer-after wants milliseconds");
 
   FILE* out = log.empty() ? stdout : std::fopen(log.c_str(), "a");
   if (!out) return Usage(("cannot open " + log).c_str());
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &stop, nullptr);
 
   FakeAgent agent;
-  agent.SetAnswer(answer);
+  // A late answer is sent from the loop below.
+  agent.SetAnswer(answerAfterMs > 0 ? FakeAgent::Answer::kSilent : answer);
   if (!agent.Start(uint16_t(port))) {
     std::fprintf(stderr, "corvanta-test-agent: cannot listen on 127.0.0.1:%ld\n", port);
     return 1;
@@ -113,6 +118,10 @@ int main(int argc, char** argv) {
         std::fprintf(out, "text %u %u %u \"%s\" \"%s\"\n", h.parameter1, h.parameter2, h.parameter3, action.c_str(),
                      text.c_str());
       } else if (h.type == Channel::kMessageAsk) {
+        if (answerAfterMs > 0 && answer != FakeAgent::Answer::kSilent) {
+          usleep(useconds_t(answerAfterMs) * 1000);
+          (void)agent.SendAnswer(h.id, answer == FakeAgent::Answer::kYes ? 0 : 1);  // a gone installer hears nothing
+        }
         std::fprintf(out, "ask %u answered %s\n", h.parameter2,
                      answer == FakeAgent::Answer::kYes ? "yes" : answer == FakeAgent::Answer::kNo ? "no" : "nothing");
       } else {
