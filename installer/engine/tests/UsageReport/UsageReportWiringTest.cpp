@@ -2,6 +2,7 @@
 // shutdown, sent to a collector on loopback that the product data name, or to nobody.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -107,6 +108,23 @@ TEST_F(UsageReportWiringTest, WithoutACollectorOrSwitchedOffNothingIsSentAndValu
     ShutdownInstaller();
   }
   EXPECT_TRUE(collector.Requests().empty());
+}
+
+// A collector that refuses, or accepts and never answers, keeps shutdown at most two seconds.
+TEST_F(UsageReportWiringTest, ADeadCollectorDelaysShutdownAtMostTwoSeconds) {
+  Network::Test::RefusingPort refusing;
+  Network::Test::SilentServer silent;
+  for (const std::string& url : {refusing.Url("/announce"), silent.Url("/announce")}) {
+    SCOPED_TRACE(url);
+    Report::Testing::ResetReport();
+    StartUsageReport();
+    InstallerProductData.Set("UsageReportURL", url.c_str());
+    ConfigureUsageReport();
+    ASSERT_TRUE(Report::ReportV2::IsSendingEnabled());
+    const auto start = std::chrono::steady_clock::now();
+    ShutdownInstaller();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+  }
 }
 
 }  // namespace
