@@ -5,13 +5,16 @@
 # from the tests' server on 127.0.0.1 as a manifest names it; the streamed install must equal the
 # first one, and a second streamed install into a fresh folder reuses the partial file and fetches
 # nothing. At the end an account of what was installed, what the update changed, what streaming
-# fetched and where everything lies. Everything the runs write (the preference files of the
-# registry emulation, logs, temporary data) stays below that folder.
+# fetched and where everything lies. A last run installs afresh driven by a controlling agent and
+# reports its usage to a collector, both on 127.0.0.1, and shows what each of them received.
+# Everything the runs write (the preference files of the registry emulation, logs, temporary data)
+# stays below that folder.
 # Usage: demo.sh BUILD_DIR [installer options...]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
 installer=$build/app/corvanta-installer
+agent=$build/network/corvanta-test-agent
 product=$build/demo/product
 server_program=$build/network/corvanta-test-server
 vrkpack=$build/archive/tools/vrkpack
@@ -180,6 +183,49 @@ echo "  Install log:    $destination/$log_name"
 echo "  Everything lies in $work (delete it when done): the install in Games/, the runs' logs in"
 echo "  logs/, their preferences in home/ and shared/, their temporary data in tmp/; the streamed"
 echo "  runs' in streamed/ and streamed-again/, the partial file in streamed-tomes/, the server's log"
-echo "  in server.log"
+echo "  in server.log; the reported run in reported/"
 [ "$streamed_same" = identical ] && [ "$streamed_again_same" = identical ] || exit 1
 case $second_fetch in "0 requests"*) ;; *) exit 1 ;; esac
+
+# The reported run: its own settings, so that it is a fresh install, an agent that answers the
+# closing question, and a collector that the product data name (the demo product names none).
+echo
+reported="$work/reported"
+mkdir -p "$reported/home" "$reported/shared"
+helpers=()
+stop_helpers() { for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; }
+trap stop_helpers EXIT
+port_of() {  # port_of FILE: the "port N" a helper printed first
+  for _ in $(seq 100); do
+    local port
+    port=$(awk '/^port /{ print $2; exit }' "$1" 2>/dev/null)
+    [ -n "$port" ] && { echo "$port"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+"$server_program" --log="$reported/collector.log" >"$reported/collector.out" 2>&1 &
+helpers+=($!)
+"$agent" --log="$reported/agent.log" >"$reported/agent.out" 2>&1 &
+helpers+=($!)
+collector_port=$(port_of "$reported/collector.out")
+agent_port=$(port_of "$reported/agent.out")
+sed '/<\/product_data>/d' "$(dirname "$0")/product/ProductData.xml" >"$reported/ProductData.xml"
+printf 'UsageReportURL                  http://127.0.0.1:%s/announce\n</product_data>\n' "$collector_port" \
+  >>"$reported/ProductData.xml"
+echo "== Installing once more, driven by an agent on 127.0.0.1:$agent_port and reporting to 127.0.0.1:$collector_port"
+status=0
+env CORVANTA_HOME="$reported/home" CORVANTA_SHARED_DIR="$reported/shared" CORVANTA_LOG_DIR="$work/logs/" \
+  TMPDIR="$work/tmp" CORVANTA_ACCEPT_LICENCE=1 GRAVOK_DEMO_LOG="$reported/game.log" \
+  "$installer" "--tomes=$product" "--destination=$reported/Games/Gravok II Demo" \
+  "--externalproductdataxml=$reported/ProductData.xml" "--hiddenagentcommport=$agent_port" "$@" >"$reported/run.txt" 2>&1 ||
+  status=$?
+tail -1 "$reported/run.txt"
+stop_helpers
+trap - EXIT
+echo "  First progress the agent heard: $(grep -m1 '^progress' "$reported/agent.log" || echo none)"
+echo "  Last progress the agent heard:  $(grep '^progress' "$reported/agent.log" | tail -1 || echo none)"
+echo "  Its answer to the closing question: $(grep -m1 '^ask' "$reported/agent.log" || echo none)"
+echo "  The announce the collector got:"
+grep 'event=started' "$reported/collector.log" | sed 's/^/    /' || echo "    none"
+[ "$status" -eq 0 ] || { echo "== The reported run: FAILED (exit $status)"; exit "$status"; }

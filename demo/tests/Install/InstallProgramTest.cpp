@@ -33,6 +33,7 @@
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/Foundation/VRK.h"
+#include "Corvanta/Network/Test/TestServer.h"
 #include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
 #include "LevelUpdate.h"
@@ -52,6 +53,7 @@ const std::string kInstaller = CORVANTA_INSTALLER;
 const std::string kDiskFullInstaller = CORVANTA_INSTALLER_DISKFULL;
 const std::string kKillInstaller = CORVANTA_INSTALLER_KILL;
 const std::string kGame = CORVANTA_DEMO_GAME;
+const std::string kAgent = CORVANTA_TEST_AGENT;
 constexpr int kRunLimitSeconds = 240;
 
 Bytes ReadFile(const fs::path& path) {
@@ -1061,5 +1063,152 @@ INSTANTIATE_TEST_SUITE_P(Disks, InstallProgramOnAFillingDisk,
                          ::testing::Values(FillingDisk{"InstallShare1Of2", false, 0}, FillingDisk{"InstallShare2Of2", false, 1},
                                            FillingDisk{"UpdateShare1Of2", true, 0}, FillingDisk{"UpdateShare2Of2", true, 1}),
                          [](const ::testing::TestParamInfo<FillingDisk>& info) { return std::string(info.param.name); });
+
+// The program driven by the demo agent, which logs what it receives, one line each.
+class AgentDrivenProgram : public InstallProgram {
+ protected:
+  void TearDown() override {
+    if (agent_ > 0) {
+      kill(agent_, SIGTERM);
+      (void)waitpid(agent_, nullptr, 0);
+    }
+    InstallProgram::TearDown();
+  }
+  // Starts the agent; its port, 0 when it did not say.
+  int StartAgent(const std::vector<std::string>& options = {}) {
+    const fs::path said = work_ / "agent.txt";
+    std::vector<std::string> arguments = {kAgent, "--log=" + (work_ / "agent.log").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&agent_, kAgent.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 0;
+    for (int i = 0; i < 500; ++i) {
+      int port = 0;
+      if (std::sscanf(ReadText(said).c_str(), "port %d", &port) == 1) return port;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  std::vector<std::string> AgentLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadText(work_ / "agent.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  pid_t agent_ = -1;
+};
+
+// The program's usage report, sent to a collector on loopback that a copy of the product data
+// names: the statistics of each "started" announce as they came, in the order received.
+class ReportingProgram : public AgentDrivenProgram {
+ protected:
+  void SetUp() override {
+    AgentDrivenProgram::SetUp();
+    Corvanta::Network::Test::KeepToLoopback();
+    ASSERT_TRUE(collector_.Start());
+    collector_.ServeBlob("/announce", std::string("d8:intervali1800ee"));
+  }
+  std::string ReportingData() {
+    return "--externalproductdataxml=" + ProductDataWith({{"UsageReportURL", collector_.Url("/announce")}}).string();
+  }
+  std::vector<std::string> Announced() {
+    std::vector<std::string> stats;
+    for (const auto& request : collector_.Requests()) {
+      const size_t at = request.target.find("&event=started&stats=");
+      if (at != std::string::npos) stats.push_back(request.target.substr(at + 21));
+    }
+    return stats;
+  }
+  Corvanta::Network::Test::TestServer collector_;
+};
+
+// Behind the product's code, the installer's version and the locale: the status, the last stage
+// reached (the licence) and the run time, in the order of their last setting. An agent that takes
+// over a second to answer the closing question makes the run last long enough to count one.
+TEST_F(ReportingProgram, ShutdownSendsTheStatusTheStageAndTheRunTime) {
+  const int port = StartAgent({"--answer-after=1100"});
+  ASSERT_GT(port, 0);
+  const ProgramRun run = Install({ReportingData(), "--hiddenagentcommport=" + std::to_string(port)});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::vector<std::string> stats = Announced();
+  ASSERT_EQ(stats.size(), 1u);
+  EXPECT_TRUE(std::regex_match(stats[0], std::regex("app=GRVD,ver=1\\.0\\.0\\.0,lang=enUS,sta=2,stg=eula,rt=[0-9]+")))
+      << stats[0];
+  EXPECT_EQ(collector_.Requests().size(), 2u) << "started, then stopped";
+}
+
+// Each time the run shows the failure, its text is sent; the shutdown's announce comes last,
+// without it.
+TEST_F(ReportingProgram, AFailedFileListIsSentWithItsTextBeforeTheShutdown) {
+  const ProgramRun run = Install({ReportingData()}, {"CORVANTA_TEST_FREE_SPACE=2097152"}, kDiskFullInstaller);
+  ASSERT_EQ(run.exitStatus, 1) << run.output;
+  const std::vector<std::string> stats = Announced();
+  ASSERT_GE(stats.size(), 2u);
+  const std::string error =
+      ",sta=3,err=The%20disk%20for%20Gravok%20II%20Demo%20has%202.1%20MB%20free%2C%20but%20needs%2033.6%20MB.";
+  for (size_t i = 0; i + 1 < stats.size(); ++i) EXPECT_TRUE(stats[i].ends_with(error)) << stats[i];
+  EXPECT_TRUE(std::regex_match(stats.back(), std::regex("app=GRVD,[^&]*,stg=eula,sta=2(,rt=[0-9]+)?"))) << stats.back();
+}
+
+TEST_F(ReportingProgram, SwitchedOffItSendsNothing) {
+  const ProgramRun run = Install({ReportingData()}, {"CORVANTA_NO_USAGE_REPORT=1", "CORVANTA_TEST_FREE_SPACE=2097152"},
+                                 kDiskFullInstaller);
+  ASSERT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_TRUE(collector_.Requests().empty());
+}
+
+TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEnd) {
+  const int port = StartAgent();
+  ASSERT_GT(port, 0);
+  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port)});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  ExpectFreshInstall();
+  std::vector<uint32_t> progress;
+  std::vector<std::string> texts;
+  for (const std::string& line : AgentLines()) {
+    uint32_t value = 0, total = 0;
+    if (std::sscanf(line.c_str(), "progress %u %u", &value, &total) == 2) {
+      EXPECT_EQ(total, 1000000u);
+      progress.push_back(value);
+    } else if (line.rfind("text ", 0) == 0) {
+      texts.push_back(line);
+    }
+  }
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LT(progress.front(), progress.back());
+  EXPECT_EQ(progress.back(), 1000000u);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "text 0 0 100 \"\" \"Preparing to install...\"");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "text 0 0 100 \"\" \"Installing ReadMe.txt\""), texts.end());
+  EXPECT_EQ(AgentLines().back(), "ask 0 answered yes");
+}
+
+// The agent dies early in the install: the program notices at its next progress report, stops and
+// undoes everything.
+TEST_F(AgentDrivenProgram, AnAgentThatDiesStopsTheInstallAndRollsItBack) {
+  const int port = StartAgent({"--die-at-progress=2"});
+  ASSERT_GT(port, 0);
+  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port)});
+  EXPECT_EQ(run.exitStatus, 2) << run.output;
+  EXPECT_NE(run.output.find("the install was stopped"), std::string::npos) << run.output;
+  ExpectNothingInstalled();
+  ExpectNoLeftovers();
+  EXPECT_FALSE(fs::exists(work_ / "game.log"));
+}
+
+TEST_F(AgentDrivenProgram, AnAgentThatCannotBeReachedLeavesTheInstallAsWithoutOne) {
+  Corvanta::Network::Test::RefusingPort refusing;
+  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(refusing.Port())});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("cannot be reached"), std::string::npos) << run.output;
+  ExpectFreshInstall();
+}
 
 }  // namespace

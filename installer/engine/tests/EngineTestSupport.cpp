@@ -14,7 +14,9 @@
 #include "Corvanta/Installer/Foundation/Test/OptionsTesting.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Corvanta/Installer/State/Bootstrap.h"
+#include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Network/Test/ReportTesting.h"
 
 namespace Corvanta::Installer::Test {
 namespace {
@@ -29,6 +31,8 @@ void ResetWorld() {
   ResetBootstrapValues();
   GetInstallerState().SetLaunchOnShutdown(nullptr);
   Testing::ResetReplacementState();
+  Report::Testing::ResetReport();  // start-up records values, shutdown sends them
+  GetInstallerEngine().AttachAgentLink(nullptr, false);
   Error::SetRecordsEnabled(1);
   // Whatever a test listed lies in its own folder.
   InstallerProcessDeleteAtExitList();

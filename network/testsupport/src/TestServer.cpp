@@ -152,7 +152,7 @@ struct TestServer::State {
     std::lock_guard<std::mutex> hold(mutex);
     if (!logFile.empty()) {
       std::ofstream log(logFile, std::ios::app);
-      log << r.method << ' ' << r.path << ' ' << (r.HasHeader("Range") ? r.Header("Range") : "-") << '\n';
+      log << r.method << ' ' << r.target << ' ' << (r.HasHeader("Range") ? r.Header("Range") : "-") << '\n';
     }
     requests.push_back(std::move(r));
   }

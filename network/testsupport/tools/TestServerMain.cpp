@@ -5,7 +5,7 @@
 //   --folder=DIR             serves DIR/NAME as /NAME
 //   --generate=NAME:BYTES    serves reproducible bytes from memory as /NAME
 //   --parts=B:P              serves every generated body as parts /NAME.0 ... too (blocks of B, parts of P)
-//   --log=FILE               appends "METHOD path range" for every request
+//   --log=FILE               appends "METHOD target range" for every request (the target as it came)
 //   --keep-alive=N           keeps each connection for N requests (default 1)
 //   --fault=PATH:KIND[:N]    status:N, redirect:URL, ignore-range, range-off-by-one, extra-length:N,
 //                            drop-after:N, flip-at:N, stall, delay:N (ms per 64 KiB block)

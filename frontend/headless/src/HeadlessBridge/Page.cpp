@@ -1,10 +1,13 @@
 // The headless bridge's page, notices and quitting: nothing is drawn, what the installer asks
 // for is kept or printed.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 
 namespace Corvanta::Frontend {
 
 Installer::InstallerStatus HeadlessBridge::LoadPage(const char* pageFile) {
+  // The page parser's report of the stage; until pages are parsed, every page asked for.
+  Installer::ReportPageStage(pageFile ? pageFile : "");
   std::lock_guard<std::mutex> hold(mutex_);
   if (aborting_)
     return Installer::InstallerStatus::MakeWarning(std::string("Page loads were aborted: ") + (pageFile ? pageFile : ""));

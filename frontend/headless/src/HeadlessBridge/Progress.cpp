@@ -1,6 +1,7 @@
 // The headless bridge's progress: the progress sheet and the page's bar and texts all feed the
 // one progress line.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 
@@ -22,21 +23,38 @@ std::string Fill(const std::string& format, const std::string& text) {
   return out;
 }
 
+// The total the progress display reports to an agent: percent x 10000 of it are millionths.
+constexpr int32_t kAgentProgressTotal = 1000000;
+
 }  // namespace
 
+void HeadlessBridge::ReportProgressToAgent(float value) {
+  if (value <= agentFraction_) return;  // the bar never moves back
+  agentFraction_ = value;
+  Installer::GetEngineService().ReportProgressToAgent(int32_t(value * 100.0f + 0.499999f), kAgentProgressTotal);
+}
+
 void HeadlessBridge::ProgressSheetShow(const char*) {
+  agentFraction_ = 0.0f;  // a new sheet starts from nothing
   progress_->SetFraction(0.0f);
 }
 
 void HeadlessBridge::ProgressSheetUpdateBar(float value, const char* patchName) {
   if (patchName && *patchName) progress_->SetText(patchName);
   progress_->SetFraction(value);
+  ReportProgressToAgent(value);
 }
 
-void HeadlessBridge::ProgressSheetSetMessage(const char* text) { progress_->SetText(text ? text : ""); }
+void HeadlessBridge::ProgressSheetSetMessage(const char* text) {
+  progress_->SetText(text ? text : "");
+  Installer::GetEngineService().ReportMessageToAgent(text ? text : "");
+}
 
+// The page's own bar: headless, it is the same one line, and an agent hears of it as of the sheet's.
 void HeadlessBridge::SetProgressValue(float value, int32_t index) {
-  if (index == 0) progress_->SetFraction(value);
+  if (index != 0) return;
+  progress_->SetFraction(value);
+  ReportProgressToAgent(value);
 }
 
 Installer::Widget* HeadlessBridge::GetPercentTextWidget(int32_t index) { return index == 0 ? &percentText_ : nullptr; }
@@ -50,7 +68,9 @@ void HeadlessBridge::SetWidgetText(Installer::Widget* widget, const char* text, 
   textUpdated_ = true;
   lastTextUpdateMs_ = now;
   std::string value = text ? text : "";
-  progress_->SetText(format && *format ? Fill(format, value) : value);
+  const std::string filled = format && *format ? Fill(format, value) : value;
+  progress_->SetText(filled);
+  Installer::GetEngineService().ReportMessageToAgent(filled.c_str());
 }
 
 }  // namespace Corvanta::Frontend

@@ -2,6 +2,7 @@
 // the install folder through the headless presenter. Each callback runs before the call returns.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "HeadlessBridge/ProgressLine.h"
 
 namespace Corvanta::Frontend {
@@ -13,8 +14,24 @@ int32_t HeadlessBridge::ShowErrorSheet(const std::vector<Installer::InstallerSta
   std::vector<Installer::InstallerStatus> shown = results;
   for (Installer::InstallerStatus& status : shown) status.message = ShownText(status.message);
   const std::string shownHeading = ShownText(heading ? heading : "");
+  Installer::EngineService& engine = Installer::GetEngineService();
+  if (engine.IsAgentLinkActive()) {
+    // The agent answers in place of the user: the text goes to it, and the terminal only shows it.
+    std::string text = std::string(heading ? heading : "") + "||";
+    for (const Installer::InstallerStatus& status : results)
+      if (!status.message.empty()) text += Installer::FormatString("%s\n", status.message.c_str());
+    const uint32_t code = engine.IsStopRequested() ? kAgentCodeStopped : kAgentCodeError;
+    const bool repair = button2 && std::string(button2) == Installer::FormatLocalizedString("{RepairButton}");
+    (void)engine.SendTextToAgent(text.c_str(), code, repair);  // a lost agent has stopped the install
+    PrintLine(shownHeading);
+    for (const Installer::InstallerStatus& status : shown)
+      if (!status.message.empty()) PrintLine("  " + status.message);
+    return errorResult_.load(std::memory_order_acquire);
+  }
   Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  return presenter.ShowErrorSheet(shown, heading ? shownHeading.c_str() : nullptr, button1, button2);
+  const int32_t answer = presenter.ShowErrorSheet(shown, heading ? shownHeading.c_str() : nullptr, button1, button2);
+  errorResult_.store(answer, std::memory_order_release);
+  return answer;
 }
 
 void HeadlessBridge::CancelErrorDialog() {

@@ -4,6 +4,7 @@
 
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallFolder.h"
+#include "Corvanta/Installer/Engine/UsageReport.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
@@ -14,6 +15,7 @@ namespace Corvanta::Installer {
 void OnEULAResult(int32_t button) { GetInstallerEngine().SetEULAAgreed(button == 1); }
 
 InstallerStatus ShowEULA() {
+  ReportStatString("stg", "eula");
   InstallerStatus status;
   const std::string path = ResolveDataPath("EULA.html", status, true);
   if (IsError(status)) return status;  // no sheet; the earlier answer stands

@@ -108,6 +108,9 @@ int32_t InstallThread() {
         InstallerStatus(InstallerStatus::kMessage, Internal::Localized("{InstallSuccessful}"), InstallerStatus::NoAction)};
     (void)Internal::ShowWithOK(done, "{Installer}");
   }
+  // A controlling agent stands in for the user who would confirm the end of the run; its answer
+  // changes nothing here.
+  if (engine.IsAgentLinkActive()) (void)engine.AskAgent(!GetInstallerState().IsLaunchOnShutdownEnabled());
 
   engine.SetBusy(false);
   InstallerRunOnMainThread(FinishOnMain, nullptr, false);

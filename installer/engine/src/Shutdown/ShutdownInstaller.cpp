@@ -7,6 +7,7 @@
 #include "Corvanta/Error.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
+#include "Corvanta/Installer/Engine/UsageReport.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Messages.h"
@@ -102,6 +103,7 @@ void ShutdownInstaller() {
   }
   // Last: every archive is closed by now, and the partial files save their bits as they close.
   Streaming::StreamingShutdown();
+  FinishUsageReport();
 }
 
 }  // namespace Corvanta::Installer

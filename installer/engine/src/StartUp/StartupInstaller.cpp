@@ -9,6 +9,8 @@
 #include "Corvanta/Installer/Engine/EngineServices.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Engine/StatusLink.h"
+#include "Corvanta/Installer/Engine/UsageReport.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
@@ -259,6 +261,7 @@ bool StartUpRun::LoadPageFiles() {
 }
 
 bool StartUpRun::Run() {
+  StartUsageReport();
   InstallEngineServices();
   static InstallCDDataFiles dataFiles;
   SetDataFileLocator(&dataFiles);
@@ -270,6 +273,7 @@ bool StartUpRun::Run() {
   Symbols.SetDefault("BootstrapArchive", "<bootstrap archive is deprecated -- use internal archive>");
   Symbols.SetDefault("SiblingArchive", "<sibling archive is deprecated -- use internal archive>");
   if (!ParseArguments()) return false;
+  (void)AttachAgentLinkFromOptions();  // without an agent the install goes on as usual
   FindFolders();
   if (!StartStreaming()) return false;
 
@@ -289,7 +293,9 @@ bool StartUpRun::Run() {
                 StartUp::kUnableToStartUp, StartUp::kOK);
     return false;
   }
-  if (!LoadProductFiles() || !CheckTemporarySpace()) return false;
+  const bool loaded = LoadProductFiles();
+  ConfigureUsageReport();  // the collector, when the product data name one, hears of what fails from here on
+  if (!loaded || !CheckTemporarySpace()) return false;
   if (InstallerIsAlreadyRunning()) return false;
   CollectStaleTempDataFolders();
   if (TryLaunchReplacementInstaller()) return false;

@@ -17,6 +17,12 @@ EngineService& Default() {
 int32_t EngineService::GetUnpackState() { return kUnpackNotStarted; }
 bool EngineService::GetMessageSheetFlag() { return messageSheetUp.load(std::memory_order_acquire); }
 void EngineService::SetMessageSheetFlag(bool up) { messageSheetUp.store(up, std::memory_order_release); }
+bool EngineService::IsStopRequested() { return false; }
+bool EngineService::IsAgentLinkActive() { return false; }
+void EngineService::ReportProgressToAgent(int32_t, int32_t) {}
+void EngineService::ReportMessageToAgent(const char*) {}
+bool EngineService::SendTextToAgent(const char*, uint32_t, bool) { return false; }
+bool EngineService::AskAgent(bool) { return false; }
 
 void Internal::ResetDefaultEngineState() { messageSheetUp.store(false); }
 

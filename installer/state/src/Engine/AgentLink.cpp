@@ -9,17 +9,23 @@ void InstallerEngine::AttachAgentLink(std::unique_ptr<AgentLink> link, bool acti
 
 void InstallerEngine::ReportProgressToAgent(int32_t percent, int32_t total) {
   if (!IsAgentLinkActive()) return;
-  agentLink_->SendProgress(int32_t(double(percent) * 10000.0), total);
+  (void)agentLink_->SendProgress(uint32_t(int64_t(double(percent) * 10000.0)), uint32_t(total));  // a loss stops
 }
 
 void InstallerEngine::ReportMessageToAgent(const char* text) {
   if (!IsAgentLinkActive()) return;
-  agentLink_->SendText(text ? text : "");
+  (void)agentLink_->SendText(text ? text : "", 0, false, InstallerStatus::NoAction);  // nothing waits on it
 }
+
+bool InstallerEngine::SendTextToAgent(const char* text, uint32_t code, bool flag) {
+  return IsAgentLinkActive() && agentLink_->SendText(text ? text : "", code, flag, InstallerStatus::NoAction);
+}
+
+bool InstallerEngine::AskAgent(bool flag) { return IsAgentLinkActive() && agentLink_->Ask(flag); }
 
 void InstallerEngine::OnAgentLinkLost() {
   if (IsPastPointOfNoReturn()) return;
-  agentLinkActive_.store(false, std::memory_order_release);
+  if (agentLink_) agentLink_->MarkDisconnected();
   Stop();
 }
 

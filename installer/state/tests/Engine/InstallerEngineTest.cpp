@@ -33,12 +33,28 @@ struct RecordingFileList : EngineFileList {
 
 struct RecordingLink : AgentLink {
   explicit RecordingLink(std::vector<std::string>& sent) : sent(sent) {}
-  void SendProgress(int32_t value, int32_t total) override {
-    sent.push_back("progress " + std::to_string(value) + "/" + std::to_string(total));
+  bool Ask(bool flag) override {
+    sent.push_back(std::string("ask ") + (flag ? "1" : "0"));
+    return connected;
   }
-  void SendText(const char* text) override { sent.push_back(std::string("text ") + text); }
+  bool SendText(const char* text, uint32_t code, bool flag, const InstallerStatus::Action& action) override {
+    if (!connected) return false;
+    sent.push_back("text " + std::to_string(code) + " " + (flag ? "1 " : "0 ") + std::to_string(int(action.kind)) +
+                   " " + text);
+    return true;
+  }
+  bool SendProgress(uint32_t value, uint32_t second) override {
+    if (!connected) return false;
+    sent.push_back("progress " + std::to_string(value) + "/" + std::to_string(second));
+    return true;
+  }
   void Close() override { sent.push_back("close"); }
+  void MarkDisconnected() override {
+    connected = false;
+    sent.push_back("disconnected");
+  }
   std::vector<std::string>& sent;
+  bool connected = true;
 };
 
 class InstallerEngineTest : public testing::Test {
@@ -115,17 +131,22 @@ TEST_F(InstallerEngineTest, AgentLinkForwardsWhileActiveAndALostLinkStops) {
   {
     InstallerEngine withLink(controller);
     withLink.ReportProgressToAgent(37, 1000000);  // no link: nothing
+    EXPECT_FALSE(withLink.AskAgent(false));
     withLink.AttachAgentLink(std::make_unique<RecordingLink>(sent), false);
     withLink.ReportMessageToAgent("inactive");
+    EXPECT_FALSE(withLink.SendTextToAgent("inactive", 1, false));
     withLink.AttachAgentLink(std::make_unique<RecordingLink>(sent), true);
     withLink.ReportProgressToAgent(37, 1000000);
     withLink.ReportMessageToAgent("Copying files");
+    EXPECT_TRUE(withLink.SendTextToAgent("Failed||a\n", 3, true));
+    EXPECT_TRUE(withLink.AskAgent(false));
     withLink.OnAgentLinkLost();
     EXPECT_TRUE(withLink.IsStopRequested());
-    EXPECT_FALSE(withLink.IsAgentLinkActive());
     withLink.ReportMessageToAgent("after the loss");
+    EXPECT_FALSE(withLink.SendTextToAgent("after the loss", 1, false));
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"progress 370000/1000000", "text Copying files", "close"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"progress 370000/1000000", "text 0 0 100 Copying files",
+                                            "text 3 1 100 Failed||a\n", "ask 0", "disconnected", "close"}));
 }
 
 // The preference is read once; a stored -1, the not-yet-read mark, is read again on every call.

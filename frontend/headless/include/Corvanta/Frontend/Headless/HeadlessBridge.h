@@ -8,6 +8,7 @@
 // thread that may call it. Stop (or the destructor), on the main thread, runs what is still
 // posted; from then on a posted call runs at once on the thread that posts it, as without a loop.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,15 @@ class HeadlessBridge final : public Installer::Bridge {
   std::function<void()> quitSequence_;
   std::string page_;
   bool aborting_ = false;
+
+  // The error sheet's codes for an agent: an error, or an error of an install that was stopped.
+  static constexpr uint32_t kAgentCodeError = 1;
+  static constexpr uint32_t kAgentCodeStopped = 3;
+  // The error sheet's last answer (0 before the first), which it repeats while an agent answers.
+  std::atomic<int32_t> errorResult_{0};
+  // The progress the agent last heard of, which never goes back (main thread).
+  float agentFraction_ = 0.0f;
+  void ReportProgressToAgent(float value);
 
   Installer::Widget percentText_;
   Installer::Widget progressText_;

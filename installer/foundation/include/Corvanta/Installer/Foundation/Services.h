@@ -58,6 +58,19 @@ class EngineService {
   // True while a message sheet is up. Default: a flag of the default service, false at start.
   virtual bool GetMessageSheetFlag();
   virtual void SetMessageSheetFlag(bool up);
+  // The engine's stop request. Default: false.
+  virtual bool IsStopRequested();
+  // The link to a controlling agent, when start-up attached one. Default: none, and every
+  // operation does nothing (false).
+  virtual bool IsAgentLinkActive();
+  // The progress display's whole percentage and its total (the agent gets percent x 10000).
+  virtual void ReportProgressToAgent(int32_t percent, int32_t total);
+  // A progress text.
+  virtual void ReportMessageToAgent(const char* text);
+  // The error sheet's text with its code and flag; true when sent.
+  virtual bool SendTextToAgent(const char* text, uint32_t code, bool flag);
+  // The closing question; true only when the agent answers yes.
+  virtual bool AskAgent(bool flag);
 };
 
 // The user interface's message sheet.
@@ -80,13 +93,15 @@ class SheetPresenter {
   virtual void CancelErrorDialog();
 };
 
-// The usage report, which this installer does not switch on.
+// The usage report; start-up installs the network library's, which sends only when a deployment
+// configures a collector.
 class UsageReport {
  public:
   virtual ~UsageReport() = default;
   // Records the text as the report's error and sends it. Default: nothing.
   virtual void ReportError(const char* text);
-  // Records the page file (its full path) that the page parser reads now. Default: nothing.
+  // Records the page file (its full path) that the page parser reads now: the stage it stands
+  // for, when it names one. Default: nothing.
   virtual void ReportPageStage(const char* path);
 };
 

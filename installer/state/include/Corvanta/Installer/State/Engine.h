@@ -32,13 +32,22 @@ class EngineHooks {
   virtual void ResetConflictManager() {}
 };
 
-// A link to a controlling agent process; nothing in the installer attaches one by itself.
+// A link to a controlling agent process, attached at start-up when an agent asks for one. Its
+// operations may be called from any thread; each answers false once the link is not connected.
 class AgentLink {
  public:
   virtual ~AgentLink() = default;
-  virtual void SendProgress(int32_t value, int32_t total) = 0;
-  virtual void SendText(const char* text) = 0;
+  // Asks the agent whether to go on (the flag is the agent's); true only when it answers yes.
+  virtual bool Ask(bool flag) = 0;
+  // A text the installer would show, with the caller's code and flag and the status's action.
+  virtual bool SendText(const char* text, uint32_t code, bool flag, const InstallerStatus::Action& action) = 0;
+  // The progress value and the second value of the report. A failure on a connection that is gone
+  // tells the engine (OnAgentLinkLost).
+  virtual bool SendProgress(uint32_t value, uint32_t second) = 0;
+  // Ends the link; it answers false from then on.
   virtual void Close() = 0;
+  // The engine learnt that the connection is gone: every later operation answers false at once.
+  virtual void MarkDisconnected() = 0;
 };
 
 class InstallerEngine {
@@ -107,14 +116,18 @@ class InstallerEngine {
   bool IsModalFolderChoice() const { return modalFolderChoice_.load(std::memory_order_acquire); }
   bool IsQuiet() const { return quiet_.load(std::memory_order_acquire); }
 
-  // Agent forwarding. The link is owned; it is closed and deleted with the engine. Progress goes as
-  // percent x 10000 (millionths with the display's total of 1,000,000).
+  // Agent forwarding. The link is owned; it is closed and deleted with the engine. Attach it
+  // before other threads use the engine (start-up). Progress goes as percent x 10000 (millionths
+  // with the display's total of 1,000,000); a text goes with code 0, flag false and no action.
   void AttachAgentLink(std::unique_ptr<AgentLink> link, bool active);
   bool IsAgentLinkActive() const { return agentLinkActive_.load(std::memory_order_acquire); }
   void ReportProgressToAgent(int32_t percent, int32_t total);
   void ReportMessageToAgent(const char* text);
-  // The link's send failed for good: as Stop, and the link is no longer used. Ignored past the
-  // point of no return.
+  // The error sheet's text to the agent, and the closing question; false without an active link.
+  bool SendTextToAgent(const char* text, uint32_t code, bool flag);
+  bool AskAgent(bool flag);
+  // The link's send failed and its connection is gone: the link is marked disconnected and the
+  // install stops (as Stop). Ignored past the point of no return.
   void OnAgentLinkLost();
 
   // The number value "Logging" of "Corvanta Downloader" for the current user, read once; 0 when it
@@ -156,13 +169,23 @@ class InstallerEngine {
 // The process's engine.
 InstallerEngine& GetInstallerEngine();
 
-// The foundation's view of the engine (unpack state, message-sheet flag); start-up installs it
-// with SetEngineService.
+// The foundation's view of the engine (unpack state, message-sheet flag, stop request, agent
+// link); start-up installs it with SetEngineService.
 class InstallerEngineService : public EngineService {
  public:
   int32_t GetUnpackState() override { return GetInstallerEngine().GetUnpackState(); }
   bool GetMessageSheetFlag() override { return GetInstallerEngine().IsErrorSheetOpen(); }
   void SetMessageSheetFlag(bool up) override { GetInstallerEngine().SetErrorSheetOpen(up); }
+  bool IsStopRequested() override { return GetInstallerEngine().IsStopRequested(); }
+  bool IsAgentLinkActive() override { return GetInstallerEngine().IsAgentLinkActive(); }
+  void ReportProgressToAgent(int32_t percent, int32_t total) override {
+    GetInstallerEngine().ReportProgressToAgent(percent, total);
+  }
+  void ReportMessageToAgent(const char* text) override { GetInstallerEngine().ReportMessageToAgent(text); }
+  bool SendTextToAgent(const char* text, uint32_t code, bool flag) override {
+    return GetInstallerEngine().SendTextToAgent(text, code, flag);
+  }
+  bool AskAgent(bool flag) override { return GetInstallerEngine().AskAgent(flag); }
 };
 // Installs the hooks of the subsystems above (not owned); null puts the defaults back.
 void SetEngineHooks(EngineHooks* hooks);

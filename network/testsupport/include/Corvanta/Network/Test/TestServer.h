@@ -81,7 +81,7 @@ class TestServer {
   int32_t BodiesCut(const std::string& path) const;
   // Waits (at most limitMs) until that many bodies of the path have ended; false on time-out.
   bool WaitForBodies(const std::string& path, int32_t count, int32_t limitMs = 10000) const;
-  // Appends one line per request ("METHOD path range") to the file.
+  // Appends one line per request ("METHOD target range", the target as it came) to the file.
   void SetLogFile(const std::string& path);
   // Keeps connections for that many requests (5 s idle); by default each connection serves one
   // request, so that Stop never waits for an idle connection.
