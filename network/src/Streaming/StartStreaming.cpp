@@ -10,6 +10,7 @@
 #include "Corvanta/Log.h"
 #include "Corvanta/String.h"
 #include "Streaming/StreamingInternal.h"
+#include "URL/URLInternal.h"
 
 namespace Corvanta::Streaming {
 namespace {
@@ -97,6 +98,10 @@ bool StartStreaming(const StreamingSetup& setup, std::string* error) {
   }
 
   StreamingSwitches().enabled.store(true, std::memory_order_release);
+  // The chunks come over HTTP on the install's worker threads. libcurl is set up here, on the
+  // thread that switches streaming on: OpenSSL keeps state for the thread that sets it up, and a
+  // worker of a pool that lives until the process ends would never give it back.
+  (void)URL::Internal::EnsureCurl();
   Storage::SetStreamingHooks(&kHooks);
   File::FileStack_Streaming::SetTable(StreamingLayerTable());
   if (!File::PushLayer(File::GetStack(), StreamingLayerTable())) {
