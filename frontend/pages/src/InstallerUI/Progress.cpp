@@ -5,7 +5,7 @@
 #include "Corvanta/Frontend/Pages/PageHooks.h"
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Corvanta/Frontend/Resources/Image.h"
-#include "Corvanta/Frontend/Resources/TextImages.h"
+#include "Text/MeasureText.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 
 namespace Corvanta::Frontend {
@@ -63,9 +63,9 @@ void InstallerUI::SetWidgetText(Widget* widget, const std::string& value, const 
   const float size = float(widget->size);
   std::string text = format.empty() ? value : Installer::FormatLocalizedString(format.c_str(), value.c_str());
   if (!text.empty()) {
-    const Vector2I extent = GetTextExtent(widget->font, text.c_str(), size);
+    const Vector2I extent = Internal::MeasureText(widget->font, text.c_str(), size);
     if (extent.x > widget->maxPixelWidth) {
-      const Vector2I maximum{widget->maxPixelWidth - GetTextExtent(widget->font, "", size).x, extent.y};
+      const Vector2I maximum{widget->maxPixelWidth - Internal::MeasureText(widget->font, "", size).x, extent.y};
       const PageHooks& hooks = GetPageHooks();
       bool fitted = true;  // without a fitter the text stays whole
       if (widget->type == WidgetType::kPathLabel) {
@@ -81,7 +81,7 @@ void InstallerUI::SetWidgetText(Widget* widget, const std::string& value, const 
   // The layout again: the text where it stands and where it is pressed to, and the picture.
   Image* picture = ReferencePicture(*widget);
   const Vector2I pictureSize = picture ? picture->GetSize() : Vector2I{};
-  const Vector2I textSize = GetTextExtent(widget->font, widget->label.c_str(), size);
+  const Vector2I textSize = Internal::MeasureText(widget->font, widget->label.c_str(), size);
   const Vector2I at = widget->text_offset;
   const Vector2I pressed{at.x + widget->text_depress.x, at.y + widget->text_depress.y};
   RectI area{at.y, at.x, at.y + textSize.y, at.x + textSize.x};

@@ -5,7 +5,7 @@
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/View.h"
 #include "Corvanta/Frontend/Resources/Image.h"
-#include "Corvanta/Frontend/Resources/TextImages.h"
+#include "Text/MeasureText.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
@@ -90,7 +90,7 @@ void InstallerUI::SetWidgetState(Widget* widget, uint32_t state) {
   int32_t width = size.x;
   const int32_t height = size.y;
   if (widget->type == WidgetType::kRadioButton || widget->type == WidgetType::kCheckBox) {
-    const int32_t textWidth = GetTextExtent(widget->font, widget->label.c_str(), float(widget->size)).x;
+    const int32_t textWidth = Internal::MeasureText(widget->font, widget->label.c_str(), float(widget->size)).x;
     if (old.x > 0 && old.y > 0) widget->text_offset.x += width - old.x;
     // The text lies right of the box at its absolute place (the parser's): the widget reaches to
     // the end of the text. Counting the text's place as a width, as if it were relative, would

@@ -86,6 +86,8 @@ class UsageReport {
   virtual ~UsageReport() = default;
   // Records the text as the report's error and sends it. Default: nothing.
   virtual void ReportError(const char* text);
+  // Records the page file (its full path) that the page parser reads now. Default: nothing.
+  virtual void ReportPageStage(const char* path);
 };
 
 // Where the installer's data files are. Default: names are plain paths and plain member names.
@@ -132,6 +134,7 @@ int32_t InstallerShowErrorSheet(const std::vector<InstallerStatus>& results, con
                                 const char* button1, const char* button2);
 void InstallerCancelErrorDialog();
 void ReportError(const char* text);
+void ReportPageStage(const char* path);
 std::string ResolveDataPath(const char* name, InstallerStatus& status, bool extractFirst);
 std::string FindInstallCDDataFile(ArchiveHandle archive, const char* name);
 

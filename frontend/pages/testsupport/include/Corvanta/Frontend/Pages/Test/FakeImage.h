@@ -21,7 +21,7 @@ class FakeImage final : public Image {
   void Stop() override { ++stops; }
   bool TryAcquire() override;
   void Release() override;
-  void SetLoop(bool) override {}
+  void SetLoop(bool value) override { loop = value; }
   void SetVolume(uint32_t value) override { volume = int32_t(value); }
   void Mute() override { muted = true; }
   void Unmute() override { muted = false; }
@@ -34,6 +34,7 @@ class FakeImage final : public Image {
   bool finished = false;
   bool updates = false;  // what Update answers
   bool muted = false;
+  bool loop = false;  // the last SetLoop
   int32_t volume = -1;  // the last SetVolume; -1 before any
   int32_t acquires = 0;
   int32_t releases = 0;
