@@ -1041,7 +1041,10 @@ TEST_P(InstallProgramOnAFillingDisk, FailsAndLeavesTheEarlierStateOrEndsWhole) {
     const ProgramRun run = Install({}, {"CORVANTA_TEST_DISK_FULL_AFTER=" + std::to_string(n)}, kDiskFullInstaller);
     if (n < beforeCommit) {
       EXPECT_EQ(run.exitStatus, 1) << run.output;
-      EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
+      // The first writes are start-up's own: the pages it extracts into the temporary data.
+      const bool startUp = run.output.find("unable to start up") != std::string::npos &&
+                           run.output.find("Corvanta Installer Temporary Data") != std::string::npos;
+      EXPECT_TRUE(startUp || run.output.find("the install failed") != std::string::npos) << run.output;
       if (c.update) {
         EXPECT_EQ(TakeTree(destination_), before);
       } else {
