@@ -370,6 +370,17 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// With the progress bar in the main window the install's progress goes to the page, and through
+// the page bridge still to the progress line: its percent and its status texts.
+TEST_F(InstallProgram, AProgressBarInTheMainWindowStillShowsOnTheProgressLine) {
+  const ProgramRun run =
+      Install({"--externalproductdataxml=" + ProductDataWith({{"ProgressBarInMainWindow", "1"}}).string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;
+  ExpectFreshInstall();
+}
+
 // The install folder is a symbolic link to the folder the user keeps the game in: the commit works
 // in that folder, its journal is written and goes, nothing is reported wrong, and the update over
 // the install keeps every file.

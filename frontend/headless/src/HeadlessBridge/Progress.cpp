@@ -1,6 +1,7 @@
 // The headless bridge's progress: the progress sheet and the page's bar and texts all feed the
 // one progress line.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 
@@ -50,7 +51,8 @@ void HeadlessBridge::SetWidgetText(Installer::Widget* widget, const char* text, 
   textUpdated_ = true;
   lastTextUpdateMs_ = now;
   std::string value = text ? text : "";
-  progress_->SetText(format && *format ? Fill(format, value) : value);
+  // The format is a localised one ("{Installing%s}"), as the page's own text widget takes it.
+  progress_->SetText(format && *format ? Fill(Installer::InstallerLocalization.Expand(format), value) : value);
 }
 
 }  // namespace Corvanta::Frontend
