@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "PageParser/PageParserFixture.h"
@@ -235,6 +236,18 @@ TEST_F(PagesParser, InstallAndRedirectOnPageLoad) {
   EXPECT_EQ(Load(R"(<install_on_page_load next_page="gone.xml" data="A"/>)").level, InstallerStatus::kWarning);
   EXPECT_EQ(Sheets(), 1u);
   EXPECT_EQ(Installs(), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(PagesParser, TheBridgeAndReloadsParseThroughTheInstalledParser) {
+  WritePage("next.xml", R"(<static_text label="a"/><static_text label="b"/>)");
+  PageBridge pages(ui, bridge);
+  EXPECT_EQ(pages.LoadPage("next.xml").level, InstallerStatus::kSuccess);
+  EXPECT_EQ(ui.Widgets().size(), 2u);
+  EXPECT_TRUE(bridge.Calls("LoadPage").empty());  // not the inner bridge's
+  WritePage("next.xml", R"(<static_text label="c"/>)");
+  ui.ReloadPage();
+  ASSERT_EQ(ui.Widgets().size(), 1u);
+  EXPECT_EQ(ui.Widgets()[0]->label, "c");
 }
 
 TEST_F(PagesParser, TheUsageReportHearsEveryParsedFile) {
