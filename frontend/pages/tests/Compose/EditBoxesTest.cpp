@@ -133,6 +133,7 @@ TEST_F(PagesEditBoxes, TheHitMaskAtBothDepths) {
     ui.SetHitMask(std::move(mask));
     EXPECT_EQ(ui.HitMaskContains(c.point.x, c.point.y), c.inside);
   }
+  ui.ClearPage();  // the mask gives its picture back before the picture goes
 }
 
 }  // namespace
