@@ -144,6 +144,8 @@ int main() {
   // The real pages, without a window: the page bridge answers the engine's page calls and hands
   // the rest (and the progress, for the progress line) to the headless bridge.
   Corvanta::Frontend::HeadlessView view;
+  // The window's size before a page gives it one: a page without a backdrop never does.
+  view.SetWindowSize({640, 480});
   Corvanta::Frontend::InstallerUI& ui = Corvanta::Frontend::GetInstallerUI();
   ui.SetView(&view);
   Corvanta::Frontend::InstallPageServices();
