@@ -1,5 +1,6 @@
 // The installer program: the application's work around the engine (start-up, the automatic install,
-// the quit and the clean-up at exit) and, until a window exists, the loop of the headless bridge.
+// the quit and the clean-up at exit) and, until a window exists, the loop of the headless bridge,
+// which ticks the real pages and composes them into a frame without a window at 60 Hz.
 //
 // Every option comes from the command line through start-up, which rejects what it does not know.
 // Exit status: 0 success, 1 failure, 2 a cancel or a declined licence.
@@ -10,6 +11,10 @@
 #include <mutex>
 
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Pages/HeadlessView.h"
+#include "Corvanta/Frontend/Pages/InstallerUI.h"
+#include "Corvanta/Frontend/Pages/PageBridge.h"
+#include "Corvanta/Frontend/Pages/PageServices.h"
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
@@ -29,6 +34,8 @@ constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kCancelled = 2;
 
+// The page's frame, as the window's view timer ticks it.
+constexpr int64_t kFramePeriodMs = 16;
 // How often the loop looks for Ctrl-C while nothing is posted.
 constexpr int64_t kSignalPollMs = 100;
 // After the install thread has handed the run over, its end on the main thread is already posted;
@@ -134,9 +141,25 @@ int main() {
   BlockInterrupt(&interrupt);  // before any thread exists: they all inherit the mask
 
   Corvanta::Frontend::HeadlessBridge bridge;
-  Installer::SetBridge(&bridge);
+  // The real pages, without a window: the page bridge answers the engine's page calls and hands
+  // the rest (and the progress, for the progress line) to the headless bridge.
+  Corvanta::Frontend::HeadlessView view;
+  // The window's size before a page gives it one: a page without a backdrop never does.
+  view.SetWindowSize({640, 480});
+  Corvanta::Frontend::InstallerUI& ui = Corvanta::Frontend::GetInstallerUI();
+  ui.SetView(&view);
+  Corvanta::Frontend::InstallPageServices();
+  Corvanta::Frontend::PageBridge pages(ui, bridge);
+  Installer::SetBridge(&pages);
+  bridge.SetTicker(kFramePeriodMs, [&ui] {
+    (void)ui.Tick();
+    (void)ui.ComposeFrame();  // false: the install's frame rate refused this one
+  });
   struct Uninstall {
-    ~Uninstall() { Installer::SetBridge(nullptr); }
+    ~Uninstall() {
+      Installer::SetBridge(nullptr);
+      Corvanta::Frontend::GetInstallerUI().SetView(nullptr);
+    }
   } uninstall;
   bridge.SetQuitSequence(QuitSequence);
 

@@ -372,6 +372,17 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
+// With the progress bar in the main window the install's progress goes to the page, and through
+// the page bridge still to the progress line: its percent and its status texts.
+TEST_F(InstallProgram, AProgressBarInTheMainWindowStillShowsOnTheProgressLine) {
+  const ProgramRun run =
+      Install({"--externalproductdataxml=" + ProductDataWith({{"ProgressBarInMainWindow", "1"}}).string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;
+  ExpectFreshInstall();
+}
+
 // The install folder is a symbolic link to the folder the user keeps the game in: the commit works
 // in that folder, its journal is written and goes, nothing is reported wrong, and the update over
 // the install keeps every file.
@@ -1043,7 +1054,10 @@ TEST_P(InstallProgramOnAFillingDisk, FailsAndLeavesTheEarlierStateOrEndsWhole) {
     const ProgramRun run = Install({}, {"CORVANTA_TEST_DISK_FULL_AFTER=" + std::to_string(n)}, kDiskFullInstaller);
     if (n < beforeCommit) {
       EXPECT_EQ(run.exitStatus, 1) << run.output;
-      EXPECT_NE(run.output.find("the install failed"), std::string::npos) << run.output;
+      // The first writes are start-up's own: the pages it extracts into the temporary data.
+      const bool startUp = run.output.find("unable to start up") != std::string::npos &&
+                           run.output.find("Corvanta Installer Temporary Data") != std::string::npos;
+      EXPECT_TRUE(startUp || run.output.find("the install failed") != std::string::npos) << run.output;
       if (c.update) {
         EXPECT_EQ(TakeTree(destination_), before);
       } else {

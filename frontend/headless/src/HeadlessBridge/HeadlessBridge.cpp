@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Corvanta/Installer/Foundation/SheetPresenters.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
@@ -72,10 +74,36 @@ size_t HeadlessBridge::Pump() {
       finished_.notify_all();
     }
   }
+  RunTickerIfDue();
   return batch.size();
 }
 
+void HeadlessBridge::SetTicker(int64_t periodMs, std::function<void()> function) {
+  if (periodMs <= 0 || !function) {
+    ticker_ = nullptr;
+    tickPeriodMs_ = 0;
+    return;
+  }
+  ticker_ = std::move(function);
+  tickPeriodMs_ = uint64_t(periodMs);
+  nextTickMs_ = Time::GetElapsedMs();
+}
+
+void HeadlessBridge::RunTickerIfDue() {
+  if (!ticker_ || ticking_ || !IsMainThread()) return;
+  const uint64_t now = Time::GetElapsedMs();
+  if (now < nextTickMs_) return;
+  nextTickMs_ = now + tickPeriodMs_;
+  ticking_ = true;
+  // A copy: the tick may set another ticker.
+  const std::function<void()> tick = ticker_;
+  tick();
+  ticking_ = false;
+}
+
 void HeadlessBridge::WaitForPost(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs) {
+  // The main thread wakes for its next tick too.
+  if (ticker_ && IsMainThread()) deadlineMs = std::min(deadlineMs, std::max(nextTickMs_, Time::GetElapsedMs() + 1));
   posted_.wait_for(lock, std::chrono::milliseconds(int64_t(deadlineMs - Time::GetElapsedMs())),
                    [&] { return !queue_.empty() || quit_ || stopped_ || Time::GetElapsedMs() >= deadlineMs; });
 }

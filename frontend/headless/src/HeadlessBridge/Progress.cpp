@@ -2,6 +2,7 @@
 // one progress line.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Time.h"
 #include "HeadlessBridge/ProgressLine.h"
 
@@ -68,7 +69,8 @@ void HeadlessBridge::SetWidgetText(Installer::Widget* widget, const char* text, 
   textUpdated_ = true;
   lastTextUpdateMs_ = now;
   std::string value = text ? text : "";
-  const std::string filled = format && *format ? Fill(format, value) : value;
+  // The format is a localised one ("{Installing%s}"), as the page's own text widget takes it.
+  const std::string filled = format && *format ? Fill(Installer::InstallerLocalization.Expand(format), value) : value;
   progress_->SetText(filled);
   Installer::GetEngineService().ReportMessageToAgent(filled.c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
 
 namespace {
@@ -154,6 +155,22 @@ TEST(HeadlessProgress, UnforcedTextsWithin100MsOfTheLastAreSkipped) {
     bridge.SetWidgetText(text, "100%", "%s done, 50%% left %d", false);
   }
   EXPECT_EQ(Written(out), "  0%  a\n  0%  c\n  0%  100% done, 50% left %d\n");
+  fclose(out);
+}
+
+// The page's progress text comes with the installer's localised format, which the line fills as
+// the page does.
+TEST(HeadlessProgress, ALocalisedFormatIsExpandedBeforeItIsFilled) {
+  Corvanta::Installer::InstallerLocalization.Set("Installing%s", "Installing %s");
+  FILE* out = tmpfile();
+  HeadlessBridge::Options options;
+  options.out = out;
+  {
+    HeadlessBridge bridge(options);
+    bridge.SetWidgetText(bridge.GetProgressTextWidget(0), "Data/World.pak", "{Installing%s}", true);
+  }
+  Corvanta::Installer::InstallerLocalization.Clear();
+  EXPECT_EQ(Written(out), "  0%  Installing Data/World.pak\n");
   fclose(out);
 }
 

@@ -59,6 +59,11 @@ class HeadlessBridge final : public Installer::Bridge {
   bool RunUntil(const std::function<bool()>& done, int64_t timeoutMs = -1);
   // Runs what is posted and ends the loop: later posts run at once where they are posted.
   void Stop();
+  // The loop's repeating ticker (main thread): Pump, RunUntil and the main-thread waits of
+  // RequestCD run the function whenever periodMs have passed since it last ran (the first time
+  // at once), and their waits wake for it. A tick that comes late is not made up. A period of 0 or
+  // less, or no function, removes it. The function may pump; a tick never runs inside another.
+  void SetTicker(int64_t periodMs, std::function<void()> function);
   bool IsMainThread() const;
 
   // Run by RequestQuit (on the main thread, once) before the loop is told to end: the program's
@@ -98,6 +103,8 @@ class HeadlessBridge final : public Installer::Bridge {
   struct Post;
   // Waits for a post or until the deadline (monotonic ms); false when the loop has stopped.
   void WaitForPost(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs);
+  // Runs the ticker when it is due (main thread).
+  void RunTickerIfDue();
   // Writes a line of its own, after the progress line.
   void PrintLine(const std::string& text);
 
@@ -125,6 +132,12 @@ class HeadlessBridge final : public Installer::Bridge {
   // The progress the agent last heard of, which never goes back (main thread).
   float agentFraction_ = 0.0f;
   void ReportProgressToAgent(float value);
+
+  // The ticker: main thread only.
+  std::function<void()> ticker_;
+  uint64_t tickPeriodMs_ = 0;
+  uint64_t nextTickMs_ = 0;
+  bool ticking_ = false;
 
   Installer::Widget percentText_;
   Installer::Widget progressText_;

@@ -26,6 +26,10 @@ class HitMask {
   void SetImage(Image* acquired);
   // Gives the picture back (Image::Release) and forgets it.
   void ReleaseImage();
+  // Whether the picture's pixel at (x, y) equals hitvalue: 24 bits as (R << 16) | (G << 8) | B,
+  // 32 bits as the little-endian word of R, G, B, A. A point outside the picture, a picture of
+  // another depth and no picture contain nothing.
+  bool Contains(int32_t x, int32_t y) const;
 
   Image* image = nullptr;
   uint32_t hitvalue = 0;

@@ -33,7 +33,9 @@
 namespace Corvanta::Frontend {
 
 class Cursor;
+class Font;
 class Image;
+class NativeControl;
 class View;
 
 // A sound action of a sound_play or sound_stop widget, run at the next tick.
@@ -217,6 +219,66 @@ class InstallerUI {
   // Seeds the random order of slideshows (the program seeds it from the machine).
   void SeedRandom(uint32_t seed) { random_.seed(seed); }
 
+  // --- Composition (Compose.cpp, DirtyRects.cpp): the view draws the page by the rectangles that
+  // changed. Everything is clipped to the rectangle being composed, so that a translucent widget
+  // is never blended twice over pixels that were not drawn afresh under it.
+  // Appends the rectangles to redraw, merged: the whole backdrop on a full redraw (0 x 0 without
+  // one), else each dirty widget's last drawn area and then its bounds.
+  void CollectDirtyRects(std::vector<RectI>& out);
+  // Merges overlapping rectangles, then neighbours whose union wastes at most a tenth of its area.
+  static void MergeRects(std::vector<RectI>& rects);
+  // Every widget clean, no full redraw pending.
+  void ClearDirty();
+  // Draws the page inside r: the backdrop (black without one), then every widget that meets r in
+  // document order with its opacity, picture, text, progress layers and edit box.
+  void ComposeRect(const RectI& r);
+  // One frame of the view: while the install's jobs run the composition's own frame limiter is
+  // asked first, and a refused frame collects, draws and clears nothing (every dirty widget keeps
+  // its flag and its draw_rect). Otherwise the dirty rectangles are collected, composed and
+  // cleared. The rectangles composed go to *composed when given. False when refused.
+  bool ComposeFrame(std::vector<RectI>* composed = nullptr);
+  // Shortens the text (UTF-8, counted in bytes, cut only between characters) and appends the
+  // suffix so that it fits the maximum {width, height}; a text that fits stays as it is. False,
+  // the text unchanged, when it is too tall, the width is 0 or less, or even the suffix alone
+  // does not fit.
+  static bool FitText(Vector2I maximum, Font* font, float size, std::string& text, const char* suffix);
+  // Shortens a path by replacing its middle components with "...", keeping a volume's name, a
+  // network path's two backslashes and the last component; then as FitText.
+  static bool FitPathLabel(Vector2I maximum, Font* font, float size, std::string& path);
+
+  // --- Edit boxes (EditBoxes.cpp): one-line fields of our own over text_entry widgets.
+  // Makes the field of a text_entry widget without one, its lower edge on the top of
+  // native_control_size; false for any other widget.
+  bool CreateEditBox(Widget* widget);
+  // Records the field as the widget's; false when the field is there already.
+  bool RegisterEditBox(const NativeControl* field, Widget* widget);
+  // Forgets the widget's field and lets it go (the widget's destructor calls it).
+  void DestroyEditBox(Widget* widget);
+  // From slot on, the next used slot's widget; slot becomes the one after it. False at the end.
+  bool NextEditBox(int32_t& slot, Widget*& widget) const;
+  // Copies every edit box's text into its bound symbol of Symbols (before every command).
+  bool StoreEditBoxValues();
+  size_t EditBoxCount() const { return editBoxCount_; }
+  // HitMask::Contains of the page's mask; false without one.
+  bool HitMaskContains(int32_t x, int32_t y) const { return hitMask_ && hitMask_->Contains(x, y); }
+
+  // --- Page preparation and launching (Preparation.cpp, Launch.cpp).
+  // Before a page is parsed: fills the page symbols it shows and resets or refreshes the engine
+  // for it. ERROR or worse (the file list did not load) keeps the page from being parsed.
+  Installer::InstallerStatus PreparePage(const char* page);
+  // After a folder page is parsed: the folder sheet when the install folder has a problem.
+  void AfterPageLoaded(const char* page);
+  // Brings "InstallTargetPath" and the installer state's install folder into line.
+  void InstallTargetPath();
+  // The page-link sound, the delayed launch cancelled, the launch; then quit, or the page again
+  // when nothing was started.
+  void LaunchAppAndQuit(const std::string& target, const std::string& arguments);
+  // Finds the program through the registry emulation (comma-separated specifications, the first
+  // that names a path wins, an empty one ends the search) and starts it with the arguments (one
+  // per line), never through a shell. False when nothing was found (silently) or the start
+  // failed (the error sheet says so).
+  static bool LaunchApplication(const std::string& target, const std::string& arguments);
+
   // --- What the page holds, for the view, the composition and tests.
   const std::vector<std::unique_ptr<Widget>>& Widgets() const { return widgets_; }
   const std::vector<std::unique_ptr<Widget>>& SlideWidgets() const { return slideWidgets_; }
@@ -268,6 +330,16 @@ class InstallerUI {
   bool PlaysHoverSound(const Widget& widget) const;
   // The sound system is muted: the sound button shows its second look.
   bool IsSoundMuted() const;
+  // Places a vsync widget for now; false when it is not drawn in this composition.
+  bool PlaceMovingPicture(Widget& widget);
+  void ComposeWidget(Widget& widget, float t);
+  struct EditBoxSlot {
+    uint32_t hash = 0;  // 0: empty
+    const NativeControl* field = nullptr;
+    Widget* widget = nullptr;
+  };
+  size_t ProbeEditBox(const NativeControl* field, uint32_t hash) const;
+  void PlaceEditBox(const EditBoxSlot& slot);
 
   View* view_ = nullptr;
   std::vector<std::unique_ptr<Widget>> widgets_;
@@ -304,7 +376,11 @@ class InstallerUI {
   int32_t quitDelay_ = 0;
   bool quitAfterLaunch_ = false;
   std::string eulaNextPage_;
-  uint64_t tickFrameMs_ = 0;  // the tick's frame limiter
+  uint64_t tickFrameMs_ = 0;     // the tick's frame limiter
+  uint64_t composeFrameMs_ = 0;  // the composition's, apart from the tick's
+  uint64_t vsyncPauseUntilMs_ = 0;  // shared by every vsync widget
+  std::vector<EditBoxSlot> editBoxes_;
+  size_t editBoxCount_ = 0;
   mutable uint32_t cpuCount_ = 0;
   uint64_t clearCount_ = 0;
   std::minstd_rand random_;

@@ -26,6 +26,7 @@ namespace Corvanta::Frontend {
 class Cursor;         // View.h
 class Font;           // Corvanta/Frontend/Resources/Font.h
 class Image;          // Corvanta/Frontend/Resources/Image.h
+class InstallerUI;    // InstallerUI.h
 class NativeControl;  // View.h
 
 // The element that made the widget; what every reader switches on.
@@ -104,7 +105,8 @@ class Widget : public Installer::Widget {
  public:
   // Every field at its default; creation_time from the frontend clock.
   Widget();
-  // Releases native_control, then gives every recorded picture back (Image::Release).
+  // Takes native_control out of its runtime's edit-box table and releases it, then gives every
+  // recorded picture back (Image::Release).
   ~Widget();
   Widget(const Widget&) = delete;
   Widget& operator=(const Widget&) = delete;
@@ -156,6 +158,7 @@ class Widget : public Installer::Widget {
   uint32_t align = kAlignLeft;
   Cursor* cursor_mac = nullptr;  // borrowed from the view that made it
   std::unique_ptr<NativeControl> native_control;  // the edit box of a text_entry
+  InstallerUI* native_control_owner = nullptr;    // the runtime whose table holds native_control
   RectI native_control_size;
   bool password_field = false;
   std::string bound_symbol;
