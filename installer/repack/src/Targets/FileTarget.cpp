@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -15,12 +16,42 @@
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
+#include "Corvanta/Time.h"
 #include "Targets/TargetFiles.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-bool SystemIsRunning(const char* posixPath) { return System::FindRunningProcess(posixPath, 0, 0); }
+// The process table is read at most once a second for the answer "nothing runs from here": the
+// preflight of an update tests every file it replaces, and reading each process's link once per
+// file cost milliseconds a file. A program found is confirmed on the table as it is now, so the
+// wait for it to quit watches the live table.
+constexpr uint64_t kProcessTableAgeMs = 1000;
+
+struct ProcessTable {
+  Lock::Mutex mutex;
+  std::vector<std::string> locations GUARDED_BY(mutex);
+  uint64_t readAtMs GUARDED_BY(mutex) = 0;
+  bool read GUARDED_BY(mutex) = false;
+};
+
+bool SystemIsRunning(const char* posixPath) {
+  static ProcessTable table;
+  {
+    Lock::ScopedLock hold(table.mutex);
+    const uint64_t now = uint64_t(Time::GetElapsedMs());
+    if (!table.read || now - table.readAtMs >= kProcessTableAgeMs) {
+      table.locations = System::RunningProgramLocations(uint32_t(::getuid()));
+      table.readAtMs = now;
+      table.read = true;
+    }
+    bool listed = false;
+    for (const std::string& location : table.locations)
+      if ((listed = System::ProgramLocationMatches(location.c_str(), posixPath, false))) break;
+    if (!listed) return false;
+  }
+  return System::FindRunningProcess(posixPath, 0, 0);
+}
 void SystemSleep(uint32_t ms) { Thread::SleepMs(ms); }
 
 constexpr RunningProgramProbe kSystemProbe = {SystemIsRunning, SystemSleep};
