@@ -18,9 +18,10 @@
 // calls per file (the install thread's and the whole program's) come from one untimed run under
 // strace after the rounds.
 //
-// --quick: a tenth of the files and bytes; --rounds=N (default 5). CORVANTA_BENCH_BASELINE names an
+// --quick: a tenth of the files and bytes; --rounds=N (default 5); --only=big or --only=small. CORVANTA_BENCH_BASELINE names an
 // earlier build of the installer program, timed in the same rounds: its medians and the ratio of
-// ours to it are printed too.
+// ours to it are printed too. CORVANTA_BENCH_PROGRAM names the program measured as ours (the
+// build's by default), so that a copy can be timed while the build changes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -304,6 +305,12 @@ double Goal(const char* workload, int run, const char* anchor) {
 
 // One round: ours fresh and as an update, the baseline the same, then each anchor fresh and over
 // its own fresh files; every destination is removed, untimed, after its update.
+// The program measured as ours.
+const char* Ours() {
+  const char* program = std::getenv("CORVANTA_BENCH_PROGRAM");
+  return program && *program ? program : CORVANTA_INSTALLER;
+}
+
 void Round(const std::string& root, const Inputs& in, const Workload& work, const char* baseline, Times* times) {
   times->loads.push_back(BenchClock::LoadAverage());
   const std::string destination = root + "/out-ours";
@@ -318,7 +325,7 @@ void Round(const std::string& root, const Inputs& in, const Workload& work, cons
     }
     RemoveTree(destination);
   };
-  program(CORVANTA_INSTALLER, times->ours, times->oursCpu, &times->peakRssKiB);
+  program(Ours(), times->ours, times->oursCpu, &times->peakRssKiB);
   if (baseline) program(baseline, times->baseline, times->baselineCpu, &times->baselinePeakRssKiB);
   const std::string out = root + "/out-anchor";
   for (size_t a = 0; a < kAnchorCount; ++a) {
@@ -339,7 +346,7 @@ void SystemCallsPerFile(const std::string& root, const Inputs& in, size_t files,
   RemoveTree(traces);
   RemoveTree(destination);
   fs::create_directories(traces);
-  (void)RunProgram(CORVANTA_INSTALLER, root, in.product, destination, false,
+  (void)RunProgram(Ours(), root, in.product, destination, false,
                    {"strace", "-f", "-ff", "-qq", "-o", traces + "/t"});
   size_t total = 0, install = 0;
   for (const auto& entry : fs::directory_iterator(traces)) {
@@ -426,25 +433,27 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each round's line as it ends
   bool quick = false;
   int rounds = 5;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && !std::strstr(argv[i] + 19, "install")) return 0;
     if (std::strcmp(argv[i], "--quick") == 0) quick = true;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
   }
   for (const char* tool : {"zip", "unzip", "bsdtar", "dpkg", "dpkg-deb", "tar", "sync"})
     if (!HasTool(tool)) Die(std::string(tool) + " is not installed (apt-get install zip unzip libarchive-tools)");
   const char* baseline = std::getenv("CORVANTA_BENCH_BASELINE");
   if (baseline && !*baseline) baseline = nullptr;
   const size_t scale = quick ? 10 : 1;
-  std::printf("install: load average %s on %ld cores, %d rounds%s%s%s\n", BenchClock::LoadAverage().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN), rounds, quick ? ", quick run: a tenth of the files and bytes" : "",
+  std::printf("install: load average %s on %ld cores, %d rounds%s; ours %s%s%s\n", BenchClock::LoadAverage().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), rounds, quick ? ", quick run: a tenth of the files and bytes" : "", Ours(),
               baseline ? ", baseline " : "", baseline ? baseline : "");
   const char* tmp = std::getenv("TMPDIR");
   std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvanta_bench_install_XXXXXX";
   if (!::mkdtemp(root.data())) Die("cannot make a temporary folder");
   RunFolder() = root;
-  Workload1("big", root, scale, GenerateBig, rounds, baseline);
-  Workload1("small", root, scale, GenerateSmall, rounds, baseline);
+  if (only.empty() || only == "big") Workload1("big", root, scale, GenerateBig, rounds, baseline);
+  if (only.empty() || only == "small") Workload1("small", root, scale, GenerateSmall, rounds, baseline);
   RemoveTree(root);
   RunFolder().clear();
   return 0;
