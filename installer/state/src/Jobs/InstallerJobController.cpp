@@ -81,8 +81,11 @@ uint32_t InstallerJobController::WriteCodeFor(const RepackTarget* target, const 
                                               uint32_t serial) const {
   const int32_t writers = GetFileWriterCount();
   if (!target || writers <= 1 || !target->TakesConcurrentWrites()) return serial;
-  // Folded, as the record folds names: one file is one writer however the name is spelt.
-  const uint32_t writer = Hash::Fnv1a32Upper(entryName.c_str()) % uint32_t(writers);
+  // The file's own name, folded as the record folds names: one file is one writer however the
+  // path to it is spelt ("a/./b", "a\\b", "A/B").
+  const size_t separator = entryName.find_last_of("\\/");
+  const std::string name = separator == std::string::npos ? entryName : entryName.substr(separator + 1);
+  const uint32_t writer = Hash::Fnv1a32Upper(name.c_str()) % uint32_t(writers);
   return writer == 0 ? kJobWrite : kJobWriteFile[writer - 1];
 }
 

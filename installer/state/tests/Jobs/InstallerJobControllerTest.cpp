@@ -48,8 +48,8 @@ TEST(InstallerJobController, PoolsFollowTheProcessorCount) {
 }
 
 // A target whose opens each have a file of their own spreads its entries over the writers, one
-// name (in any letter case) always on one writer so that its writes keep their order; any other
-// target, and every target with one writer, keeps the job's own code.
+// file (in any letter case, by any spelling of its path) always on one writer so that its writes
+// keep their order; any other target, and every target with one writer, keeps the job's own code.
 TEST(InstallerJobController, WritesOfPlainFilesSpreadOverTheWritersByName) {
   struct Target final : RepackTarget {
     explicit Target(bool concurrent) : RepackTarget({}, nullptr), concurrent(concurrent) {}
@@ -79,6 +79,8 @@ TEST(InstallerJobController, WritesOfPlainFilesSpreadOverTheWritersByName) {
     std::string upper = name;
     for (char& c : upper) c = char(std::toupper(uint8_t(c)));
     EXPECT_EQ(controller.WriteCodeFor(&plain, upper, kJobPassThrough), code) << name;
+    // The same file by another spelling of its path.
+    EXPECT_EQ(controller.WriteCodeFor(&plain, "Data/./File" + std::to_string(i) + ".dat", kJobWrite), code) << name;
     EXPECT_EQ(controller.WriteCodeFor(&archive, name, kJobPassThrough), kJobPassThrough);
     EXPECT_EQ(controller.WriteCodeFor(nullptr, name, kJobCopyPatch), kJobCopyPatch);
     RefPtr<TestJob> job = MakeJob(controller, code);

@@ -107,8 +107,9 @@ class InstallerJobController : public Jobs::JobController {
   // processors, at most kMaxFileWriters; 1 before Setup.
   int32_t GetFileWriterCount() const { return fileWriters_; }
   // The code of the job that writes the file `entryName` of a target that takes concurrent
-  // writes: the same name (letter case aside) always the same writer, so that the writes of one
-  // file keep their order; `serial` (the job's own code) for every other target.
+  // writes: the writer its file name picks (letter case aside, whatever the folders before it),
+  // so that the writes of one file, however its path is spelt, keep their order on one writer;
+  // `serial` (the job's own code) for every other target.
   uint32_t WriteCodeFor(const RepackTarget* target, const std::string& entryName, uint32_t serial) const;
 
   // False, keeping both limits, when low > high or either is negative.
