@@ -101,6 +101,11 @@ std::string LoadSavedArguments();
 bool FindRunningProcess(const char* path, uint32_t reserved, uint8_t byName);
 // The same among the programs whose real user is the given one.
 bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId);
+// The locations (bundle, else executable path) of the running programs whose real user is the
+// given one, read from the process table once; for a caller that tests many paths at a time.
+std::vector<std::string> RunningProgramLocations(uint32_t userId);
+// The test of FindRunningProcess for one program's location.
+bool ProgramLocationMatches(const char* location, const char* path, bool byName);
 
 // Decides once whether programs can be started with their arguments handed over directly (the
 // posix_spawn route); when they cannot, the saved-arguments file carries them.

@@ -87,4 +87,27 @@ bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId)
   return found;
 }
 
+std::vector<std::string> RunningProgramLocations(uint32_t userId) {
+  std::vector<std::string> locations;
+  DIR* table = opendir("/proc");
+  if (!table) return locations;
+  std::string location;
+  while (dirent* entry = readdir(table)) {
+    const char* name = entry->d_name;
+    if (name[0] < '0' || name[0] > '9') continue;
+    uint32_t user = 0;
+    if (ProcessLocation(name, &location) && ProcessUser(name, &user) && user == userId) locations.push_back(location);
+  }
+  closedir(table);
+  return locations;
+}
+
+bool ProgramLocationMatches(const char* location, const char* path, bool byName) {
+  if (!path) return false;
+  std::string given(path);
+  for (char& c : given)
+    if (c == '\\') c = '/';
+  return Internal::ProcessMatches(location, given.c_str(), byName);
+}
+
 }  // namespace Corvanta::System

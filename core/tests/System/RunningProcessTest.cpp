@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Corvanta/System.h"
 #include "System/SystemInternal.h"
@@ -61,6 +62,17 @@ TEST(ProcessMatching, FindsARunningBundledProgram) {
     if (c == '/') c = '\\';
   EXPECT_TRUE(FindRunningProcess(bundle.c_str(), 0, 0));
   EXPECT_TRUE(FindRunningProcess(windowsForm.c_str(), 0, 0));
+  // The table read once lists the bundle, and its locations match as FindRunningProcess does.
+  const std::vector<std::string> locations = RunningProgramLocations(uint32_t(getuid()));
+  bool listed = false, inside = false, beside = false;
+  for (const std::string& location : locations) {
+    listed = listed || location == bundle;
+    inside = inside || ProgramLocationMatches(location.c_str(), (windowsForm + "\\Contents\\Info.plist").c_str(), false);
+    beside = beside || ProgramLocationMatches(location.c_str(), (bundle + "le").c_str(), false);
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(beside);
   EXPECT_TRUE(FindRunningProcess("Foo", 0, 1));
   EXPECT_FALSE(FindRunningProcess((bundle + "le").c_str(), 0, 0));
   EXPECT_FALSE(FindRunningProcess((scratch / "Fo.app").c_str(), 0, 0));

@@ -1,5 +1,6 @@
 // The install request: from the user's decision (or an automatic install) to a running install
 // thread. Every way out of it but the thread's start clears the engine's busy flag.
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -31,7 +32,11 @@
 namespace Corvanta::Installer {
 namespace {
 
-void RunInstallThread(void*) { (void)InstallThread(); }
+void RunInstallThread(void*) {
+  // Named, so that the install thread can be told apart in a process listing and a trace.
+  (void)pthread_setname_np(pthread_self(), "install");
+  (void)InstallThread();
+}
 
 // Ends the request unless the install thread has taken it over, also when an exception leaves.
 class Request {

@@ -2,6 +2,7 @@
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "ConflictManager/Commit/CommitInternal.h"
@@ -14,7 +15,17 @@ using State = ConflictManager::ObjectState;
 using Type = ConflictManager::ObjectType;
 
 bool ConflictManager::KeyLess::operator()(const std::string& a, const std::string& b) const {
-  return String::LessNoCase(a.c_str(), b.c_str());
+  // The order of String::LessNoCase, found faster: keys share long folders, and bytes equal as
+  // they stand fold equal, so the common prefix is skipped eight bytes at a time before folding.
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  for (; i < n; ++i) {
+    const unsigned char ca = (unsigned char)String::FoldLower(a[i]);
+    const unsigned char cb = (unsigned char)String::FoldLower(b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
 }
 
 ConflictManager& ConflictManager::Get() {

@@ -1,10 +1,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ConflictManager/ConflictManagerFixture.h"
+#include "Corvanta/String.h"
 #include "Corvanta/Installer/Foundation/Test/VolumesTesting.h"
 #include "Corvanta/Installer/Foundation/Volumes.h"
 
@@ -12,6 +14,21 @@ namespace Corvanta::Installer {
 namespace {
 
 using RecordTest = ConflictManagerTest;
+
+// The key order is the case-folded order of the whole key, wherever in a long shared folder the
+// keys differ and whatever their lengths: a folder before everything inside it.
+TEST(RecordKeyOrder, IsTheCaseFoldedOrderOfTheWholeKey) {
+  const std::string folder = "\\home\\user\\Games\\Gravok II\\Data\\";
+  const std::vector<std::string> keys = {
+      "",  folder, folder + "a", folder + "A", folder + "b", folder + "Z", folder + "_", folder + "[",
+      folder + "File1.dat", folder + "file1.DAT", folder + "File10.dat", folder + "File1", folder + "FILE2.dat",
+      folder + "File1.dat\\x", folder.substr(0, 13) + "Games", folder.substr(0, 7) + "0", "\\", "a", "B", "ab", "aB~",
+  };
+  const ConflictManager::KeyLess less;
+  for (const std::string& a : keys)
+    for (const std::string& b : keys)
+      EXPECT_EQ(less(a, b), String::LessNoCase(a.c_str(), b.c_str())) << '"' << a << "\" < \"" << b << '"';
+}
 
 TEST_F(RecordTest, FirstTouchRecordsTheDiskAndItsAncestors) {
   temp.WriteFile("f", "x");

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
@@ -120,6 +122,33 @@ TEST_F(ConflictCommitRetry, ABriefFailureIsOvercomeAndNothingToActOnIsNoAttempt)
 }
 
 // A link to a folder is deleted as the link; what it points to stays.
+// While the commit places its objects, a folder without hidden names needs no sidecar lookups;
+// one with any hidden name, and every folder outside the placing, still has its sidecars carried
+// along with their objects.
+TEST_F(ConflictCommitRetry, MovesInAFolderWithoutHiddenNamesSkipOnlyTheSidecarLookups) {
+  ConflictManager& manager = ConflictManager::Get();
+  for (const char* folder : {"plain", "hidden"}) std::filesystem::create_directory(temp.Join(folder));
+  temp.WriteFile("plain/a", "a");
+  temp.WriteFile("hidden/a", "a");
+  temp.WriteFile("hidden/.a.rsrc", "fork of a");
+  {
+    const Commit::SidecarFreeFolders listed({Key("plain"), Key("hidden"), Key("missing"), Key("plain")});
+    EXPECT_TRUE(Commit::IsSidecarFree(temp.Join("plain")));
+    EXPECT_FALSE(Commit::IsSidecarFree(temp.Join("hidden")));
+    EXPECT_FALSE(Commit::IsSidecarFree(temp.Join("missing")));
+    EXPECT_TRUE(manager.MoveWithRetry(Key("plain\\a"), Key("plain\\b")));
+    EXPECT_TRUE(manager.MoveWithRetry(Key("hidden\\a"), Key("hidden\\b")));
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("plain/b")), "a");
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("hidden/.b.rsrc")), "fork of a");
+    EXPECT_FALSE(std::filesystem::exists(temp.Join("hidden/.a.rsrc")));
+  }
+  EXPECT_FALSE(Commit::IsSidecarFree(temp.Join("plain")));
+  // Outside the placing the sidecar that appeared is looked up and carried again.
+  temp.WriteFile("plain/.b.rsrc", "fork of b");
+  EXPECT_TRUE(manager.MoveWithRetry(Key("plain\\b"), Key("plain\\c")));
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("plain/.c.rsrc")), "fork of b");
+}
+
 TEST_F(ConflictCommitRetry, ALinkIsDeletedAsTheLink) {
   temp.MakeFolder("outside");
   temp.WriteFile("outside/kept", "data");

@@ -17,7 +17,8 @@ CopyPatchJob::CopyPatchJob(uint32_t fileListLine, RepackTarget* target, std::str
       target_(target),
       entryName_(std::move(entryName)),
       sourceName_(std::move(sourceName)),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      code_(GetInstallerJobController().WriteCodeFor(target_, entryName_, kJobCopyPatch)) {}
 
 CopyPatchJob::CopyPatchJob(uint32_t fileListLine, RepackTarget* target, std::string entryName, std::string sourceName,
                            std::string options, JobStatusQueue& statusQueue)
@@ -25,7 +26,8 @@ CopyPatchJob::CopyPatchJob(uint32_t fileListLine, RepackTarget* target, std::str
       target_(target),
       entryName_(std::move(entryName)),
       sourceName_(std::move(sourceName)),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      code_(GetInstallerJobController().WriteCodeFor(target_, entryName_, kJobCopyPatch)) {}
 
 bool CopyPatchJob::Execute() {
   auto* input = dynamic_cast<HSFileJobData*>(GetInput(0));

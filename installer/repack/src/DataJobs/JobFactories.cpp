@@ -65,7 +65,8 @@ InstallerStatus AddCompressJob(Jobs::JobGraph* graph, uint32_t fileListLine, Rep
 
 InstallerStatus AddWriteJob(Jobs::JobGraph* graph, uint32_t fileListLine, RepackTarget* target,
                             WriteJobParams params, int32_t slot, int32_t& index) {
-  Lock::RefPtr<WriteJob> job(new WriteJob(std::move(params), fileListLine));
+  const uint32_t code = GetInstallerJobController().WriteCodeFor(target, params.entryName, kJobWrite);
+  Lock::RefPtr<WriteJob> job(new WriteJob(std::move(params), fileListLine, code));
   Lock::RefPtr<RepackTargetData> data(new RepackTargetData(target));
   (void)job->SetInput(0, data.get());
   return AddConnectedJob(graph, job.get(), slot, index);

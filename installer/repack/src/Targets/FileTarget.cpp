@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -15,12 +16,42 @@
 #include "Corvanta/String.h"
 #include "Corvanta/System.h"
 #include "Corvanta/Thread.h"
+#include "Corvanta/Time.h"
 #include "Targets/TargetFiles.h"
 
 namespace Corvanta::Installer {
 namespace {
 
-bool SystemIsRunning(const char* posixPath) { return System::FindRunningProcess(posixPath, 0, 0); }
+// The process table is read at most once a second for the answer "nothing runs from here": the
+// preflight of an update tests every file it replaces, and reading each process's link once per
+// file cost milliseconds a file. A program found is confirmed on the table as it is now, so the
+// wait for it to quit watches the live table.
+constexpr uint64_t kProcessTableAgeMs = 1000;
+
+struct ProcessTable {
+  Lock::Mutex mutex;
+  std::vector<std::string> locations GUARDED_BY(mutex);
+  uint64_t readAtMs GUARDED_BY(mutex) = 0;
+  bool read GUARDED_BY(mutex) = false;
+};
+
+bool SystemIsRunning(const char* posixPath) {
+  static ProcessTable table;
+  {
+    Lock::ScopedLock hold(table.mutex);
+    const uint64_t now = uint64_t(Time::GetElapsedMs());
+    if (!table.read || now - table.readAtMs >= kProcessTableAgeMs) {
+      table.locations = System::RunningProgramLocations(uint32_t(::getuid()));
+      table.readAtMs = now;
+      table.read = true;
+    }
+    bool listed = false;
+    for (const std::string& location : table.locations)
+      if ((listed = System::ProgramLocationMatches(location.c_str(), posixPath, false))) break;
+    if (!listed) return false;
+  }
+  return System::FindRunningProcess(posixPath, 0, 0);
+}
 void SystemSleep(uint32_t ms) { Thread::SleepMs(ms); }
 
 constexpr RunningProgramProbe kSystemProbe = {SystemIsRunning, SystemSleep};
@@ -71,38 +102,61 @@ RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, ui
   std::string path;
   result.status = TargetFilePath(entryName, "FileTarget::Open", &path);
   if (result.status.level >= InstallerStatus::kError) return result;
-  result.status = file_.Open(TargetFileOnDisk(path).c_str());
+  auto opened = std::make_unique<OpenFile>();
+  const std::string onDisk = TargetFileOnDisk(path);
+  result.status = opened->file.Open(onDisk.c_str());
   if (result.status.level > InstallerStatus::kMessage) return result;
-  pass_ = uint32_t(GetInstallerState().passNumber);
-  path_ = path;
+  opened->pass = uint32_t(GetInstallerState().passNumber);
+  opened->path = path;
   for (const RepackOption& option : ParseRepackOptions(options)) {
     if (option.key != "type_and_creator" || option.value.size() != 8) continue;
-    result.status.Merge(file_.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
-                                                 FourCharCode(option.value.substr(4, 4))}));
-    if (option.value.compare(0, 4, "APPL") == 0) result.status.Merge(MakeProgram(PathToPosix(TargetFileOnDisk(path))));
+    result.status.Merge(opened->file.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
+                                                        FourCharCode(option.value.substr(4, 4))}));
+    if (option.value.compare(0, 4, "APPL") == 0) result.status.Merge(MakeProgram(PathToPosix(onDisk)));
   }
-  result.handle = file_.GetHandle();
-  bytesWritten_ = 0;
+  result.handle = opened->file.GetHandle();
+  Lock::ScopedLock hold(lock_);
+  open_[result.handle] = std::move(opened);
   return result;
 }
 
+std::unique_ptr<FileTarget::OpenFile> FileTarget::Take(ArchiveFileHandle* handle) {
+  Lock::ScopedLock hold(lock_);
+  auto found = open_.find(handle);
+  if (found == open_.end()) return nullptr;
+  std::unique_ptr<OpenFile> file = std::move(found->second);
+  open_.erase(found);
+  return file;
+}
+
 InstallerStatus FileTarget::Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t) {
-  bytesWritten_ += length;
+  {
+    // The file's one writer is the caller; the lock guards only the table.
+    Lock::ScopedLock hold(lock_);
+    auto found = open_.find(handle);
+    if (found != open_.end()) found->second->bytesWritten += length;
+  }
   return InstallerFile::OverwriteHandle(handle, length, data);
 }
 
-InstallerStatus FileTarget::Close(ArchiveFileHandle*) {
-  CountConsumedFileSpace(bytesWritten_);
-  InstallerStatus status = file_.Close();
-  if (status.level < InstallerStatus::kWarning && !path_.empty()) ConflictManager::Get().FileWritten(pass_, path_.c_str());
-  path_.clear();
+InstallerStatus FileTarget::Close(ArchiveFileHandle* handle) {
+  std::unique_ptr<OpenFile> opened = Take(handle);
+  if (!opened) return InstallerStatus::OK;  // nothing of ours is open under it
+  CountConsumedFileSpace(opened->bytesWritten);
+  const std::string onDisk = opened->file.GetName();
+  InstallerStatus status = opened->file.Close();
+  if (status.level >= InstallerStatus::kWarning) return status;
+  // The commit's flush then finds little left to write.
+  StartWriteback(onDisk, opened->bytesWritten);
+  ConflictManager::Get().FileWritten(opened->pass, opened->path.c_str());
   return status;
 }
 
-InstallerStatus FileTarget::Discard(ArchiveFileHandle*) {
-  path_.clear();
-  InstallerStatus status = file_.Resize(0);
-  status.Merge(file_.Close());
+InstallerStatus FileTarget::Discard(ArchiveFileHandle* handle) {
+  std::unique_ptr<OpenFile> opened = Take(handle);
+  if (!opened) return InstallerStatus::OK;
+  InstallerStatus status = opened->file.Resize(0);
+  status.Merge(opened->file.Close());
   return status;
 }
 
@@ -150,7 +204,10 @@ InstallerStatus FileTarget::Postflight(const char* entryName) {
 }
 
 InstallerStatus FileTarget::ReleaseTarget() {
-  if (GetInstallerEngine().IsStopRequested()) file_.CloseHandle();
+  if (GetInstallerEngine().IsStopRequested()) {
+    Lock::ScopedLock hold(lock_);
+    for (auto& [handle, opened] : open_) opened->file.CloseHandle();
+  }
   delete this;
   return InstallerStatus::OK;
 }

@@ -1,5 +1,8 @@
 #include "Targets/TargetFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
@@ -46,6 +49,14 @@ void CountConsumedFileSpace(uint32_t bytes) {
   // In 32 bits, as the counter has always been fed.
   const uint32_t blocks = (bytes + 4095u) & ~4095u;
   GetInstallerState().AddConsumedDiskSpace(blocks);
+}
+
+void StartWriteback(const std::string& posixPath, uint32_t bytes) {
+  if (bytes < kWritebackMinimum) return;
+  const int fd = ::open(posixPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
 }
 
 }  // namespace Corvanta::Installer

@@ -23,5 +23,11 @@ InstallerStatus RegisterTargetPath(const RepackTarget& target, const std::string
 InstallerStatus AwaitTargetFile(const char* entryName, const char* operation);
 // Adds the bytes, raised to whole 4 KiB blocks, to the consumed-space counter.
 void CountConsumedFileSpace(uint32_t bytes);
+// Files of at least this many bytes start their writeback when they are closed.
+constexpr uint32_t kWritebackMinimum = 128u << 10;
+// Starts writing a closed file's data to the disk without waiting for it, so that the commit's
+// flush, which stays the barrier, finds little left and the data stream to the disk while the
+// install goes on. A small file is left to the flush; a failure here changes nothing.
+void StartWriteback(const std::string& posixPath, uint32_t bytes);
 
 }  // namespace Corvanta::Installer

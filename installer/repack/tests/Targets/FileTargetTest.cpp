@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Corvanta/Platform/FinderInfo.h"
@@ -48,6 +49,37 @@ TEST_F(FileTargetTest, WritesTheFileAndCountsWholeBlocks) {
   ASSERT_EQ(opened.status.level, InstallerStatus::kSuccess);
   EXPECT_EQ(target->Close(opened.handle).level, InstallerStatus::kSuccess);
   EXPECT_EQ(Consumed(), 8192u);
+}
+
+// Several writers at once, each with its own open file: every file gets exactly its own bytes,
+// a file discarded meanwhile is left empty, and the consumed space counts the closed files only.
+TEST_F(FileTargetTest, WritersOfDifferentFilesRunAtOnce) {
+  constexpr int kFiles = 8;
+  constexpr uint32_t kSize = 200000;  // above the writeback threshold
+  std::vector<std::string> paths;
+  std::vector<RepackTarget::OpenResult> opened;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(Prepared("File" + std::to_string(i) + ".dat"));
+    opened.push_back(target->Open(("File" + std::to_string(i) + ".dat").c_str(), "In.dat", kSize, "", 0));
+    ASSERT_EQ(opened.back().status.level, InstallerStatus::kSuccess) << opened.back().status.message;
+  }
+  std::vector<std::thread> writers;
+  std::vector<InstallerStatus> results(kFiles);
+  for (int i = 0; i < kFiles; ++i)
+    writers.emplace_back([&, i] {
+      const std::string data(kSize, char('a' + i));
+      InstallerStatus status;
+      for (uint32_t at = 0; at < kSize && status.level < InstallerStatus::kWarning; at += 10000)
+        status = target->Write(opened[i].handle, data.data() + at, 10000, at);
+      results[i] = i == 3 ? target->Discard(opened[i].handle) : target->Close(opened[i].handle);
+    });
+  for (std::thread& writer : writers) writer.join();
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(results[i].level, InstallerStatus::kSuccess) << results[i].message;
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(paths[i]), i == 3 ? std::string() : std::string(kSize, char('a' + i)));
+  }
+  EXPECT_EQ(Consumed(), uint64_t(kFiles - 1) * ((kSize + 4095) & ~4095u));
 }
 
 TEST_F(FileTargetTest, DiscardLeavesAnEmptyFile) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "Corvanta/Hash.h"
 #include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 namespace {
@@ -37,11 +39,15 @@ bool InstallerJobController::Setup() {
     return true;
   }
   // Two processors stay free for the read and write threads.
-  const int32_t processing = std::max<int32_t>(1, int32_t(cpuCount_()) - 2);
-  const int32_t threads[3] = {1, processing, 1};
+  const int32_t cpus = int32_t(cpuCount_());
+  const int32_t processing = std::max<int32_t>(1, cpus - 2);
+  // One writer alone bounds a large install: the processing pool inflates several times faster
+  // than one thread brings the data to the page cache. About one writer for three processors.
+  const int32_t writers = std::clamp<int32_t>(cpus / 3, 1, kMaxFileWriters);
+  const int32_t pools = 3 + writers - 1;
   // Pools made by an earlier call that failed stay; only the missing ones are made.
-  for (int32_t i = GetPoolCount(); i < 3; ++i) {
-    if (AddPool(threads[i]) != i) return false;
+  for (int32_t i = GetPoolCount(); i < pools; ++i) {
+    if (AddPool(i == 1 ? processing : 1) != i) return false;
   }
   readPool_ = 0;
   processingPool_ = 1;
@@ -49,6 +55,9 @@ bool InstallerJobController::Setup() {
   for (const CodeRoute& route : kCodeTable) {
     if (!MapPool(route.code, route.pool)) return false;
   }
+  for (int32_t writer = 1; writer < writers; ++writer)
+    if (!MapPool(kJobWriteFile[writer - 1], 2 + writer)) return false;
+  fileWriters_.store(writers, std::memory_order_release);
   setUp_ = true;
   return true;
 }
@@ -61,8 +70,23 @@ bool InstallerJobController::SetQueueLimits(int32_t low, int32_t high) {
 }
 
 int32_t InstallerJobController::GetPendingCount() {
-  return std::max({JobController::GetPendingCount(readPool_), JobController::GetPendingCount(processingPool_),
-                   JobController::GetPendingCount(writePool_)});
+  int32_t pending = std::max({JobController::GetPendingCount(readPool_), JobController::GetPendingCount(processingPool_),
+                              JobController::GetPendingCount(writePool_)});
+  for (int32_t writer = 1; writer < GetFileWriterCount(); ++writer)
+    pending = std::max(pending, JobController::GetPendingCount(2 + writer));
+  return pending;
+}
+
+uint32_t InstallerJobController::WriteCodeFor(const RepackTarget* target, const std::string& entryName,
+                                              uint32_t serial) const {
+  const int32_t writers = GetFileWriterCount();
+  if (!target || writers <= 1 || !target->TakesConcurrentWrites()) return serial;
+  // The file's own name, folded as the record folds names: one file is one writer however the
+  // path to it is spelt ("a/./b", "a\\b", "A/B").
+  const size_t separator = entryName.find_last_of("\\/");
+  const std::string name = separator == std::string::npos ? entryName : entryName.substr(separator + 1);
+  const uint32_t writer = Hash::Fnv1a32Upper(name.c_str()) % uint32_t(writers);
+  return writer == 0 ? kJobWrite : kJobWriteFile[writer - 1];
 }
 
 uint64_t InstallerJobController::GetBytesInFlight() const {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <string>
+
 #include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/State/Jobs.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 #include "Jobs/TestJobs.h"
 
 namespace InstallerJobTests {
@@ -20,21 +25,80 @@ void Drain(InstallerJobController& controller) {
   while (controller.Update()) (void)controller.WaitForWork(1000000000);
 }
 
-TEST(InstallerJobController, ProcessingPoolKeepsTwoProcessorsFree) {
+// The processing pool keeps two processors free; plain-file targets get about one writer for
+// three processors, each a pool of one thread after the three.
+TEST(InstallerJobController, PoolsFollowTheProcessorCount) {
   const struct {
     uint32_t cpus;
     int32_t processingThreads;
-  } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
+    int32_t fileWriters;
+  } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 2, 1}, {6, 4, 2}, {8, 6, 2}, {15, 13, 4}, {64, 62, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cpus << " processors");
     fakeCpus = c.cpus;
     InstallerJobController controller(&FakeCpuCount);
     ASSERT_TRUE(controller.Setup());
-    ASSERT_EQ(controller.GetPoolCount(), 3);
+    ASSERT_EQ(controller.GetPoolCount(), 2 + c.fileWriters);
+    EXPECT_EQ(controller.GetFileWriterCount(), c.fileWriters);
     EXPECT_EQ(controller.GetPool(controller.GetReadPool())->GetThreadCount(), 1);
     EXPECT_EQ(controller.GetPool(controller.GetProcessingPool())->GetThreadCount(), c.processingThreads);
-    EXPECT_EQ(controller.GetPool(controller.GetWritePool())->GetThreadCount(), 1);
+    for (int32_t pool = controller.GetWritePool(); pool < controller.GetPoolCount(); ++pool)
+      EXPECT_EQ(controller.GetPool(pool)->GetThreadCount(), 1) << "pool " << pool;
   }
+}
+
+// A target whose opens each have a file of their own spreads its entries over the writers, one
+// file (in any letter case, by any spelling of its path) always on one writer so that its writes
+// keep their order; any other target, and every target with one writer, keeps the job's own code.
+TEST(InstallerJobController, WritesOfPlainFilesSpreadOverTheWritersByName) {
+  struct Target final : RepackTarget {
+    explicit Target(bool concurrent) : RepackTarget({}, nullptr), concurrent(concurrent) {}
+    bool TakesConcurrentWrites() const override { return concurrent; }
+    bool IsWholeFileTarget() override { return true; }
+    InstallerStatus ConflictCheck(const char*) override { return {}; }
+    InstallerStatus ConflictCheckTarget() override { return {}; }
+    OpenResult Open(const char*, const char*, uint32_t, const char*, uint32_t) override { return {}; }
+    InstallerStatus Write(ArchiveFileHandle*, const void*, uint32_t, int64_t) override { return {}; }
+    InstallerStatus Close(ArchiveFileHandle*) override { return {}; }
+    InstallerStatus Discard(ArchiveFileHandle*) override { return {}; }
+    InstallerStatus Preflight(const char*) override { return {}; }
+    InstallerStatus Postflight(const char*) override { return {}; }
+    InstallerStatus ReleaseTarget() override { return {}; }
+    float GetDurationFactor() override { return 1; }
+    float GetDiskSpaceFactor() override { return 1; }
+    bool concurrent;
+  } plain(true), archive(false);
+
+  fakeCpus = 15;
+  InstallerJobController controller(&FakeCpuCount);
+  ASSERT_TRUE(controller.Setup());
+  std::set<int32_t> pools;
+  for (int i = 0; i < 64; ++i) {
+    const std::string name = "Data\\File" + std::to_string(i) + ".dat";
+    const uint32_t code = controller.WriteCodeFor(&plain, name, kJobPassThrough);
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+    EXPECT_EQ(controller.WriteCodeFor(&plain, upper, kJobPassThrough), code) << name;
+    // The same file by another spelling of its path.
+    EXPECT_EQ(controller.WriteCodeFor(&plain, "Data/./File" + std::to_string(i) + ".dat", kJobWrite), code) << name;
+    EXPECT_EQ(controller.WriteCodeFor(&archive, name, kJobPassThrough), kJobPassThrough);
+    EXPECT_EQ(controller.WriteCodeFor(nullptr, name, kJobCopyPatch), kJobCopyPatch);
+    RefPtr<TestJob> job = MakeJob(controller, code);
+    ASSERT_TRUE(controller.Schedule(job.get()));
+    for (int32_t pool = 0; pool < controller.GetPoolCount(); ++pool)
+      if (controller.GetPendingCount(pool) == 1) pools.insert(pool);
+    controller.CancelAll();
+    controller.Resume();
+  }
+  // Every writer gets some of 64 names, and nothing but a writer gets one.
+  EXPECT_EQ(pools.size(), size_t(controller.GetFileWriterCount()));
+  for (int32_t pool : pools) EXPECT_GE(pool, controller.GetWritePool());
+
+  fakeCpus = 2;
+  InstallerJobController single(&FakeCpuCount);
+  ASSERT_TRUE(single.Setup());
+  EXPECT_EQ(single.WriteCodeFor(&plain, "Data\\File1.dat", kJobWrite), kJobWrite);
+  EXPECT_EQ(single.WriteCodeFor(&plain, "Data\\File2.dat", kJobPassThrough), kJobPassThrough);
 }
 
 // Every code lands in its pool; unmapped codes in the read pool. The copy-patch job writes into

@@ -39,6 +39,22 @@ std::vector<std::string> ChangedFolders(const std::vector<std::pair<std::string,
 // it. False when such a sidecar could not be moved.
 [[nodiscard]] bool SettleSidecars(const std::string& from, const std::string& to);
 
+// While the commit places its objects: the folders that held no hidden name (none that begins
+// with '.', as every sidecar's does) when the placing began. Each move of the placing stays in
+// one folder (temporary, final and trash names are siblings), so it brings such a folder no
+// sidecar, and a move inside one looks up none. The folders are listed once; a folder that
+// cannot be listed is not among them. They are dropped with the scope, so that every other move
+// looks its sidecars up as before.
+class SidecarFreeFolders {
+ public:
+  explicit SidecarFreeFolders(const std::vector<std::string>& folders);
+  ~SidecarFreeFolders();
+  SidecarFreeFolders(const SidecarFreeFolders&) = delete;
+  SidecarFreeFolders& operator=(const SidecarFreeFolders&) = delete;
+};
+// The posix folder is one of them.
+bool IsSidecarFree(const std::string& posixFolder);
+
 // The retry operations' pause; the tests replace it so that a retry loop costs no real time.
 using SleepFunction = void (*)(uint32_t ms);
 SleepFunction GetRetrySleep();

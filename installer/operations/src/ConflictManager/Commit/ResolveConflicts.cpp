@@ -216,7 +216,12 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
 
   std::vector<Rename> renames;
   std::vector<const Placement*> placed;
-  PlaceObjects(*this, placements, running, &renames, &placed, collected);
+  {
+    std::vector<std::string> folders;
+    for (const Placement& placement : placements) folders.push_back(Commit::ParentOf(placement.temporary));
+    const Commit::SidecarFreeFolders listed(folders);
+    PlaceObjects(*this, placements, running, &renames, &placed, collected);
+  }
   if (running.level >= InstallerStatus::kError) {
     collected.push_back(running);
     UndoRenames(*this, placements, renames, journal, collected);

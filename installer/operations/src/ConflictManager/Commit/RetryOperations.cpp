@@ -7,11 +7,14 @@
 // first and the object last, so the object's own place tells whether a move cut short by a crash
 // is done, and doing it again takes whatever sidecar was left. A deletion takes the sidecars
 // first, so no sidecar outlives its object.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <unordered_set>
 
 #include "ConflictManager/Commit/CommitInternal.h"
 #include "Corvanta/File.h"
@@ -21,6 +24,7 @@
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/Test/ConflictManagerTesting.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Lock.h"
 #include "Corvanta/Platform/FinderInfo.h"
 #include "Corvanta/Thread.h"
 #include "Corvanta/Time.h"
@@ -91,6 +95,9 @@ bool IsSidecar(const std::string& posix) {
 bool MoveWithSidecars(const std::string& from, const std::string& to, bool* stuck) {
   // A move never replaces; with the name taken there is nothing to do.
   if (Commit::Exists(to)) return false;
+  const std::string folder = Commit::ParentOf(PathToPosix(from));
+  if (folder == Commit::ParentOf(PathToPosix(to)) && Commit::IsSidecarFree(folder))
+    return File::Move(from.c_str(), to.c_str());
   const auto fromSidecars = Platform::SidecarPaths(PathToPosix(from));
   const auto toSidecars = Platform::SidecarPaths(PathToPosix(to));
   std::array<bool, fromSidecars.size()> took{};
@@ -126,6 +133,49 @@ bool Commit::SettleSidecars(const std::string& from, const std::string& to) {
     if (IsSidecar(toSidecars[i]) && !IsSidecar(fromSidecars[i]))
       ok = File::Move(toSidecars[i].c_str(), fromSidecars[i].c_str()) && ok;
   return ok;
+}
+
+namespace {
+
+Lock::Mutex sidecarFreeLock;
+std::unordered_set<std::string> sidecarFree GUARDED_BY(sidecarFreeLock);
+
+bool HoldsHiddenName(const std::string& posixFolder) {
+  DIR* folder = ::opendir(posixFolder.c_str());
+  if (!folder) return true;  // unknown: looked up move by move
+  bool hidden = false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      hidden = true;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return hidden;
+}
+
+}  // namespace
+
+Commit::SidecarFreeFolders::SidecarFreeFolders(const std::vector<std::string>& folders) {
+  std::unordered_set<std::string> listed, free;
+  for (const std::string& folder : folders) {
+    const std::string posix = PathToPosix(folder);
+    if (!listed.insert(posix).second) continue;
+    if (!HoldsHiddenName(posix)) free.insert(posix);
+  }
+  Lock::ScopedLock hold(sidecarFreeLock);
+  sidecarFree = std::move(free);
+}
+
+Commit::SidecarFreeFolders::~SidecarFreeFolders() {
+  Lock::ScopedLock hold(sidecarFreeLock);
+  sidecarFree.clear();
+}
+
+bool Commit::IsSidecarFree(const std::string& posixFolder) {
+  Lock::ScopedLock hold(sidecarFreeLock);
+  return sidecarFree.count(posixFolder) != 0;
 }
 
 Commit::SleepFunction Commit::GetRetrySleep() {

@@ -2,9 +2,10 @@
 // complete new file and is streamed into the repack target in chunks of 10 MiB. An input that
 // begins with a patch is refused, for applying it would need the whole file in memory.
 //
-// The job runs once, on the write pool's thread, which every writer of a target shares: while it
-// runs it is the only user of its target. The target is not owned: the installer state owns
-// it and outlives the job.
+// The job runs once, on the write pool's thread, which every writer of a target shares, or on the
+// entry's writer for a target that takes concurrent writes (each open a file of its own): while
+// it runs it is the only user of its entry. The target is not owned: the installer state owns it
+// and outlives the job.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,13 +31,14 @@ class CopyPatchJob : public InstallerJob {
   // non-fatal target) and leaves no entry behind; data that fail the sums the archive records are
   // streamed again, as a failed read is read again.
   bool Execute() override;
-  uint32_t GetPoolId() const override { return kJobCopyPatch; }
+  uint32_t GetPoolId() const override { return code_; }
 
  private:
   RepackTarget* target_;
   std::string entryName_;
   std::string sourceName_;
   std::string options_;
+  uint32_t code_;  // kJobCopyPatch, or the entry's writer's (WriteCodeFor)
 };
 
 }  // namespace Corvanta::Installer

@@ -71,12 +71,15 @@ struct WriteJobParams {
   uint32_t zeroFill = 0;      // zero bytes appended after the data
 };
 
-// Input 0: RepackTargetData; input 1: the data. Writes one entry and moves the progress on.
+// Input 0: RepackTargetData; input 1: the data. Writes one entry and moves the progress on. Its
+// code is kJobWrite, or the entry's writer's where the target takes concurrent writes (the
+// controller's WriteCodeFor).
 class WriteJob final : public InstallerJob {
  public:
-  WriteJob(WriteJobParams params, uint32_t fileListLine) : InstallerJob(2, fileListLine), params_(std::move(params)) {}
+  WriteJob(WriteJobParams params, uint32_t fileListLine, uint32_t code = kJobWrite)
+      : InstallerJob(2, fileListLine), params_(std::move(params)), code_(code) {}
   bool Execute() override;
-  uint32_t GetPoolId() const override { return kJobWrite; }
+  uint32_t GetPoolId() const override { return code_; }
   const WriteJobParams& GetParams() const { return params_; }
 
  private:
@@ -86,6 +89,7 @@ class WriteJob final : public InstallerJob {
   void Fail(const InstallerStatus& status);
 
   WriteJobParams params_;
+  uint32_t code_;
 };
 
 // Input 0: the source file opened raw; input 1: its stored bytes. Hands the bytes on with the
@@ -121,9 +125,10 @@ class PassThroughJob final : public InstallerJob {
         outputName_(std::move(outputName)),
         sourceName_(std::move(sourceName)),
         options_(std::move(options)),
-        weight_(weight) {}
+        weight_(weight),
+        code_(GetInstallerJobController().WriteCodeFor(target, outputName_, kJobPassThrough)) {}
   bool Execute() override;
-  uint32_t GetPoolId() const override { return kJobPassThrough; }
+  uint32_t GetPoolId() const override { return code_; }
 
  private:
   void ReportProgress();
@@ -133,6 +138,7 @@ class PassThroughJob final : public InstallerJob {
   std::string sourceName_;
   std::string options_;
   float weight_;
+  uint32_t code_;  // kJobPassThrough, or the entry's writer's (WriteCodeFor)
 };
 
 // Factories. Each adds its job to the graph; one that connects takes the index of the predecessor

@@ -1,13 +1,18 @@
 // FileTarget: the repack target of <repack_into type="file">. Each repack writes one plain file,
 // named by the entry name under the installer state's target path, into the file the conflict
-// manager prepared for the current pass. One file is open at a time; Close, Discard and
-// ReleaseTarget act on that file whatever handle they are given.
+// manager prepared for the current pass. Every Open gives a file of its own, known by its handle,
+// so that several writers fill different files at once; Write, Close and Discard act on the file
+// of the handle they are given, each from one thread at a time.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Corvanta/Installer/Foundation/InstallerFile.h"
 #include "Corvanta/Installer/State/RepackTarget.h"
+#include "Corvanta/Lock.h"
+#include "Corvanta/ThreadSafety.h"
 
 namespace Corvanta::Installer {
 
@@ -29,6 +34,7 @@ class FileTarget : public RepackTarget {
   static void SetRunningProgramProbe(const RunningProgramProbe* probe);
 
   bool IsWholeFileTarget() override { return true; }
+  bool TakesConcurrentWrites() const override { return true; }
   InstallerStatus ConflictCheck(const char* entryName) override;
   InstallerStatus ConflictCheckTarget() override { return InstallerStatus::OK; }
   InstallerStatus BeginEntry(const char* entryName) override;
@@ -37,7 +43,7 @@ class FileTarget : public RepackTarget {
                   uint32_t flags) override;
   InstallerStatus Write(ArchiveFileHandle* handle, const void* data, uint32_t length, int64_t position) override;
   // Counts the bytes written, in whole 4 KiB blocks, as consumed space, then closes; a file
-  // closed without a failure has its data.
+  // closed without a failure has its data, and its writeback to the disk has begun.
   InstallerStatus Close(ArchiveFileHandle* handle) override;
   // Leaves an empty file; the commit or rollback deals with it.
   InstallerStatus Discard(ArchiveFileHandle* handle) override;
@@ -46,6 +52,7 @@ class FileTarget : public RepackTarget {
   InstallerStatus Preflight(const char* entryName) override;
   // After an Info.plist, touches the bundle folder two levels above it.
   InstallerStatus Postflight(const char* entryName) override;
+  // Every file still open is abandoned when a stop was requested.
   InstallerStatus ReleaseTarget() override;
   float GetDurationFactor() override { return 1.0f; }
   float GetDiskSpaceFactor() override { return 1.0f; }
@@ -54,10 +61,17 @@ class FileTarget : public RepackTarget {
   using RepackTarget::RepackTarget;
   ~FileTarget() override = default;
 
-  InstallerFile file_;
-  uint32_t bytesWritten_ = 0;
-  uint32_t pass_ = 0;  // the open file's pass and path
-  std::string path_;
+  struct OpenFile {
+    InstallerFile file;
+    uint32_t bytesWritten = 0;
+    uint32_t pass = 0;  // the file's pass and path
+    std::string path;
+  };
+  // The open file of the handle, taken out of the table; null for a handle of none.
+  std::unique_ptr<OpenFile> Take(ArchiveFileHandle* handle);
+
+  Lock::Mutex lock_;
+  std::map<ArchiveFileHandle*, std::unique_ptr<OpenFile>> open_ GUARDED_BY(lock_);
 };
 
 }  // namespace Corvanta::Installer

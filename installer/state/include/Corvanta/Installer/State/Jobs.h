@@ -38,6 +38,9 @@ constexpr uint32_t kJobZeroWrite = Jobs::MakePoolId("zwrt");
 constexpr uint32_t kJobPassThrough = Jobs::MakePoolId("psst");
 constexpr uint32_t kJobLocalFile = Jobs::MakePoolId("locf");
 constexpr uint32_t kJobCopyPatch = Jobs::MakePoolId("cppt");  // writes its target: the write pool
+// The further writers of targets whose every open has a file of its own (plain files): each a
+// pool of one thread, so that the writes of one file keep their order on one thread.
+constexpr uint32_t kJobWriteFile[] = {Jobs::MakePoolId("wrf1"), Jobs::MakePoolId("wrf2"), Jobs::MakePoolId("wrf3")};
 
 // The statuses jobs report to the engine. Pop merges into the out status (InstallerStatus::Assign:
 // level and message always, the action only while the out status has none). A push wakes the
@@ -86,6 +89,9 @@ class InstallerJobController : public Jobs::JobController {
   static constexpr int32_t kInstallLowLimit = 50;
   static constexpr int32_t kInstallHighLimit = 200;
 
+  // The most writers of plain-file targets: the write pool and the further writer pools.
+  static constexpr int32_t kMaxFileWriters = 1 + int32_t(sizeof kJobWriteFile / sizeof kJobWriteFile[0]);
+
   // cpuCount gives the processor count the processing pool is sized from (Thread::CpuCount).
   explicit InstallerJobController(CpuCountFunction cpuCount = nullptr);
   ~InstallerJobController() override;  // queued statuses are discarded
@@ -97,13 +103,21 @@ class InstallerJobController : public Jobs::JobController {
   int32_t GetReadPool() const { return readPool_; }
   int32_t GetProcessingPool() const { return processingPool_; }
   int32_t GetWritePool() const { return writePool_; }
+  // The writers of plain-file targets (the write pool among them): about one for every three
+  // processors, at most kMaxFileWriters; 1 before Setup.
+  int32_t GetFileWriterCount() const { return fileWriters_; }
+  // The code of the job that writes the file `entryName` of a target that takes concurrent
+  // writes: the writer its file name picks (letter case aside, whatever the folders before it),
+  // so that the writes of one file, however its path is spelt, keep their order on one writer;
+  // `serial` (the job's own code) for every other target.
+  uint32_t WriteCodeFor(const RepackTarget* target, const std::string& entryName, uint32_t serial) const;
 
   // False, keeping both limits, when low > high or either is negative.
   [[nodiscard]] bool SetQueueLimits(int32_t low, int32_t high);
   int32_t GetLowLimit() const { return lowLimit_.load(std::memory_order_relaxed); }
   int32_t GetHighLimit() const { return highLimit_.load(std::memory_order_relaxed); }
 
-  // The pending count of the fullest of the three pools (not their sum): a momentary estimate.
+  // The pending count of the fullest pool (not their sum): a momentary estimate.
   int32_t GetPendingCount();
   using Jobs::JobController::GetPendingCount;  // of one pool
   bool IsBelowLowLimit() { return GetPendingCount() <= GetLowLimit(); }
@@ -130,6 +144,7 @@ class InstallerJobController : public Jobs::JobController {
   int32_t readPool_ = 0;
   int32_t writePool_ = 0;
   int32_t processingPool_ = 0;
+  std::atomic<int32_t> fileWriters_{1};
   bool setUp_ = false;
   std::atomic<uint64_t> byteBudget_{kDefaultByteBudget};
   Lock::RefPtr<ByteBudget> budget_;

@@ -50,6 +50,10 @@ class RepackTarget {
   virtual bool IsWholeFileTarget() = 0;
   // Only a target that answers true gets compress jobs and OpenCompressor calls.
   virtual bool UsesCompressor() { return false; }
+  // True when every Open gives a file of its own, so that writers of different entries may run
+  // at once (the writes of one entry stay on one writer); false keeps every write of the target
+  // on the one write thread.
+  virtual bool TakesConcurrentWrites() const { return false; }
   // True turns job failures into warnings in the install log.
   virtual bool IsNonfatal() { return false; }
   virtual InstallerStatus ConflictCheck(const char* entryName) = 0;
