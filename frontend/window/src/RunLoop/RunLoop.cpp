@@ -8,7 +8,15 @@ using Platform::Window::Event;
 
 RunLoop::RunLoop(Platform::Window::Backend& backend) : backend_(backend), mainThread_(std::this_thread::get_id()) {}
 
-RunLoop::~RunLoop() { RunPosted(); }
+RunLoop::~RunLoop() { Close(); }
+
+void RunLoop::Close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  RunPosted();
+}
 
 void RunLoop::Post(Call call, bool wait) {
   if (wait && IsMainThread()) {
@@ -19,6 +27,11 @@ void RunLoop::Post(Call call, bool wait) {
   posted->call = std::move(call);
   posted->waited = wait;
   std::unique_lock<std::mutex> lock(mutex_);
+  if (closed_) {
+    lock.unlock();
+    posted->call();
+    return;
+  }
   posted_.push_back(posted);
   lock.unlock();
   backend_.Wake();

@@ -52,6 +52,20 @@ TEST(WindowRunLoop, AWaitingPostFromAWorkerReturnsOnceTheMainThreadRanIt) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
+TEST(WindowRunLoop, AfterCloseAPostRunsWhereItIsPostedAndNoWorkerWaitsForever) {
+  FakeBackend backend;
+  RunLoop loop(backend);
+  int early = 0;
+  loop.Post([&] { ++early; }, false);
+  loop.Close();  // the session has ended: what was posted runs now
+  EXPECT_EQ(early, 1);
+  std::thread::id ranOn;
+  std::thread worker([&] { loop.Post([&] { ranOn = std::this_thread::get_id(); }, true); });
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  EXPECT_EQ(ranOn, workerId);
+}
+
 TEST(WindowRunLoop, AModalRunFiresOnlyModalTimersWhilePostedCallsRun) {
   FakeBackend backend;
   RunLoop loop(backend);

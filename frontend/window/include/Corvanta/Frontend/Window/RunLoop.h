@@ -28,14 +28,18 @@ class RunLoop {
 
   // The backend is borrowed; the calling thread becomes the loop's main thread.
   explicit RunLoop(Platform::Window::Backend& backend);
-  // Runs the calls still posted, so that no waiting poster stays blocked.
+  // Close.
   ~RunLoop();
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
 
   // Any thread. Without wait the call runs later, in order. With wait from the main thread it runs
   // at once, inside Post; from another thread Post returns once the main thread has run it.
+  // After Close every call runs at once on the thread that posts it, as without a loop.
   void Post(Call call, bool wait);
+  // Main thread, once no loop will run again (the window's session has ended): runs what is
+  // posted, so that no waiting poster stays blocked.
+  void Close();
   bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
   // A repeating timer of the mode, every intervalUs microseconds from now; its id.
@@ -79,10 +83,11 @@ class RunLoop {
   EventHandler handler_;
   uint64_t waits_ = 0;
 
-  std::mutex mutex_;  // guards the three below
+  std::mutex mutex_;  // guards the four below
   std::condition_variable ran_;  // a waited-for call has run
   std::deque<std::shared_ptr<Posted>> posted_;
   bool stopRequested_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace Corvanta::Frontend::Window
