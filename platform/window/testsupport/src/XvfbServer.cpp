@@ -38,7 +38,7 @@ bool XvfbServer::Start(std::string* error) {
   const char* candidates[] = {"/usr/bin/Xvfb", "/bin/Xvfb"};
   const char* program = nullptr;
   for (const char* candidate : candidates)
-    if (access(candidate, X_OK) == 0) program = candidate;
+    if (!program && access(candidate, X_OK) == 0) program = candidate;
   if (!program) {
     *error = "Xvfb is not installed";
     return false;

@@ -108,5 +108,10 @@ TEST_F(WindowSdlBackend, ColourCursorsAreMadeFromPixels) {
   backend_->ShowCursor(nullptr);
 }
 
+TEST_F(WindowSdlBackend, TheClipboardGivesBackItsText) {
+  backend_->SetClipboardText("C:/Games/Gravok \"II\"");
+  EXPECT_EQ(backend_->ClipboardText(), "C:/Games/Gravok \"II\"");
+}
+
 }  // namespace
 }  // namespace Corvanta::Platform::Window
