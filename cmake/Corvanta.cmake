@@ -77,25 +77,34 @@ function(corvanta_testsupport name)
   corvanta_layer(${name} ROOTS ${dir})
 endfunction()
 
-# corvanta_tests(NAME <target> [LOCK <resource>] [DEPS ...]): one GoogleTest executable from tests/*.cpp.
+# corvanta_tests(NAME <target> [LOCK <resource>] [TESTS_DIR <dir>] [LABELS ...] [DEPS ...]): one
+# GoogleTest executable from tests/*.cpp (or <dir>/*.cpp of the calling folder), its tests carrying
+# the CTest labels.
 function(corvanta_tests name)
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "LOCK;TESTS_DIR" "DEPS;LABELS" ${ARGN})
+  if(NOT ARG_TESTS_DIR)
+    set(ARG_TESTS_DIR tests)
+  endif()
+  set(testsDir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TESTS_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${testsDir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/fuzz/")  # libFuzzer targets, each with its own main
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS} ${CORVANTA_TEST_FLAGS})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${testsDir})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
-  corvanta_layer(${name} FOLDER ${CMAKE_CURRENT_SOURCE_DIR} ROOTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  corvanta_layer(${name} FOLDER ${CMAKE_CURRENT_SOURCE_DIR} ROOTS ${testsDir})
   # Names only: without NO_PRETTY_* a parameter's printed value (byte dumps, addresses) would
   # become part of the CTest name and change from build to build.
   # LOCK names a resource that the binary's tests hold one at a time (CTest runs the others meanwhile).
   set(lock)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_LABELS)
+    list(APPEND lock LABELS "${ARG_LABELS}")
   endif()
   # The logs the code under test writes go to the build tree, never to the user's state folder.
   # The tests are listed when CTest runs, so that a build does not start every test program.

@@ -1,0 +1,42 @@
+// The installer's view: the events of the window become widget presses and widget commands.
+// A mouse button pressed and released over one widget runs its command once; a press released
+// elsewhere is cancelled. Mouse events stamped before the page appeared are dropped (press and
+// release), keys are not. A typed character or a named key runs the command of the widget whose
+// hotkey it is. An exposure puts the kept frame on the window again without composing; closing
+// the window asks the bridge to quit.
+//
+// The runtime, view and backend are borrowed. Main thread only.
+#pragma once
+#include <functional>
+
+#include "Corvanta/Frontend/Pages/InstallerUI.h"
+#include "Corvanta/Frontend/Window/WindowView.h"
+#include "Corvanta/Platform/Window/Backend.h"
+
+namespace Corvanta::Frontend::Window {
+
+class InstallerView {
+ public:
+  // Runs the widget's command (InstallerUI::ExecuteWidgetCommand); its answer tells the key
+  // handler whether to refresh the widget states.
+  using CommandRunner = std::function<bool(Widget& widget)>;
+
+  InstallerView(Platform::Window::Backend& backend, WindowView& view, InstallerUI& ui, CommandRunner run);
+
+  // One event of the loop's default mode.
+  void HandleEvent(const Platform::Window::Event& event);
+  bool MouseIsDown() const { return mouseIsDown_; }
+
+ private:
+  void MouseDown(const Platform::Window::Event& event);
+  void MouseUp(const Platform::Window::Event& event);
+  void Key(const Platform::Window::Event& event);
+
+  Platform::Window::Backend& backend_;
+  WindowView& view_;
+  InstallerUI& ui_;
+  CommandRunner run_;
+  bool mouseIsDown_ = false;
+};
+
+}  // namespace Corvanta::Frontend::Window

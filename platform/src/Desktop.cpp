@@ -1,0 +1,108 @@
+#include "Corvanta/Platform/Desktop.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "Corvanta/Platform/Spawn.h"
+#include "Corvanta/Platform/Test/DesktopTesting.h"
+
+namespace Corvanta::Platform {
+namespace {
+
+constexpr uint32_t kOpenWaitMs = 2000;
+
+std::mutex settingsMutex;
+std::function<bool(const std::string&)> testOpener;  // guarded by settingsMutex
+std::vector<std::string> testFolders;                // guarded by settingsMutex; empty: the system's
+uint32_t testWaitMs = 0;                             // guarded by settingsMutex; 0: kOpenWaitMs
+
+std::string FindXdgOpen(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    std::string path = folder + "/xdg-open";
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+uint64_t MonotonicMs() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+bool SystemOpen(const std::string& address, std::vector<std::string> folders, uint32_t waitMs) {
+  if (folders.empty()) folders = {"/usr/bin", "/bin"};
+  std::string program = FindXdgOpen(folders);
+  if (program.empty()) {
+    fprintf(stderr, "OpenAddress - xdg-open is not installed; cannot open %s\n", address.c_str());
+    return false;
+  }
+  SpawnRequest request;
+  request.path = program.c_str();
+  request.arguments = {address};
+  SpawnedProcess process;
+  if (int failed = Spawn(request, &process)) {
+    fprintf(stderr, "OpenAddress - cannot start %s: %s\n", program.c_str(), strerror(failed));
+    return false;
+  }
+  const uint64_t deadline = MonotonicMs() + waitMs;
+  for (;;) {
+    int status = 0;
+    pid_t ended = waitpid(process.pid, &status, WNOHANG);
+    if (ended == process.pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno != EINTR) return false;
+    if (MonotonicMs() >= deadline) break;
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  // Still running: the program it started has the address. Reap it whenever it ends.
+  std::thread([pid = process.pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+bool OpenAddress(const char* address) {
+  if (!address || !*address) return false;
+  std::function<bool(const std::string&)> opener;
+  std::vector<std::string> folders;
+  uint32_t waitMs = kOpenWaitMs;
+  {
+    std::lock_guard<std::mutex> hold(settingsMutex);
+    opener = testOpener;
+    folders = testFolders;
+    if (testWaitMs) waitMs = testWaitMs;
+  }
+  if (opener) return opener(address);
+  return SystemOpen(address, std::move(folders), waitMs);
+}
+
+void Testing::SetAddressOpener(std::function<bool(const std::string& address)> opener) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  testOpener = std::move(opener);
+}
+
+void Testing::UseDesktopProgramsFrom(std::vector<std::string> folders) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  testFolders = std::move(folders);
+}
+
+void Testing::SetOpenWaitMs(uint32_t waitMs) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  testWaitMs = waitMs;
+}
+
+}  // namespace Corvanta::Platform
