@@ -279,10 +279,10 @@ uint32_t OggPlayer::DecodeAudio(uint32_t bytes) {
   }
 }
 
-uint32_t OggPlayer::FillAudio(uint32_t bytes) {
+uint32_t OggPlayer::FillAudio(uint32_t bytes, uint32_t bytesFed) {
   const uint32_t available = DecodeAudio(bytes);
-  if (!hasVideo_ || !stream_) return available;
-  const double audioSeconds = double(stream_->bytesFed.load()) / (double(channels_) * rate_) * 0.5;
+  if (!hasVideo_) return available;
+  const double audioSeconds = double(bytesFed) / (double(channels_) * rate_) * 0.5;
   double videoSeconds = th_granule_time(decoder_, granulePosition_);
   while (audioSeconds > videoSeconds && videoSeconds != -1) {
     const double before = videoSeconds;

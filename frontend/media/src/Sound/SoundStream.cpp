@@ -107,7 +107,7 @@ void SoundStream::Feed() {
   }
   if (state.load() == kStopped) return;
   // Both halves first; only the real samples are ever queued.
-  uint32_t real = std::min(player_->FillAudio(halfBytes_ * 2), halfBytes_ * 2);
+  uint32_t real = std::min(player_->FillAudio(halfBytes_ * 2, 0), halfBytes_ * 2);
   player_->TakePcm(buffer_.data(), halfBytes_ * 2);
   realBytes_[0].store(std::min(real, halfBytes_));
   realBytes_[1].store(real - std::min(real, halfBytes_));
@@ -131,7 +131,7 @@ void SoundStream::Feed() {
     if (state.load() != kPlaying) break;
     const uint32_t offset = fillOffset_.load();
     if (offset == lastFilled) continue;
-    const uint32_t got = std::min(player_->FillAudio(halfBytes_), halfBytes_);
+    const uint32_t got = std::min(player_->FillAudio(halfBytes_, bytesFed.load()), halfBytes_);
     bytesFed.fetch_add(got);
     player_->TakePcm(buffer_.data() + offset, halfBytes_);
     realBytes_[offset ? 1 : 0].store(got);

@@ -66,8 +66,10 @@ class OggPlayer {
 
   // The feeder thread's side (SoundStream). FillAudio decodes until at least bytes of samples are
   // queued (padding with silence at the end of the audio) and brings the video up to the audio;
-  // it answers the real bytes among them.
-  uint32_t FillAudio(uint32_t bytes);
+  // it answers the real bytes among them. bytesFed: the real bytes the stream has taken so far
+  // (the stream's own count: the feeder never reads the player's stream pointer, which its user
+  // replaces).
+  uint32_t FillAudio(uint32_t bytes, uint32_t bytesFed = 0);
   void SyncVideoToClock();
   // Moves bytes from the front of the sample queue into out (bytes no more than FillAudio asked).
   void TakePcm(uint8_t* out, uint32_t bytes);
