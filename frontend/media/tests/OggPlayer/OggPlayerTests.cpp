@@ -248,7 +248,13 @@ TEST_F(OggPlayerFile, FrontBufferChangesOnlyAtAnUpdate) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(std::equal(before.begin(), before.end(), player->GetPixels()));
   }
-  (void)player->Update();
+  // The feeder has converted later frames by now (it wakes every 20 ms); an update shows one.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Frame(*player) == 0 && std::chrono::steady_clock::now() < deadline) {
+    clock_.AdvanceMs(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    (void)player->Update();
+  }
   EXPECT_GT(Frame(*player), 0u);
 }
 
