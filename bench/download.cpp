@@ -9,10 +9,6 @@
 //   - 64 MiB in 16 KiB ranges one after another, as the storage asks for its chunks, against one
 //     curl process fetching the same ranges over one connection (goal >= 0.95).
 // --quick: a 128 MiB body and 16 MiB of small ranges. No name is looked up, no proxy is used.
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +21,9 @@
 
 #include "BenchClock.h"
 #include "Corvanta/Network/Transport.h"
+#include "TestServerProcess.h"
 #include "Workloads.h"
 
-extern char** environ;
 
 namespace {
 using Corvanta::Streaming::Transport::ChunkLayout;
@@ -39,47 +35,12 @@ constexpr int32_t kPart = 4 << 20;
 constexpr int64_t kSmallRange = 16 << 10;
 constexpr int kRounds = 3;
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
-
-// Starts the server and reads its port from its first line (at most 60 s: it generates the body
-// and its part files first).
-Server StartServer(int64_t size) {
-  int out[2];
-  if (pipe(out) != 0) Die("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string generate = "--generate=blob:" + std::to_string(size);
-  std::string parts = "--parts=" + std::to_string(kBlock) + ":" + std::to_string(kPart);
-  std::vector<char*> args = {const_cast<char*>(CORVANTA_TEST_SERVER), generate.data(), parts.data(),
-                             const_cast<char*>("--keep-alive=1000000"), nullptr};
-  Server server;
-  if (posix_spawn(&server.pid, CORVANTA_TEST_SERVER, &actions, nullptr, args.data(), environ) != 0)
-    Die("cannot start " CORVANTA_TEST_SERVER);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string line;
-  for (double end = BenchClock::Now() + 60; line.find('\n') == std::string::npos && BenchClock::Now() < end;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) continue;
-    char c[64];
-    ssize_t n = read(out[0], c, sizeof c);
-    if (n <= 0) break;
-    line.append(c, size_t(n));
-  }
-  close(out[0]);
-  if (std::sscanf(line.c_str(), "port %d", &server.port) != 1) Die("the test server gave no port");
-  return server;
-}
-
-void StopServer(const Server& server) {
-  kill(server.pid, SIGTERM);
-  int status;
-  waitpid(server.pid, &status, 0);
+// Starts the server on a generated body of size bytes, plain and as part files (at most 60 s: it
+// makes the body and its part files first).
+BenchServer::Server StartServer(int64_t size) {
+  return BenchServer::Start({"--generate=blob:" + std::to_string(size),
+                             "--parts=" + std::to_string(kBlock) + ":" + std::to_string(kPart)},
+                            60);
 }
 
 double MiBs(int64_t bytes, double seconds) { return seconds > 0 ? double(bytes) / 1048576 / seconds : 0; }
@@ -149,7 +110,7 @@ int main(int argc, char** argv) {
   std::printf("download: load average %s on %ld cores, a %lld MiB body%s\n", BenchClock::LoadAverage().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN), (long long)(size >> 20), quick ? " (quick run)" : "");
 
-  const Server server = StartServer(size);
+  const BenchServer::Server server = StartServer(size);
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
   std::vector<char> buffer(static_cast<size_t>(size));
   std::memset(buffer.data(), 1, buffer.size());  // the caller's buffer, already in memory
@@ -219,6 +180,6 @@ int main(int argc, char** argv) {
   PrintRatio("DownloadURL 16 KiB ranges / curl -K", MiBs(smallBytes, ours3), MiBs(smallBytes, curl3), 0.95);
 
   BenchWorkloads::RemoveTree(root);
-  StopServer(server);
+  BenchServer::Stop(server);
   return 0;
 }

@@ -8,11 +8,7 @@
 //   - the stack with the layer pushed, for files that are not streamed: opens, 4 KiB and 1 MiB
 //     reads against the same loops without the layer (goal: at least 0.95 of their speed);
 // and the MiB/s fetched, the requests made and the bitfield writes per minute of the cold read.
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,53 +25,17 @@
 #include "Corvanta/Network/Transport.h"
 #include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Test/FaultInjection.h"
+#include "TestServerProcess.h"
 #include "Workloads.h"
 
-extern char** environ;
 
 namespace {
 using BenchWorkloads::Die;
 namespace File = Corvanta::File;
 namespace Test = Corvanta::Network::Test;
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
-
-Server StartServer(const std::string& folder, const std::string& log) {
-  int out[2];
-  if (pipe(out) != 0) Die("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string folderArg = "--folder=" + folder, logArg = "--log=" + log;
-  std::vector<char*> args = {const_cast<char*>(CORVANTA_TEST_SERVER), folderArg.data(), logArg.data(),
-                             const_cast<char*>("--keep-alive=1000000"), nullptr};
-  Server server;
-  if (posix_spawn(&server.pid, CORVANTA_TEST_SERVER, &actions, nullptr, args.data(), environ) != 0)
-    Die("cannot start " CORVANTA_TEST_SERVER);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string line;
-  for (double end = BenchClock::Now() + 30; line.find('\n') == std::string::npos && BenchClock::Now() < end;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) continue;
-    char c[64];
-    ssize_t n = read(out[0], c, sizeof c);
-    if (n <= 0) break;
-    line.append(c, size_t(n));
-  }
-  close(out[0]);
-  if (std::sscanf(line.c_str(), "port %d", &server.port) != 1) Die("the test server gave no port");
-  return server;
-}
-
-void StopServer(const Server& server) {
-  kill(server.pid, SIGTERM);
-  int status;
-  waitpid(server.pid, &status, 0);
+BenchServer::Server StartServer(const std::string& folder, const std::string& log) {
+  return BenchServer::Start({"--folder=" + folder, "--log=" + log}, 30);
 }
 
 size_t LineCount(const std::string& path) {
@@ -192,7 +152,7 @@ int main(int argc, char** argv) {
               members.size(), quick ? " (quick run)" : "");
 
   const std::string log = temp + "/requests.log";
-  const Server server = StartServer(source, log);
+  const BenchServer::Server server = StartServer(source, log);
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
   const std::string manifest = temp + "/manifest.txt";
   {
@@ -272,7 +232,7 @@ int main(int argc, char** argv) {
   PrintRatio("streamed warm / local read", warm / local, 1.05, true);
   PrintRatio("stack loops with the layer, speed / without", without / with, 0.95, false);
 
-  StopServer(server);
+  BenchServer::Stop(server);
   BenchWorkloads::RemoveTree(temp);
   return 0;
 }
