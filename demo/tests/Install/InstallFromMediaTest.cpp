@@ -30,10 +30,12 @@
 #include "Corvanta/Installer/Foundation/Status.h"
 #include "Corvanta/Installer/Foundation/VRK.h"
 #include "DemoProduct.h"
+#include "ProgramRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using DemoTests::ReadText;
 namespace I = Corvanta::Installer;
 namespace P = DemoTools::Product;
 using P::Bytes;
@@ -73,11 +75,6 @@ const char* SetUpFailureText(int code) {
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // Every file below a folder with its bytes: what the media held.
@@ -209,19 +206,9 @@ class InstallFromMedia : public ::testing::TestWithParam<Media> {
     }
     ::close(out);
     if (pid < 0) return kNoExec;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        (void)::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the installer did not end within " << kRunLimitSeconds << " s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int exitStatus = DemoTests::WaitForExit(pid, kRunLimitSeconds);
     *output = ReadText(outputPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitStatus;
   }
 
   void ExpectTheProductInstalled() {

@@ -36,6 +36,7 @@
 #include "Corvanta/Network/Test/TestServer.h"
 #include "Corvanta/Test/RunAsNobody.h"
 #include "DemoProduct.h"
+#include "ProgramRuns.h"
 #include "LevelUpdate.h"
 
 extern char** environ;
@@ -43,6 +44,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using DemoTests::ReadText;
 namespace I = Corvanta::Installer;
 namespace P = DemoTools::Product;
 using P::Bytes;
@@ -59,11 +61,6 @@ constexpr int kRunLimitSeconds = 240;
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // An archive entry of an installed archive; empty with *found false when it is missing.
@@ -157,18 +154,8 @@ class InstallProgram : public ::testing::Test {
   ProgramRun WaitForInstaller(pid_t pid, const fs::path& output) {
     ProgramRun run;
     if (pid < 0) return run;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        (void)waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the installer did not end within " << kRunLimitSeconds << " s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int exitStatus = DemoTests::WaitForExit(pid, kRunLimitSeconds);
+    run.exitStatus = exitStatus;
     run.output = ReadText(output);
     // A text key the product does not define shows as "<Key>".
     std::smatch undefined;

@@ -29,10 +29,12 @@
 #include "Corvanta/ByteOrder.h"
 #include "Corvanta/Network/Test/TestServer.h"
 #include "DemoProduct.h"
+#include "ProgramRuns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using DemoTests::ReadText;
 namespace P = DemoTools::Product;
 namespace VrkPack = Corvanta::ArchiveTools::VrkPack;
 using Corvanta::Network::Test::Fault;
@@ -45,11 +47,6 @@ const std::string kInstaller = CORVANTA_INSTALLER;
 constexpr int kRunLimitSeconds = 240;
 constexpr uint64_t kChunk = 16384;  // the partial file's chunks
 constexpr int32_t kBlock = 16384, kPart = 262144;  // the server copy's layout (demo/CMakeLists.txt)
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void Replace(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += to.size()) text->replace(at, from.size(), to);
@@ -227,18 +224,8 @@ class StreamedInstall : public ::testing::Test {
   static ProgramRun Wait(pid_t pid, const fs::path& state) {
     ProgramRun run;
     if (pid < 0) return run;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        (void)waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the installer did not end within " << kRunLimitSeconds << " s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int exitStatus = DemoTests::WaitForExit(pid, kRunLimitSeconds);
+    run.exitStatus = exitStatus;
     run.output = ReadText(state / "output.txt");
     return run;
   }
