@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "Corvanta/Frontend/Pages/EditField.h"
 #include "Corvanta/Frontend/Pages/Test/PageParserTesting.h"
 #include "Corvanta/Installer/Foundation/Registry.h"
 #include "Corvanta/Installer/Foundation/Services.h"
@@ -148,14 +149,31 @@ class WidgetCommands : public PagesTest {
   bool opens = true;
 };
 
-TEST_F(WidgetCommands, APendingCommandBlocksEverythingAndAWidgetWithoutOneStillAnswers) {
+TEST_F(WidgetCommands, APendingCommandBlocksEverythingAndAWidgetWithoutOneStillStoresTheEditBoxes) {
+  auto made = Make(WidgetType::kTextEntry, {10, 50});
+  made->native_control_size = {50, 10, 70, 110};
+  made->bound_symbol = "PlayerName";
+  Widget* entry = Add(std::move(made));
+  ASSERT_TRUE(ui.CreateEditBox(entry));
+  static_cast<EditField*>(entry->native_control.get())->SetText("Ann");
+  Installer::Symbols.Set("PlayerName", "");
+
   Widget* link = Button(WidgetType::kPageLink, "Next.xml");
   ui.BeginPendingCommand();
   EXPECT_TRUE(ui.ExecuteWidgetCommand(*link));
   EXPECT_EQ(commands.calls, Calls{});
+  EXPECT_EQ(Installer::Symbols.Expand("{PlayerName}"), "");
   ui.EndPendingCommand();
   EXPECT_TRUE(ui.ExecuteWidgetCommand(*Button(WidgetType::kStaticText)));
   EXPECT_EQ(commands.calls, Calls{});
+  EXPECT_EQ(Installer::Symbols.Expand("{PlayerName}"), "Ann");
+}
+
+TEST_F(WidgetCommands, InstallAgainSetsItsConditionsThenShowsItsPage) {
+  EXPECT_FALSE(ui.ExecuteWidgetCommand(*Button(WidgetType::kInstallAgainButton, "", "Again.xml")));
+  EXPECT_TRUE(Installer::TheConditions.IsSet("InstallAgainButtonClicked"));
+  EXPECT_TRUE(Installer::TheConditions.IsSet("OptionsChanged"));
+  EXPECT_EQ(commands.calls, (Calls{"page Again.xml", "sound Audio\\PageLink.wav"}));
 }
 
 TEST_F(WidgetCommands, BeginInstallListsItsDataThenEveryGroupsSelection) {
