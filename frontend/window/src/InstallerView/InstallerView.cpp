@@ -7,6 +7,9 @@ namespace Corvanta::Frontend::Window {
 
 using Platform::Window::Event;
 
+InstallerView::InstallerView(Platform::Window::Backend& backend, WindowView& view, InstallerUI& ui)
+    : InstallerView(backend, view, ui, [&ui](Widget& widget) { return ui.ExecuteWidgetCommand(widget); }) {}
+
 InstallerView::InstallerView(Platform::Window::Backend& backend, WindowView& view, InstallerUI& ui, CommandRunner run)
     : backend_(backend), view_(view), ui_(ui), run_(std::move(run)) {}
 

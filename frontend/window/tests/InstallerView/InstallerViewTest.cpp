@@ -127,5 +127,27 @@ TEST_F(WindowInstallerView, AnExposurePresentsTheKeptFrameAndClosingAsksToQuit) 
   EXPECT_EQ(bridge_.Calls("RequestQuit").size(), 1u);
 }
 
+TEST_F(WindowInstallerView, TheProgramsViewRunsTheWidgetsCommand) {
+  InstallerView program(backend_, view_, ui_);
+  a_->data = "Next.xml";
+  const uint64_t now = backend_.NowMs();
+  program.HandleEvent(Mouse(Event::kMouseDown, {5, 5}, now));
+  program.HandleEvent(Mouse(Event::kMouseUp, {5, 5}, now));
+  const auto loads = bridge_.Calls("LoadPage");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].texts, (std::vector<std::string>{"Next.xml"}));
+  const auto sounds = bridge_.Calls("SoundPlayNamed");
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.back().texts, (std::vector<std::string>{"Audio\\PageLink.wav"}));
+
+  // While a command is pending the click does nothing.
+  ui_.BeginPendingCommand();
+  program.HandleEvent(Mouse(Event::kMouseDown, {5, 5}, now));
+  program.HandleEvent(Mouse(Event::kMouseUp, {5, 5}, now));
+  EXPECT_EQ(bridge_.Calls("LoadPage").size(), 1u);
+  ui_.EndPendingCommand();
+  EXPECT_TRUE(ran_.empty());
+}
+
 }  // namespace
 }  // namespace Corvanta::Frontend::Window

@@ -102,6 +102,11 @@ class InstallerUI {
   void SetCurrentPage(const char* pageFile);
 
   // --- The view and the widget commands.
+  // Runs the command of the widget (of the page now shown) that was clicked or whose hotkey was
+  // typed; nothing while a command is pending. Failures are shown here. True unless the command
+  // opened a page or a sheet, or started an install: the key handler refreshes the widget states
+  // only on true. Main thread only.
+  bool ExecuteWidgetCommand(Widget& widget);
   // One step of the page clock: a pending page or page request is loaded (and nothing else
   // happens), else the widgets are animated (unless the frame limiter or a progress sheet says
   // no), queued sounds are played and delayed launches run. True when the widgets were animated.

@@ -17,10 +17,13 @@ namespace Corvanta::Frontend::Window {
 
 class InstallerView {
  public:
-  // Runs the widget's command (InstallerUI::ExecuteWidgetCommand); its answer tells the key
-  // handler whether to refresh the widget states.
+  // Runs the widget's command; its answer tells the key handler whether to refresh the widget
+  // states.
   using CommandRunner = std::function<bool(Widget& widget)>;
 
+  // The program's view: the runtime's widget commands (InstallerUI::ExecuteWidgetCommand).
+  InstallerView(Platform::Window::Backend& backend, WindowView& view, InstallerUI& ui);
+  // Tests run a command of their own in their place.
   InstallerView(Platform::Window::Backend& backend, WindowView& view, InstallerUI& ui, CommandRunner run);
 
   // One event of the loop's default mode.
