@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,9 +157,8 @@ class InstallProgram : public ::testing::Test {
     run.exitStatus = exitStatus;
     run.output = ReadText(output);
     // A text key the product does not define shows as "<Key>".
-    std::smatch undefined;
-    EXPECT_FALSE(std::regex_search(run.output, undefined, std::regex("<[A-Za-z_][A-Za-z0-9_%.]*>")))
-        << "the undefined text " << undefined.str() << " in:\n" << run.output;
+    const std::string undefined = DemoTests::FindMatch(run.output, "<[A-Za-z_][A-Za-z0-9_%.]*>");
+    EXPECT_TRUE(undefined.empty()) << "the undefined text " << undefined << " in:\n" << run.output;
     return run;
   }
 
@@ -1139,7 +1137,7 @@ TEST_F(ReportingProgram, ShutdownSendsTheStatusTheStageAndTheRunTime) {
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   const std::vector<std::string> stats = Announced();
   ASSERT_EQ(stats.size(), 1u);
-  EXPECT_TRUE(std::regex_match(stats[0], std::regex("app=GRVD,ver=1\\.0\\.0\\.0,lang=enUS,sta=2,stg=eula,rt=[0-9]+")))
+  EXPECT_TRUE(DemoTests::MatchesWhole(stats[0], "app=GRVD,ver=1\\.0\\.0\\.0,lang=enUS,sta=2,stg=eula,rt=[0-9]+"))
       << stats[0];
   EXPECT_EQ(collector_.Requests().size(), 2u) << "started, then stopped";
 }
@@ -1154,7 +1152,7 @@ TEST_F(ReportingProgram, AFailedFileListIsSentWithItsTextBeforeTheShutdown) {
   const std::string error =
       ",sta=3,err=The%20disk%20for%20Gravok%20II%20Demo%20has%202.1%20MB%20free%2C%20but%20needs%2033.6%20MB.";
   for (size_t i = 0; i + 1 < stats.size(); ++i) EXPECT_TRUE(stats[i].ends_with(error)) << stats[i];
-  EXPECT_TRUE(std::regex_match(stats.back(), std::regex("app=GRVD,[^&]*,stg=eula,sta=2(,rt=[0-9]+)?"))) << stats.back();
+  EXPECT_TRUE(DemoTests::MatchesWhole(stats.back(), "app=GRVD,[^&]*,stg=eula,sta=2(,rt=[0-9]+)?")) << stats.back();
 }
 
 TEST_F(ReportingProgram, SwitchedOffItSendsNothing) {
@@ -1188,7 +1186,12 @@ TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEn
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "text 0 0 100 \"\" \"Preparing to install...\"");
   EXPECT_NE(std::find(texts.begin(), texts.end(), "text 0 0 100 \"\" \"Installing ReadMe.txt\""), texts.end());
-  EXPECT_EQ(AgentLines().back(), "ask 0 answered yes");
+  // The closing question comes once the install is done: after every progress message (the
+  // completion page's text, from the main thread, may still follow it).
+  const std::vector<std::string> lines = AgentLines();
+  const auto ask = std::find(lines.begin(), lines.end(), "ask 0 answered yes");
+  ASSERT_NE(ask, lines.end());
+  EXPECT_TRUE(std::none_of(ask, lines.end(), [](const std::string& line) { return line.rfind("progress ", 0) == 0; }));
 }
 
 // The agent dies early in the install: the program notices at its next progress report, stops and

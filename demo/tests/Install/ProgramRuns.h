@@ -2,6 +2,7 @@
 // text it wrote.
 #pragma once
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -35,6 +36,27 @@ inline int WaitForExit(pid_t pid, int limitSeconds) {
 inline std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first match of an extended regular expression in text (POSIX's: std::regex makes GCC warn
+// in the sanitizer builds); empty when there is none. A pattern that does not compile fails the test.
+inline std::string FindMatch(const std::string& text, const std::string& pattern) {
+  regex_t compiled;
+  if (::regcomp(&compiled, pattern.c_str(), REG_EXTENDED) != 0) {
+    ADD_FAILURE() << "the pattern " << pattern << " does not compile";
+    return {};
+  }
+  regmatch_t match;
+  std::string found;
+  if (::regexec(&compiled, text.c_str(), 1, &match, 0) == 0)
+    found = text.substr(size_t(match.rm_so), size_t(match.rm_eo - match.rm_so));
+  ::regfree(&compiled);
+  return found;
+}
+
+// Whether the whole of text matches the pattern.
+inline bool MatchesWhole(const std::string& text, const std::string& pattern) {
+  return !text.empty() && FindMatch(text, "^(" + pattern + ")$") == text;
 }
 
 }  // namespace DemoTests

@@ -24,9 +24,11 @@ struct Channels {
   std::vector<SoundChannel*> list;
 };
 
+// Never destroyed: the device's thread reaches the channels until the process ends, after the
+// static objects have gone.
 Channels& TheChannels() {
-  static Channels channels;
-  return channels;
+  static Channels* channels = new Channels;
+  return *channels;
 }
 
 // The device's callback: reaches the owner of the moment, if any. The flag and the owner are

@@ -74,9 +74,11 @@ void ReleaseChannelState(Channel* channel) {
   channel->sounding.store(false, std::memory_order_release);
 }
 
+// Never destroyed: SDL's device thread mixes from it until the process ends, after the static
+// objects have gone.
 Output& Output::Get() {
-  static Output output;
-  return output;
+  static Output* output = new Output;
+  return *output;
 }
 
 bool Output::EnsureOpen() {
