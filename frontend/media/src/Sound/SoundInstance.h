@@ -63,7 +63,7 @@ class SoundInstanceData {
   std::atomic<bool> hasStopEvent{false};
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> abortRequested{false};
-  int32_t lastVolume = -1;  // the play thread's
+  std::atomic<int32_t> lastVolume{-1};  // set by the play thread; read by tests
 
  private:
   Thread::Handle* thread_ = nullptr;  // under SoundLock; taken by JoinPlay

@@ -28,9 +28,12 @@ WavRecord* SoundGetWavRecord(SoundState& state, const char* path) {
   return record;
 }
 
+// Only a started instance: one that got no channel gives its slot to the next play, and plays
+// without a channel of their own would be silent.
 WAVInstanceData* SoundFindWavInstance(SoundState& state, const WavRecord* record) {
   for (SoundInstanceData* instance : state.instances)
-    if (instance && instance->kind == SoundInstanceData::kWav && static_cast<WAVInstanceData*>(instance)->record == record)
+    if (instance && instance->kind == SoundInstanceData::kWav && instance->started.load() &&
+        static_cast<WAVInstanceData*>(instance)->record == record)
       return static_cast<WAVInstanceData*>(instance);
   return nullptr;
 }

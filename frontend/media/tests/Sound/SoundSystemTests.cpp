@@ -134,6 +134,22 @@ TEST_F(SoundSystem, OneShotReplaysWaitTenPollsAndStayWithinTheChannels) {
   EXPECT_EQ(Instances(Internal::SoundInstanceData::kWav), 2u);
 }
 
+TEST_F(SoundSystem, PlayWithoutAChannelLeavesItsInstanceUnstartedAndTheNextPlayTakesItsSlot) {
+  const std::string path = WriteWav("Ambient.wav", 50);
+  std::vector<Internal::SoundChannel*> taken;
+  for (uint32_t i = 0; i < Internal::kMaxChannels; ++i) taken.push_back(Internal::SoundAcquireChannel(nullptr, nullptr));
+  SoundPlayFile(path.c_str(), false, true, 0, 0, 0, 0, 100, 100, 100);
+  Render(50);
+  EXPECT_EQ(TakePeak(), 0);
+  auto* unstarted = InstanceOf(Internal::SoundInstanceData::kWav);
+  ASSERT_NE(unstarted, nullptr);
+  EXPECT_FALSE(unstarted->started.load());
+  for (Internal::SoundChannel* channel : taken) Internal::SoundReleaseChannel(channel);
+  SoundPlayFile(path.c_str(), false, true, 0, 0, 0, 0, 100, 100, 100);
+  EXPECT_TRUE(RenderUntilAudible(500));
+  EXPECT_EQ(Instances(Internal::SoundInstanceData::kWav), 1u);
+}
+
 TEST_F(SoundSystem, WavFadesInHundredAndOneStepsAndALoopEndsAfterItsFadeOut) {
   RecordWaits();
   const std::string path = WriteWav("Loop.wav", 50);
