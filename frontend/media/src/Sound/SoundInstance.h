@@ -100,8 +100,30 @@ struct SoundState {
   SoundCacheMap<OggPlayer*> oggPlayers;
   SoundCacheMap<WavRecord*> wavRecords;  // null: the file cannot be played
   std::vector<std::unique_ptr<WavRecord>> wavStore;  // every record, kept to the end of the process
+  bool closing = false;          // a shutdown runs: plays do nothing
+  std::atomic<int32_t> plays{0};  // plays between their start and their return (any thread)
 };
 SoundState& TheSoundState();
+
+// Counts a play from its start, under SoundState::lock, to its return, so that a shutdown waits
+// for the plays that work on an instance without the lock (polls, joins) before it deletes them.
+class SoundPlayScope {
+ public:
+  explicit SoundPlayScope(SoundState& state) : state_(state), open_(!state.closing) {
+    if (open_) state_.plays.fetch_add(1);
+  }
+  ~SoundPlayScope() {
+    if (open_) state_.plays.fetch_sub(1);
+  }
+  SoundPlayScope(const SoundPlayScope&) = delete;
+  SoundPlayScope& operator=(const SoundPlayScope&) = delete;
+  // False once a shutdown has begun; under SoundState::lock.
+  bool Open() const { return open_ && !state_.closing; }
+
+ private:
+  SoundState& state_;
+  const bool open_;
+};
 
 // The first empty slot, or one whose instance never started (that instance is deleted); -1 when
 // all sixteen hold started instances. Under SoundState::lock.

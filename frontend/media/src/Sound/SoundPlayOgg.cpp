@@ -63,8 +63,10 @@ void SoundPlayOgg(const char* path, bool loop, int32_t fadeInDelay, int32_t fade
   const std::string posix = Installer::PathToPosix(path);
   SoundState& state = TheSoundState();
   std::unique_lock<std::mutex> hold(state.lock);
+  SoundPlayScope scope(state);
   OGGInstanceData* instance = nullptr;
   for (;;) {
+    if (!scope.Open()) return;
     OggPlayer* player = SoundCachedOggPlayer(state, posix.c_str());
     instance = player ? SoundFindOggInstance(state, player) : nullptr;
     if (!instance) break;

@@ -85,6 +85,8 @@ void SoundPlayWav(const char* path, bool loop, int32_t fadeInDelay, int32_t fade
   const bool threaded = fadeInDelay || fadeInDuration || fadeOutDelay || fadeOutDuration || loop;
   SoundState& state = TheSoundState();
   std::unique_lock<std::mutex> hold(state.lock);
+  SoundPlayScope scope(state);
+  if (!scope.Open()) return;
   WavRecord* record = SoundGetWavRecord(state, posix.c_str());
   if (!record) return;
   WAVInstanceData* instance = SoundFindWavInstance(state, record);
@@ -109,7 +111,7 @@ void SoundPlayWav(const char* path, bool loop, int32_t fadeInDelay, int32_t fade
   } else {
     if (threaded && instance->active.load()) return;  // it is playing
     hold.unlock();
-    // Started instances live until shutdown: no lock needed for their channel.
+    // Started instances live until shutdown, which waits for this play: no lock needed.
     if (!instance->active.load()) {
       bool idle = !SoundChannelBusy(instance->channel);
       for (uint32_t poll = 1; poll < kReplayPolls && !idle; ++poll) {
@@ -127,7 +129,7 @@ void SoundPlayWav(const char* path, bool loop, int32_t fadeInDelay, int32_t fade
     }
     hold.lock();
     bool idle = false;
-    if (!instance->active.compare_exchange_strong(idle, true)) return;
+    if (!scope.Open() || !instance->active.compare_exchange_strong(idle, true)) return;
   }
   instance->loop.store(loop);
   instance->fadeInDelay = fadeInDelay;

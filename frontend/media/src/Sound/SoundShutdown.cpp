@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Corvanta/Frontend/Media/Sound.h"
+#include "Corvanta/Thread.h"
 #include "Sound/SoundChannels.h"
 #include "Sound/SoundInstance.h"
 #include "Sound/SoundStream.h"
@@ -14,6 +15,7 @@ void SoundShutdown() {
   std::vector<Internal::SoundInstanceData*> instances;
   {
     std::lock_guard<std::mutex> hold(state.lock);
+    state.closing = true;
     for (Internal::SoundInstanceData*& slot : state.instances) {
       if (!slot) continue;
       slot->loop.store(false);
@@ -29,7 +31,9 @@ void SoundShutdown() {
     state.oggPlayers.Clear();
     state.wavRecords.Clear();  // the records stay: nothing plays them any more
   }
-  // Without the lock: an ending play thread takes it.
+  // Without the lock: an ending play thread takes it. A play that was under way (a replay's polls,
+  // the disc-swap sound of the install thread) returns first; what it started is aborted.
+  while (state.plays.load()) Thread::SleepMs(1);
   for (Internal::SoundInstanceData* instance : instances) instance->JoinPlay();
   for (Internal::SoundInstanceData* instance : instances) {
     if (instance->kind == Internal::SoundInstanceData::kOgg) {
@@ -43,6 +47,8 @@ void SoundShutdown() {
   // The movies' streams: their players belong to their pictures and outlive the channels.
   SoundStream::EndAll();
   Internal::SoundCloseAllChannels();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.closing = false;  // a later play starts afresh
 }
 
 }  // namespace Corvanta::Frontend

@@ -296,7 +296,7 @@ TEST_F(SoundSystem, ShutdownEndsEveryKindOfPlayAtOnceAndLeavesNoThread) {
   moviePlayer.reset();
 }
 
-TEST_F(SoundSystem, DiscSwapFromAWorkerWhileTheMainThreadPlaysAndStops) {
+TEST_F(SoundSystem, DiscSwapFromAWorkerWhileTheMainThreadPlaysStopsAndShutsDown) {
   const std::string discSwap = WriteWav("DiscSwap.wav", 20);
   const std::string click = WriteWav("Click.wav", 20);
   const std::string loop = WriteWav("Loop.wav", 20);
@@ -315,10 +315,14 @@ TEST_F(SoundSystem, DiscSwapFromAWorkerWhileTheMainThreadPlaysAndStops) {
     Sink::RenderMs(10);
     SoundStopFile(loop.c_str());
     SoundStopFile(click.c_str());
+    // A shutdown while the worker's replay polls its instance's channel without the lock.
+    if (i % 10 == 9) SoundShutdown();
   }
   install.join();
   EXPECT_FALSE(failed.load());
-  EXPECT_EQ(Instances(Internal::SoundInstanceData::kWav), 3u);
+  PlayOnce(click, 40);
+  PlayOnce(discSwap, 100);
+  EXPECT_EQ(Instances(Internal::SoundInstanceData::kWav), 2u);
   Render(50);
 }
 
