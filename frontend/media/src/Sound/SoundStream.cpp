@@ -110,6 +110,8 @@ void SoundStream::QueueHalf() {
   header.rate = player_->Rate();
   header.format = Platform::Sound::SampleFormat::kSigned16;
   (void)Internal::SoundQueueBuffer(channel_.load(), header, true);  // no device: the stream ends by its waits
+  // A Stop between the look at the state and this queueing has quieted the channel already.
+  if (state.load() == kStopped) Internal::SoundStopChannel(channel_.load());
   fillOffset_.store(offset ? 0 : halfBytes_);
   fillEvent_.Signal();
 }

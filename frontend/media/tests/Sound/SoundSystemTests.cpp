@@ -202,6 +202,10 @@ TEST_F(SoundSystem, OggFadesInTenMillisecondStepsAndAShortFadeSetsItsTarget) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SoundStopFile(path.c_str());
     EXPECT_TRUE(EndsWithin(instance, 2000));
+    Render(100);
+    (void)TakePeak();
+    Render(100);
+    EXPECT_EQ(TakePeak(), 0);  // a stopped play's sound ends with its play thread
     {
       std::lock_guard<std::mutex> hold(TheRecorded().lock);
       EXPECT_EQ(TheRecorded().volumes, c.volumes);
