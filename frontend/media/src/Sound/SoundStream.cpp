@@ -1,6 +1,8 @@
 #include "Sound/SoundStream.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "Corvanta/Frontend/Media/OggPlayer.h"
 #include "Corvanta/Frontend/Media/Sound.h"
@@ -14,28 +16,62 @@ constexpr uint32_t kFeederWakeMs = 20;  // keeps the video of the player in step
 
 uint32_t Gain(uint32_t volume) { return uint32_t(volume * 2.56); }
 
+// Every stream. The feeder threads never take its lock, so ending a stream under it cannot wait
+// on a thread that waits on it.
+struct Streams {
+  std::mutex lock;
+  std::vector<SoundStream*> list;
+};
+
+Streams& TheStreams() {
+  static Streams* streams = new Streams;  // lives to the very end: players may outlive statics
+  return *streams;
+}
+
 }  // namespace
 
 SoundStream::SoundStream(OggPlayer* player)
     : player_(player),
       halfBytes_(player->Channels() * player->Rate() * 2),
       frameBytes_(player->Channels() * 2),
-      buffer_(size_t(halfBytes_) * 2) {}
+      buffer_(size_t(halfBytes_) * 2) {
+  Streams& streams = TheStreams();
+  std::lock_guard<std::mutex> hold(streams.lock);
+  streams.list.push_back(this);
+}
 
 SoundStream::~SoundStream() {
+  Streams& streams = TheStreams();
+  std::lock_guard<std::mutex> hold(streams.lock);
+  streams.list.erase(std::find(streams.list.begin(), streams.list.end(), this));
+  End();
+}
+
+void SoundStream::End() {
   Stop();
   fillEvent_.Signal();
   endEvent_.Signal();
   if (thread_) {
     (void)Thread::Join(thread_);
     (void)Thread::Release(thread_);
+    thread_ = nullptr;
   }
+  ended_ = true;
   // Whatever ended the stream, nothing of its buffer may play once it is gone.
-  Internal::SoundStopChannel(channel_.load());
-  Internal::SoundReleaseChannel(channel_.load());
+  Internal::SoundChannel* channel = channel_.exchange(nullptr);
+  Internal::SoundStopChannel(channel);
+  Internal::SoundReleaseChannel(channel);
+}
+
+void SoundStream::EndAll() {
+  Streams& streams = TheStreams();
+  std::lock_guard<std::mutex> hold(streams.lock);
+  for (SoundStream* stream : streams.list) stream->End();
 }
 
 void SoundStream::Start() {
+  std::lock_guard<std::mutex> hold(TheStreams().lock);
+  if (ended_) return;  // the sound system has shut down
   state.store(kPlaying);
   if (!Thread::Create(FeederThread, reinterpret_cast<uintptr_t>(this), &thread_, "Sound stream", 0, 0)) {
     thread_ = nullptr;
@@ -74,6 +110,8 @@ void SoundStream::QueueHalf() {
   header.rate = player_->Rate();
   header.format = Platform::Sound::SampleFormat::kSigned16;
   (void)Internal::SoundQueueBuffer(channel_.load(), header, true);  // no device: the stream ends by its waits
+  // A Stop between the look at the state and this queueing has quieted the channel already.
+  if (state.load() == kStopped) Internal::SoundStopChannel(channel_.load());
   fillOffset_.store(offset ? 0 : halfBytes_);
   fillEvent_.Signal();
 }

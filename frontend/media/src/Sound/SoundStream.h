@@ -4,7 +4,8 @@
 // The player creates, starts and deletes it on its user's thread. The channel's callback (the
 // device's thread) queues the half that is ready and wakes the feeder; it takes no lock. A half
 // that is not refilled in time is queued by the feeder as soon as it is (an underrun). Deleting
-// the stream stops it, joins its feeder thread and gives up its channel.
+// the stream stops it, joins its feeder thread and gives up its channel. Every stream is listed,
+// so that the sound system's shutdown reaches those of the movies too.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,9 @@ class SoundStream {
   void Stop();
   // Applies volume to the channel.
   void SetVolume();
+  // Stops every stream there is, joins its feeder thread and gives up its channel (shutdown: the
+  // movies' players outlive the channels). Each stream stays stopped.
+  static void EndAll();
 
   std::atomic<int32_t> state{kStopped};
   std::atomic<uint8_t> volume{100};  // 0..100
@@ -48,6 +52,8 @@ class SoundStream {
   // Queues the half at fillOffset_ and turns fillOffset_ to the other half, which the feeder
   // refills next.
   void QueueHalf();
+  // Stops, joins the feeder thread and gives up the channel; under the list of streams' lock.
+  void End();
 
   OggPlayer* player_;
   uint32_t halfBytes_;   // one second of samples
@@ -59,7 +65,8 @@ class SoundStream {
   Lock::Event fillEvent_;
   Lock::Event endEvent_;
   std::atomic<Internal::SoundChannel*> channel_{nullptr};
-  Thread::Handle* thread_ = nullptr;
+  Thread::Handle* thread_ = nullptr;  // under the list of streams' lock
+  bool ended_ = false;                // End ran: the stream never starts again
 };
 
 }  // namespace Corvanta::Frontend
