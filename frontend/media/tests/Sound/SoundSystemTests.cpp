@@ -233,7 +233,8 @@ TEST_F(SoundSystem, SecondPlayOfAPlayingOggEndsTheFirstWithoutItsFadeOut) {
     EXPECT_EQ(cached, player);
   }
   EXPECT_TRUE(first->active.load());
-  for (int i = 0; i < 1000 && first->lastVolume != 59; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Within 10 s: the sanitizer builds on a busy machine take far longer than the 20 ms it needs.
+  for (int i = 0; i < 10000 && first->lastVolume != 59; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::lock_guard<std::mutex> hold(TheRecorded().lock);
   // The first play's fade-out from 79 never ran: no wait, straight to the second's volume.
   EXPECT_EQ(TheRecorded().waits.size(), 0u);
@@ -274,6 +275,8 @@ TEST_F(SoundSystem, PausesResumesAndTogglesWithTheMovies) {
 }
 
 TEST_F(SoundSystem, ShutdownEndsEveryKindOfPlayAtOnceAndLeavesNoThread) {
+  // A sanitizer's own thread starts with the process's first thread: it runs before the count.
+  std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
   const std::string waiting = WriteWav("Waiting.wav", 100);
   const std::string looping = WriteWav("Looping.wav", 100);
