@@ -14,6 +14,7 @@
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/Platform/Test/AuthorizationTesting.h"
 #include "PkexecStart.h"
+#include "SystemPrograms.h"
 
 namespace Corvanta::Platform {
 namespace {
@@ -29,11 +30,6 @@ std::vector<std::string> testPkexecFolders;  // guarded by settingsMutex; empty:
 bool PkexecAlsoAsRoot() {
   std::lock_guard<std::mutex> hold(settingsMutex);
   return !testPkexecFolders.empty();
-}
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 class SystemAuthorization : public Authorization {
@@ -90,10 +86,8 @@ std::string FindPkexec() {
     std::lock_guard<std::mutex> hold(settingsMutex);
     folders = testPkexecFolders;
   }
-  if (folders.empty()) folders = {"/usr/bin", "/bin"};
-  for (const std::string& folder : folders)
-    if (IsExecutableFile(folder + "/pkexec")) return folder + "/pkexec";
-  return "";
+  if (folders.empty()) folders = kSystemProgramFolders;
+  return FindSystemProgram("pkexec", folders);
 }
 
 std::string FindAuthorizationHelper() {

@@ -13,6 +13,7 @@
 
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/Platform/Test/DesktopTesting.h"
+#include "SystemPrograms.h"
 
 namespace Corvanta::Platform {
 namespace {
@@ -24,15 +25,6 @@ std::function<bool(const std::string&)> testOpener;  // guarded by settingsMutex
 std::vector<std::string> testFolders;                // guarded by settingsMutex; empty: the system's
 uint32_t testWaitMs = 0;                             // guarded by settingsMutex; 0: kOpenWaitMs
 
-std::string FindXdgOpen(const std::vector<std::string>& folders) {
-  for (const std::string& folder : folders) {
-    std::string path = folder + "/xdg-open";
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
 uint64_t MonotonicMs() {
   timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -40,8 +32,8 @@ uint64_t MonotonicMs() {
 }
 
 bool SystemOpen(const std::string& address, std::vector<std::string> folders, uint32_t waitMs) {
-  if (folders.empty()) folders = {"/usr/bin", "/bin"};
-  std::string program = FindXdgOpen(folders);
+  if (folders.empty()) folders = kSystemProgramFolders;
+  std::string program = FindSystemProgram("xdg-open", folders);
   if (program.empty()) {
     fprintf(stderr, "OpenAddress - xdg-open is not installed; cannot open %s\n", address.c_str());
     return false;

@@ -15,6 +15,7 @@
 
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/Platform/Test/VolumesTesting.h"
+#include "SystemPrograms.h"
 
 namespace Corvanta::Platform {
 namespace {
@@ -211,14 +212,7 @@ class SystemVolumeProvider final : public VolumeProvider {
     return BaseName(resolved);
   }
 
-  std::string FindProgram(const char* name) {
-    for (const std::string& folder : paths_.programFolders) {
-      std::string path = folder + "/" + name;
-      struct stat info {};
-      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-  }
+  std::string FindProgram(const char* name) { return FindSystemProgram(name, paths_.programFolders); }
 
   // Device name -> label.
   std::map<std::string, std::string> Labels() {
