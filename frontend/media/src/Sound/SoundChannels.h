@@ -9,6 +9,9 @@ namespace Corvanta::Frontend::Internal {
 
 constexpr uint32_t kMaxChannels = 32;
 
+// A channel's gain for a volume of 0 to 100: trunc(volume × 2.56), 0x100 for 100.
+inline uint32_t SoundGain(uint32_t volume) { return uint32_t(volume * 2.56); }
+
 struct SoundChannel;
 // Runs on the device's thread with the channel's owner; never waits.
 using SoundChannelCallback = void (*)(void* owner);

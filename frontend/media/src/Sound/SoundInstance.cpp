@@ -34,8 +34,6 @@ int32_t SoundChooseSlot(SoundState& state) {
   return -1;
 }
 
-uint32_t SoundGain(uint32_t volume) { return uint32_t(volume * 2.56); }
-
 int32_t SoundStoredVolume(int32_t volume) { return volume > 0 ? volume - 1 : volume; }
 
 void SoundSendWavVolume(SoundChannel* channel, uint32_t left, uint32_t right) {

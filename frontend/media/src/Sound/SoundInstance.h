@@ -129,8 +129,6 @@ class SoundPlayScope {
 // all sixteen hold started instances. Under SoundState::lock.
 int32_t SoundChooseSlot(SoundState& state);
 
-// trunc(volume × 2.56), 0x100 for 100.
-uint32_t SoundGain(uint32_t volume);
 // A threaded play stores its volumes one lower when they are positive.
 int32_t SoundStoredVolume(int32_t volume);
 // Sends a WAV channel's gains (0 while muted).

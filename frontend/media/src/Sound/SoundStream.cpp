@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kFeederWakeMs = 20;  // keeps the video of the player in step
 
-uint32_t Gain(uint32_t volume) { return uint32_t(volume * 2.56); }
-
 // Every stream. The feeder threads never take its lock, so ending a stream under it cannot wait
 // on a thread that waits on it.
 struct Streams {
@@ -90,7 +88,7 @@ void SoundStream::Stop() {
 }
 
 void SoundStream::SetVolume() {
-  const uint32_t gain = Gain(volume.load());
+  const uint32_t gain = Internal::SoundGain(volume.load());
   Internal::SoundSetChannelVolume(channel_.load(), gain, gain);
 }
 

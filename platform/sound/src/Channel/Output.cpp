@@ -246,12 +246,16 @@ void Output::MixChannel(Channel* channel, uint32_t frames) {
     if (filled >= needBytes) break;
   }
 
-  const uint32_t left = channel->gains.load(std::memory_order_acquire) & 0xFFFF;
-  const uint32_t right = channel->gains.load(std::memory_order_acquire) >> 16;
+  // One load: the two gains were set together and are applied together.
+  const uint32_t gains = channel->gains.load(std::memory_order_acquire);
+  const uint32_t left = gains & 0xFFFF, right = gains >> 16;
   const uint32_t count = filled / 2;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t gain = channels_ == 1 ? (left + right) / 2 : (i % channels_) % 2 ? right : left;
-    sum_[i] += int32_t((int64_t(scratch_[i]) * gain) >> 8);
+  if (channels_ == 1) {
+    const uint32_t gain = (left + right) / 2;
+    for (uint32_t i = 0; i < count; ++i) sum_[i] += int32_t((int64_t(scratch_[i]) * gain) >> 8);
+  } else {
+    for (uint32_t i = 0; i < count; ++i)
+      sum_[i] += int32_t((int64_t(scratch_[i]) * ((i % channels_) % 2 ? right : left)) >> 8);
   }
 }
 
