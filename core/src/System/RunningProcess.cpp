@@ -64,50 +64,63 @@ bool FindRunningProcess(const char* path, uint32_t, uint8_t byName) {
   return FindRunningProcessOfUser(path, byName, uint32_t(getuid()));
 }
 
-bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId) {
-  if (!path) return false;
-  std::string given(path);
-  for (char& c : given)
-    if (c == '\\') c = '/';
+namespace {
+// The running processes' locations, in the table's order, until visit says it has found what it
+// wanted (true). A process whose location cannot be read is passed over.
+template <typename Visit>
+void ForEachProcessLocation(Visit visit) {
   DIR* table = opendir("/proc");
-  if (!table) return false;
-  bool found = false;
+  if (!table) return;
   std::string location;
-  while (!found) {
-    dirent* entry = readdir(table);
-    if (!entry) break;
+  while (dirent* entry = readdir(table)) {
     const char* name = entry->d_name;
     if (name[0] < '0' || name[0] > '9') continue;
-    if (!ProcessLocation(name, &location)) continue;
-    uint32_t user = 0;
-    found = Internal::ProcessMatches(location.c_str(), given.c_str(), byName != 0) && ProcessUser(name, &user) &&
-            user == userId;
+    if (ProcessLocation(name, &location) && visit(name, location)) break;
   }
   closedir(table);
+}
+
+bool IsUsersProcess(const char* name, uint32_t userId) {
+  uint32_t user = 0;
+  return ProcessUser(name, &user) && user == userId;
+}
+
+// The path with '/' for '\', copied only when it has one.
+const char* PosixPath(const char* path, std::string* copy) {
+  if (!std::strchr(path, '\\')) return path;
+  *copy = path;
+  for (char& c : *copy)
+    if (c == '\\') c = '/';
+  return copy->c_str();
+}
+}  // namespace
+
+bool FindRunningProcessOfUser(const char* path, uint8_t byName, uint32_t userId) {
+  if (!path) return false;
+  std::string copy;
+  const char* given = PosixPath(path, &copy);
+  bool found = false;
+  ForEachProcessLocation([&](const char* name, const std::string& location) {
+    // The location first: the status file is read only for a process that matches.
+    found = Internal::ProcessMatches(location.c_str(), given, byName != 0) && IsUsersProcess(name, userId);
+    return found;
+  });
   return found;
 }
 
 std::vector<std::string> RunningProgramLocations(uint32_t userId) {
   std::vector<std::string> locations;
-  DIR* table = opendir("/proc");
-  if (!table) return locations;
-  std::string location;
-  while (dirent* entry = readdir(table)) {
-    const char* name = entry->d_name;
-    if (name[0] < '0' || name[0] > '9') continue;
-    uint32_t user = 0;
-    if (ProcessLocation(name, &location) && ProcessUser(name, &user) && user == userId) locations.push_back(location);
-  }
-  closedir(table);
+  ForEachProcessLocation([&](const char* name, const std::string& location) {
+    if (IsUsersProcess(name, userId)) locations.push_back(location);
+    return false;
+  });
   return locations;
 }
 
 bool ProgramLocationMatches(const char* location, const char* path, bool byName) {
   if (!path) return false;
-  std::string given(path);
-  for (char& c : given)
-    if (c == '\\') c = '/';
-  return Internal::ProcessMatches(location, given.c_str(), byName);
+  std::string copy;
+  return Internal::ProcessMatches(location, PosixPath(path, &copy), byName);
 }
 
 }  // namespace Corvanta::System

@@ -84,7 +84,6 @@ size_t StorageTracker::TrackedCount() {
 
 void StorageTracker::Stop() {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
-  stopped_.store(true, std::memory_order_release);
   ClearPendingChunkBytes();
 }
 

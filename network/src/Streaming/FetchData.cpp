@@ -24,14 +24,9 @@ bool FetchData(Storage::TrackedFile* file, uint64_t offset, uint64_t* count, voi
     return http && http->Fetch(buffer, offset, *count);
   }
   if (*count == 0) return true;
-  // Every byte present (a warm read): one piece, no plan.
-  if (store->IsRangeLocal(offset, *count)) {
-    if (store->Fetch(buffer, offset, *count)) return true;
-    Storage::ChunkRange piece;
-    piece.offset = offset;
-    piece.length = *count;
-    return PieceFailed("%s - fail to fetch local data: offset %lld amount %lld", piece);
-  }
+  // Every byte present (a warm read): one piece, no plan. A read that fails goes the planned way,
+  // which plans again when a repair has marked its chunks missing meanwhile.
+  if (store->IsRangeLocal(offset, *count) && store->Fetch(buffer, offset, *count)) return true;
 
   uint8_t* out = static_cast<uint8_t*>(buffer);
   Storage::FetchPlan plan;  // start all ones, length 0: passed at once

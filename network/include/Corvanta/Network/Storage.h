@@ -428,14 +428,13 @@ class StorageTracker {
   // The last reference of a tracked file is gone: out of the table.
   void RemoveTrackedFile(TrackedFile* file);
   size_t TrackedCount();
-  // Sets the stop flag and empties the pending chunk bytes. Run by the destructor.
+  // Empties the pending chunk bytes. Run by the destructor.
   void Stop();
   ChunkCache& Cache() { return cache_; }
 
  private:
   std::recursive_mutex mutex_;
   std::map<int32_t, TrackedFile*> files_;  // guarded by mutex_
-  std::atomic<bool> stopped_{false};  // what a worker thread would watch; none is started
   ChunkCache cache_;
 };
 
