@@ -120,11 +120,13 @@ bool InstallerUI::ExecuteWidgetCommand(Widget& widget) {
       return true;
 
     case WidgetType::kLaunchAppBootstrapAndQuit: {
-      const std::string path = Installer::GetBootstrapPath() + widget.data;
-      if (path.empty()) {
+      // Without a bootstrap folder the name alone would be found in the working folder.
+      const std::string folder = Installer::GetBootstrapPath();
+      if (folder.empty() || widget.data.empty()) {
         ReloadPage();
         return true;
       }
+      const std::string path = folder + widget.data;
       // The page names a program of the bootstrap folder, never one outside it.
       if (!Internal::LeavesProductData(widget.data) && Process::Launch(path.c_str(), nullptr, 0, 1, nullptr))
         Installer::InstallerRequestQuit();

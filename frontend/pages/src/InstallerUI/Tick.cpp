@@ -66,13 +66,15 @@ bool InstallerUI::ShouldDrawFrame(uint64_t& lastFrameMs) const {
 void InstallerUI::AnimateWidgets() {
   const float t = PageTime();
   const uint64_t page = clearCount_;
+  // A stop requested stops the slideshow's movie once, at the first widget with a picture.
   const bool stopping = Installer::GetInstallerEngine().IsStopRequested();
+  bool stopSlideshow = stopping;
   for (size_t i = 0; i < widgets_.size(); ++i) {
     Widget* widget = widgets_[i].get();
     if (Image* picture = widget->current_image) {
-      if (stopping && slideshow_) {
-        if (slideshow_->current_image) slideshow_->current_image->Stop();
-        if (slideshow_->image_text) slideshow_->image_text->Stop();
+      if (stopSlideshow) {
+        StopSlideshowMovie();
+        stopSlideshow = false;
       }
       if (widget->state == kStateOnLoad && picture->IsFinished()) {
         SetWidgetState(widget, kStateNormal);

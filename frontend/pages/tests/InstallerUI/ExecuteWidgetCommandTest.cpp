@@ -1,8 +1,10 @@
 // The widget commands, each against what it reached: sounds, pages, the install it started, the
 // conditions, the quit, the address opener and the launcher, and the flag it returned.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -95,8 +97,9 @@ class Folders final : public Installer::DataFileLocator, public Installer::Start
       if (c == '\\') c = '/';
     return path;
   }
-  std::string GetBootstrapPath() override { return root + "/boot/"; }
+  std::string GetBootstrapPath() override { return bootstrapKnown ? root + "/boot/" : ""; }
   std::string root;
+  bool bootstrapKnown = true;
 };
 
 std::vector<std::string>& Starts() {
@@ -343,6 +346,18 @@ TEST_F(WidgetCommands, BootstrapLaunchesStayInTheBootstrapFolder) {
     const std::string path = Installer::PathToPosix(temp.Path() + "/boot/" + name);
     EXPECT_EQ(commands.calls, Calls{"sheet <UnableToLoadData>: Could not open " + path + "."}) << name;
   }
+
+  // No bootstrap folder known: the name alone would be looked for in the working folder.
+  WriteFile("Setup.sh", "#!/bin/sh\nexit 0\n");
+  chmod((temp.Path() + "/Setup.sh").c_str(), 0755);
+  char* before = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+  folders.bootstrapKnown = false;
+  commands.calls.clear();
+  EXPECT_TRUE(ui.ExecuteWidgetCommand(*Button(WidgetType::kLaunchAppBootstrapAndQuit, "Setup.sh")));
+  EXPECT_EQ(commands.calls, Calls{});
+  EXPECT_EQ(chdir(before), 0);
+  std::free(before);
 }
 
 TEST_F(WidgetCommands, AProgramLaunchedToWaitForHoldsCommandsUntilItEnds) {
