@@ -11,10 +11,6 @@ bool Overlap(const RectI& a, const RectI& b) {
   return std::max(a.top, b.top) < std::min(a.bottom, b.bottom) && std::max(a.left, b.left) < std::min(a.right, b.right);
 }
 
-RectI Union(const RectI& a, const RectI& b) {
-  return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
-}
-
 // A side of 0 or less counts as area 0. 64 bits: a page's areas multiply two 32-bit sides.
 int64_t Area(int64_t height, int64_t width) { return height > 0 && width > 0 ? height * width : 0; }
 

@@ -18,10 +18,6 @@ int32_t AlignShare(const Widget& widget, int32_t v) {
   return widget.align == kAlignRight ? v : widget.align == kAlignCentre ? v / 2 : 0;
 }
 
-RectI Union(const RectI& a, const RectI& b) {
-  return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
-}
-
 // The picture the widget's layout follows.
 Image* ReferencePicture(const Widget& widget) {
   for (Image* picture : {widget.image, widget.image_over, widget.image_down, widget.image_onload,

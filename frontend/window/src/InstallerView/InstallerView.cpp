@@ -25,6 +25,15 @@ void InstallerView::HandleEvent(const Event& event) {
   }
 }
 
+void InstallerView::Frame() {
+  (void)ui_.Tick();
+  composed_.clear();
+  if (!ui_.ComposeFrame(&composed_) || composed_.empty()) return;
+  RectI box = composed_.front();
+  for (const RectI& rect : composed_) box = Platform::Draw::Union(box, rect);
+  if (!box.IsEmpty()) view_.Present(box);
+}
+
 void InstallerView::MouseDown(const Event& event) {
   if (event.timeMs < view_.EventAllowedMs()) return;  // made before this page appeared
   mouseIsDown_ = true;

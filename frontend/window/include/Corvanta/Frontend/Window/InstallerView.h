@@ -8,6 +8,7 @@
 // The runtime, view and backend are borrowed. Main thread only.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Window/WindowView.h"
@@ -28,6 +29,10 @@ class InstallerView {
 
   // One event of the loop's default mode.
   void HandleEvent(const Platform::Window::Event& event);
+  // One tick of the page's 60 Hz timer: the page advances, the rectangles that changed are
+  // composed, and only their bounding box is put on the window. A frame that the install's frame
+  // limiter refused presents nothing.
+  void Frame();
   bool MouseIsDown() const { return mouseIsDown_; }
 
  private:
@@ -40,6 +45,7 @@ class InstallerView {
   InstallerUI& ui_;
   CommandRunner run_;
   bool mouseIsDown_ = false;
+  std::vector<RectI> composed_;  // kept: a frame allocates nothing once it has grown
 };
 
 }  // namespace Corvanta::Frontend::Window

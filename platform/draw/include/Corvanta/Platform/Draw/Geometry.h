@@ -32,4 +32,9 @@ inline RectI Intersect(const RectI& a, const RectI& b) {
   return {std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
 }
 
+// The smallest rectangle holding both.
+inline RectI Union(const RectI& a, const RectI& b) {
+  return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
 }  // namespace Corvanta::Platform::Draw
