@@ -13,6 +13,7 @@
 
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/Platform/Test/DesktopTesting.h"
+#include "DesktopInternal.h"
 #include "SystemPrograms.h"
 
 namespace Corvanta::Platform {
@@ -66,6 +67,11 @@ bool SystemOpen(const std::string& address, std::vector<std::string> folders, ui
 }
 
 }  // namespace
+
+std::vector<std::string> DesktopProgramFolders() {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  return testFolders.empty() ? kSystemProgramFolders : testFolders;
+}
 
 bool OpenAddress(const char* address) {
   if (!address || !*address) return false;
