@@ -56,6 +56,7 @@ struct Tag {
   std::string name;  // lower case
   bool closing = false;
   std::string href;   // a's
+  std::string target;  // a's, lower case
   std::string start;  // ol's
 };
 
@@ -171,6 +172,9 @@ class Reader {
         end = p;
       }
       if (name == "href") tag.href = Decode(html_.substr(begin, end - begin));
+      if (name == "target") {
+        for (char c : html_.substr(begin, end - begin)) tag.target += Lower(c);
+      }
       if (name == "start") tag.start = std::string(html_.substr(begin, end - begin));
     }
     return p;
@@ -186,6 +190,9 @@ class Reader {
       italic_ = std::max(0, italic_ + (tag.closing ? -1 : 1));
     } else if (name == "a") {
       link_ = tag.closing ? "" : tag.href;
+      // Any target but the page's own frames names another window.
+      newWindow_ = !link_.empty() && !tag.target.empty() && tag.target != "_self" && tag.target != "_top" &&
+                   tag.target != "_parent";
     } else if (int32_t level = HeadingLevel(name)) {
       EndBlock();
       if (!tag.closing) {
@@ -281,7 +288,8 @@ class Reader {
     const bool bold = bold_ > 0 || block_.kind == HtmlBlock::Kind::kHeading;
     if (!block_.runs.empty()) {
       HtmlRun& last = block_.runs.back();
-      if (last.text != "\n" && last.bold == bold && last.italic == (italic_ > 0) && last.link == link_) {
+      if (last.text != "\n" && last.bold == bold && last.italic == (italic_ > 0) && last.link == link_ &&
+          last.newWindow == newWindow_) {
         last.text += text;
         return;
       }
@@ -291,6 +299,7 @@ class Reader {
     run.bold = bold;
     run.italic = italic_ > 0;
     run.link = link_;
+    run.newWindow = newWindow_;
     block_.runs.push_back(std::move(run));
   }
 
@@ -322,6 +331,7 @@ class Reader {
   int32_t italic_ = 0;
   int32_t pre_ = 0;
   std::string link_;
+  bool newWindow_ = false;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string Show(const HtmlDocument& document) {
       std::string text = run.text == "\n" ? "|" : run.text;
       if (run.bold && block.kind != HtmlBlock::Kind::kHeading) text = "*" + text + "*";
       if (run.italic) text = "_" + text + "_";
-      if (!run.link.empty()) text = "[" + text + "](" + run.link + ")";
+      if (!run.link.empty()) text = "[" + text + "](" + run.link + (run.newWindow ? " new" : "") + ")";
       out += text;
     }
     out += "\n";
@@ -58,6 +58,9 @@ TEST(WindowHtmlReader, ReadsTheTextOfTheDocumentTable) {
        "L1 1.:a\nL2 \xE2\x80\xA2:b\nL1 :after\nP:end\n"},
       {"links", "<p>See <a href=\"https://example.org/?a=1&amp;b=2\">the site</a>.</p>",
        "P:See [the site](https://example.org/?a=1&b=2).\n"},
+      {"links asking for a window of their own",
+       "<a href=a target=_blank>1</a><a href=b target='_self'>2</a><a href=c target=Other>3</a>",
+       "P:[1](a new)[2](b)[3](c new)\n"},
       {"a link without its end", "<a href=x>a <b>b</b>", "P:[a ](x)[*b*](x)\n"},
       {"character references", "<p>&lt;&amp;&gt; &copy; &eacute;&#233;&#xE9; &#150; &nbsp;x</p>",
        "P:<&> \xC2\xA9 \xC3\xA9\xC3\xA9\xC3\xA9 \xE2\x80\x93 \xC2\xA0x\n"},

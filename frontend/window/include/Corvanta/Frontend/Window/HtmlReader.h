@@ -24,6 +24,7 @@ struct HtmlRun {
   bool bold = false;
   bool italic = false;
   std::string link;  // the address of the link it is part of; "" for none
+  bool newWindow = false;  // the link asks for a window of its own (a target other than the page's)
   friend bool operator==(const HtmlRun&, const HtmlRun&) = default;
 };
 
