@@ -70,9 +70,19 @@ void DrawIcon(Platform::Draw::Frame& frame, PathView::Icon icon, Vector2I at) {
 
 }  // namespace
 
+PathView::PathView(const RectI& frame, SheetTypeface& typeface) : SheetControl(frame), typeface_(typeface) {
+  SetHidden(true);
+}
+
 void PathView::SetPath(const std::string& path, const std::string& newFolder) {
   path_ = path;
   rows_.clear();
+  Build(path, newFolder);
+  const RectI& frame = Frame();
+  SetFrame({frame.top, frame.left, frame.top + Height(), frame.right});
+}
+
+void PathView::Build(const std::string& path, const std::string& newFolder) {
   std::string working = path;
   if (!working.empty() && working[0] != '/') {
     char folder[4096];
@@ -104,8 +114,9 @@ void PathView::SetPath(const std::string& path, const std::string& newFolder) {
   }
 }
 
-void PathView::Draw(Platform::Draw::Frame& frame, Vector2I topLeft) const {
-  if (!visible_) return;
+void PathView::Draw(Platform::Draw::Frame& frame, Vector2I origin) {
+  if (IsHidden()) return;
+  const Vector2I topLeft{origin.x + Frame().left, origin.y + Frame().top};
   const TextStyle style{false, false, kTextSize};
   const int32_t textTop = (kRowHeight - typeface_.LineHeight(style)) / 2;
   int32_t row = 0;

@@ -18,33 +18,40 @@ bool Contains(const RectI& rect, Vector2I point) {
 
 }  // namespace
 
-void ScrollingTextView::SetFrame(const RectI& frame) {
-  frame_ = frame;
-  pressedLink_ = nullptr;
-  layout_ = LayOutDocument(document_, TextWidth(), typeface_);
-  ScrollTo(offset_);
-}
-
 void ScrollingTextView::SetDocument(HtmlDocument document) {
   document_ = std::move(document);
   pressedLink_ = nullptr;
-  layout_ = LayOutDocument(document_, TextWidth(), typeface_);
+  laidOutWidth_ = -1;
   offset_ = 0;
+  Changed();
 }
 
-int32_t ScrollingTextView::TextWidth() const { return frame_.Width() - kScrollerWidth - 2 * kPadding; }
+const TextLayout& ScrollingTextView::Layout() const {
+  if (laidOutWidth_ != TextWidth()) {
+    laidOutWidth_ = TextWidth();
+    layout_ = LayOutDocument(document_, laidOutWidth_, typeface_);
+  }
+  return layout_;
+}
+
+int32_t ScrollingTextView::TextWidth() const { return Frame().Width() - kScrollerWidth - 2 * kPadding; }
 
 int32_t ScrollingTextView::MaxOffset() const { return std::max(0, ContentHeight() - ViewHeight()); }
 
-void ScrollingTextView::ScrollTo(int32_t offset) { offset_ = std::clamp(offset, 0, MaxOffset()); }
+void ScrollingTextView::ScrollTo(int32_t offset) {
+  const int32_t before = Offset();
+  offset_ = std::clamp(offset, 0, MaxOffset());
+  if (offset_ != before) Changed();
+}
 
 void ScrollingTextView::Page(int32_t pages) {
   const int32_t line = typeface_.LineHeight(TextStyle{});
-  ScrollTo(offset_ + pages * std::max(line, ViewHeight() - line));
+  ScrollTo(Offset() + pages * std::max(line, ViewHeight() - line));
 }
 
 RectI ScrollingTextView::Track() const {
-  return {frame_.top, frame_.right - kScrollerWidth, frame_.bottom, frame_.right};
+  const RectI& frame = Frame();
+  return {frame.top, frame.right - kScrollerWidth, frame.bottom, frame.right};
 }
 
 RectI ScrollingTextView::Thumb() const {
@@ -52,17 +59,19 @@ RectI ScrollingTextView::Thumb() const {
   const RectI track = Track();
   const int32_t height = std::max(kMinThumbHeight, int32_t(int64_t(track.Height()) * ViewHeight() / ContentHeight()));
   const int32_t room = std::max(0, track.Height() - height);
-  const int32_t top = track.top + int32_t(int64_t(room) * offset_ / MaxOffset());
+  const int32_t top = track.top + int32_t(int64_t(room) * Offset() / MaxOffset());
   return {top, track.left + 2, top + std::min(height, track.Height()), track.right - 2};
 }
 
 const LaidOutPiece* ScrollingTextView::LinkAt(Vector2I point) const {
-  if (!Contains({frame_.top, frame_.left, frame_.bottom, frame_.right - kScrollerWidth}, point)) return nullptr;
-  const int32_t x = point.x - frame_.left - kPadding;
-  const int32_t y = point.y - frame_.top - kPadding + offset_;
-  auto line = std::upper_bound(layout_.lines.begin(), layout_.lines.end(), y,
+  const RectI& frame = Frame();
+  if (!Contains({frame.top, frame.left, frame.bottom, frame.right - kScrollerWidth}, point)) return nullptr;
+  const TextLayout& layout = Layout();
+  const int32_t x = point.x - frame.left - kPadding;
+  const int32_t y = point.y - frame.top - kPadding + Offset();
+  auto line = std::upper_bound(layout.lines.begin(), layout.lines.end(), y,
                                [](int32_t value, const LaidOutLine& l) { return value < l.top; });
-  if (line == layout_.lines.begin()) return nullptr;
+  if (line == layout.lines.begin()) return nullptr;
   --line;
   if (y >= line->top + line->height) return nullptr;
   for (const LaidOutPiece& piece : line->pieces) {
@@ -74,7 +83,7 @@ const LaidOutPiece* ScrollingTextView::LinkAt(Vector2I point) const {
 bool ScrollingTextView::MouseDown(Vector2I point) {
   pressedLink_ = nullptr;
   dragging_ = false;
-  if (!Contains(frame_, point)) return false;
+  if (IsHidden() || !Contains(Frame(), point)) return false;
   if (Contains(Track(), point)) {
     const RectI thumb = Thumb();
     if (thumb.IsEmpty()) return true;
@@ -85,7 +94,7 @@ bool ScrollingTextView::MouseDown(Vector2I point) {
     } else {
       dragging_ = true;
       dragStartY_ = point.y;
-      dragStartOffset_ = offset_;
+      dragStartOffset_ = Offset();
     }
     return true;
   }
@@ -93,7 +102,7 @@ bool ScrollingTextView::MouseDown(Vector2I point) {
   return true;
 }
 
-void ScrollingTextView::MouseMove(Vector2I point) {
+void ScrollingTextView::MouseDragged(Vector2I point) {
   if (!dragging_) return;
   const RectI thumb = Thumb();
   const int32_t room = Track().Height() - thumb.Height();
@@ -101,30 +110,39 @@ void ScrollingTextView::MouseMove(Vector2I point) {
   ScrollTo(dragStartOffset_ + int32_t(int64_t(point.y - dragStartY_) * MaxOffset() / room));
 }
 
-const LaidOutPiece* ScrollingTextView::MouseUp(Vector2I point) {
-  MouseMove(point);
+void ScrollingTextView::MouseUp(Vector2I point) {
+  MouseDragged(point);
   dragging_ = false;
   const LaidOutPiece* pressed = pressedLink_;
   pressedLink_ = nullptr;
   const LaidOutPiece* released = LinkAt(point);
-  return pressed && released && released->link == pressed->link ? released : nullptr;
+  if (pressed && released && released->link == pressed->link && linkHandler_) linkHandler_(*released);
 }
 
-void ScrollingTextView::Draw(Platform::Draw::Frame& frame) const {
+void ScrollingTextView::Draw(Platform::Draw::Frame& frame, Vector2I origin) {
+  if (IsHidden()) return;
+  const RectI& own = Frame();
+  const RectI shown = {own.top + origin.y, own.left + origin.x, own.bottom + origin.y, own.right + origin.x};
+  const TextLayout& layout = Layout();
+  const int32_t offset = Offset();
+  const RectI thumb = Thumb();
+  const RectI track = Track();
+  const RectI shownThumb = {thumb.top + origin.y, thumb.left + origin.x, thumb.bottom + origin.y, thumb.right + origin.x};
+  const RectI shownTrack = {track.top + origin.y, track.left + origin.x, track.bottom + origin.y, track.right + origin.x};
   const RectI outer = frame.Clip();
   auto clipTo = [&](const RectI& rect) {
     frame.ResetClip();
     frame.SetClip(outer);
     frame.SetClip(rect);
   };
-  clipTo(frame_);
-  frame.Fill(frame_, kBackground);
-  clipTo({frame_.top, frame_.left, frame_.bottom, frame_.right - kScrollerWidth});
-  const int32_t originX = frame_.left + kPadding, originY = frame_.top + kPadding - offset_;
-  for (const LaidOutLine& line : layout_.lines) {
+  clipTo(shown);
+  frame.Fill(shown, kBackground);
+  clipTo({shown.top, shown.left, shown.bottom, shown.right - kScrollerWidth});
+  const int32_t originX = shown.left + kPadding, originY = shown.top + kPadding - offset;
+  for (const LaidOutLine& line : layout.lines) {
     const int32_t top = originY + line.top;
-    if (top >= frame_.bottom) break;
-    if (top + line.height <= frame_.top) continue;
+    if (top >= shown.bottom) break;
+    if (top + line.height <= shown.top) continue;
     for (const LaidOutPiece& piece : line.pieces) {
       const int32_t lineAscent = typeface_.Ascent(piece.style);
       const Vector2I at{originX + piece.x, top + line.ascent - lineAscent};
@@ -136,15 +154,14 @@ void ScrollingTextView::Draw(Platform::Draw::Frame& frame) const {
       }
     }
   }
-  clipTo(frame_);
-  frame.Fill(Track(), kTrackColour);
-  const RectI thumb = Thumb();
-  if (!thumb.IsEmpty()) frame.Fill(thumb, kThumbColour);
+  clipTo(shown);
+  frame.Fill(shownTrack, kTrackColour);
+  if (!thumb.IsEmpty()) frame.Fill(shownThumb, kThumbColour);
   // A one-pixel border, so that the view stands apart from the sheet's background.
-  frame.Fill({frame_.top, frame_.left, frame_.top + 1, frame_.right}, kBorderColour);
-  frame.Fill({frame_.bottom - 1, frame_.left, frame_.bottom, frame_.right}, kBorderColour);
-  frame.Fill({frame_.top, frame_.left, frame_.bottom, frame_.left + 1}, kBorderColour);
-  frame.Fill({frame_.top, frame_.right - 1, frame_.bottom, frame_.right}, kBorderColour);
+  frame.Fill({shown.top, shown.left, shown.top + 1, shown.right}, kBorderColour);
+  frame.Fill({shown.bottom - 1, shown.left, shown.bottom, shown.right}, kBorderColour);
+  frame.Fill({shown.top, shown.left, shown.bottom, shown.left + 1}, kBorderColour);
+  frame.Fill({shown.top, shown.right - 1, shown.bottom, shown.right}, kBorderColour);
   clipTo(outer);
 }
 

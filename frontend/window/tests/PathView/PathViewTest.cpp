@@ -18,7 +18,7 @@ std::string LastComponentOf(const std::string& path) { return path.substr(path.r
 
 class WindowPathView : public ::testing::Test {
  protected:
-  WindowPathView() : view(typeface) {}
+  WindowPathView() : view({0, 0, 24, 400}, typeface) {}
   std::vector<Row> RowsOf(const std::string& path, const std::string& newFolder) {
     view.SetPath(path, newFolder);
     return view.Rows();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FixedTypeface.h"
 
@@ -26,9 +27,12 @@ std::string LongDocument() {
 
 class WindowScrollingTextView : public ::testing::Test {
  protected:
-  WindowScrollingTextView() : view(typeface) { view.SetFrame({50, 10, 150, 210}); }
+  WindowScrollingTextView() : view({50, 10, 150, 210}, typeface) {
+    view.SetLinkHandler([this](const LaidOutPiece& piece) { followed.push_back(piece.link); });
+  }
   FixedTypeface typeface;
   ScrollingTextView view;
+  std::vector<std::string> followed;
 };
 
 TEST_F(WindowScrollingTextView, TheWheelScrollsToTheEndAndNoFurther) {
@@ -64,13 +68,14 @@ TEST_F(WindowScrollingTextView, TheScrollerPagesOnItsTrackAndDragsByItsThumb) {
   EXPECT_EQ(thumb.top, 50);
   EXPECT_TRUE(view.MouseDown({thumb.left + 1, 140}));  // the track below the thumb
   EXPECT_EQ(view.Offset(), 86);                          // a page less a line
-  EXPECT_EQ(view.MouseUp({thumb.left + 1, 140}), nullptr);
+  view.MouseUp({thumb.left + 1, 140});
   const RectI moved = view.Thumb();
   view.MouseDown({moved.left + 1, moved.top + 1});
-  view.MouseMove({moved.left + 1, moved.top + 500});
+  view.MouseDragged({moved.left + 1, moved.top + 500});
   EXPECT_TRUE(view.IsScrolledToEnd());
   view.MouseUp({moved.left + 1, moved.top + 500});
   EXPECT_FALSE(view.MouseDown({5, 60}));  // outside the view
+  EXPECT_TRUE(followed.empty());
 }
 
 TEST_F(WindowScrollingTextView, ALinkIsFollowedWhenPressedAndReleasedOnIt) {
@@ -83,13 +88,13 @@ TEST_F(WindowScrollingTextView, ALinkIsFollowedWhenPressedAndReleasedOnIt) {
   EXPECT_EQ(view.LinkAt(offLink), nullptr);
 
   view.MouseDown(onLink);
-  const LaidOutPiece* followed = view.MouseUp(onLink);
-  ASSERT_NE(followed, nullptr);
-  EXPECT_EQ(followed->link, "https://example.org/");
+  view.MouseUp(onLink);
+  EXPECT_EQ(followed, std::vector<std::string>{"https://example.org/"});
   view.MouseDown(onLink);
-  EXPECT_EQ(view.MouseUp(offLink), nullptr);  // released elsewhere
+  view.MouseUp(offLink);  // released elsewhere
   view.MouseDown(offLink);
-  EXPECT_EQ(view.MouseUp(onLink), nullptr);  // pressed elsewhere
+  view.MouseUp(onLink);  // pressed elsewhere
+  EXPECT_EQ(followed.size(), 1u);
 }
 
 TEST_F(WindowScrollingTextView, ScrolledLinesAreHitAndDrawnWhereTheyAreShown) {
@@ -100,11 +105,21 @@ TEST_F(WindowScrollingTextView, ScrolledLinesAreHitAndDrawnWhereTheyAreShown) {
   ASSERT_NE(view.LinkAt(lastLine), nullptr);
 
   Platform::Draw::Frame frame(300, 200);
-  view.Draw(frame);
+  view.Draw(frame, {0, 0});
   EXPECT_EQ(frame.At(lastLine.x, lastLine.y), 0xFF1F4FB8u);  // the link's colour
   EXPECT_EQ(frame.At(30, 40), Platform::Draw::kOpaqueBlack);  // nothing drawn above the view
   EXPECT_EQ(frame.At(30, 160), Platform::Draw::kOpaqueBlack);  // nor below it
   EXPECT_EQ(frame.Clip(), frame.Bounds());
+  Platform::Draw::Frame moved(300, 300);
+  view.Draw(moved, {0, 100});  // in a sheet 100 down
+  EXPECT_EQ(moved.At(lastLine.x, lastLine.y + 100), 0xFF1F4FB8u);
+}
+
+TEST_F(WindowScrollingTextView, ANarrowerFrameLaysTheDocumentOutAgain) {
+  view.SetDocument(Document("<p>aa bb cc dd</p>"));
+  EXPECT_EQ(view.Layout().lines.size(), 1u);
+  view.SetFrame({50, 10, 150, 10 + 40 + ScrollingTextView::kScrollerWidth + 2 * ScrollingTextView::kPadding});
+  EXPECT_EQ(view.Layout().lines.size(), 2u);
 }
 
 }  // namespace

@@ -8,18 +8,20 @@
 // parent lies on another device (or "/"); the root is named by the volume provider's label for it,
 // else by its own last component. The view is as high as its rows, one row at least.
 //
-// The typeface is borrowed. Main thread only.
+// A control of a sheet, hidden until shown (setVisible:); the sheet grows by ExtraHeight. The
+// typeface is borrowed. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Corvanta/Frontend/Window/Sheet.h"
 #include "Corvanta/Frontend/Window/SheetTypeface.h"
 #include "Corvanta/Platform/Draw/Frame.h"
 
 namespace Corvanta::Frontend::Window {
 
-class PathView {
+class PathView final : public SheetControl {
  public:
   static constexpr int32_t kRowHeight = 24;
   static constexpr int32_t kStep = 20;  // each row's indent beyond the one above
@@ -32,7 +34,8 @@ class PathView {
     friend bool operator==(const Row&, const Row&) = default;
   };
 
-  explicit PathView(SheetTypeface& typeface = GetSheetTypeface()) : typeface_(typeface) {}
+  // The frame's top-left corner places the rows; its height follows them.
+  explicit PathView(const RectI& frame, SheetTypeface& typeface = GetSheetTypeface());
 
   // The folder (a relative one is taken from the working folder) and the name of a folder to be
   // made in it, or "" for none.
@@ -45,18 +48,19 @@ class PathView {
   // How much higher than a one-row view this one is: what the sheet grows by.
   int32_t ExtraHeight() const { return Height() - kRowHeight; }
 
-  bool IsVisible() const { return visible_; }
-  void SetVisible(bool visible) { visible_ = visible; }
+  bool IsVisible() const { return !IsHidden(); }
+  void SetVisible(bool visible) { SetHidden(!visible); }
 
-  // The rows with the root's at topLeft, each next one a step to the right and a row lower;
-  // nothing while hidden.
-  void Draw(Platform::Draw::Frame& frame, Vector2I topLeft) const;
+  // The rows with the root's at the frame's top left, each next one a step to the right and a
+  // row lower; nothing while hidden.
+  void Draw(Platform::Draw::Frame& frame, Vector2I origin) override;
 
  private:
+  void Build(const std::string& path, const std::string& newFolder);
+
   SheetTypeface& typeface_;
   std::string path_;
   std::vector<Row> rows_;
-  bool visible_ = false;
 };
 
 }  // namespace Corvanta::Frontend::Window
