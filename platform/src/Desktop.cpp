@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <thread>
 
@@ -71,6 +72,15 @@ bool SystemOpen(const std::string& address, std::vector<std::string> folders, ui
 std::vector<std::string> DesktopProgramFolders() {
   std::lock_guard<std::mutex> hold(settingsMutex);
   return testFolders.empty() ? kSystemProgramFolders : testFolders;
+}
+
+bool IsWebOrMailAddress(const char* address) {
+  if (!address) return false;
+  for (const char* scheme : {"http:", "https:", "mailto:"}) {
+    const size_t length = std::strlen(scheme);
+    if (std::strlen(address) > length && strncasecmp(address, scheme, length) == 0) return true;
+  }
+  return false;
 }
 
 bool OpenAddress(const char* address) {

@@ -17,6 +17,10 @@ namespace Corvanta::Platform {
 // cannot start or fails. Every address is passed on as it is; which ones a caller may open is
 // the caller's rule. Null or empty opens nothing and answers false.
 [[nodiscard]] bool OpenAddress(const char* address);
+// True for the addresses that outside text (a page, a document) may have opened: http:, https:
+// and mailto: (the scheme in any case) with something after it. Others (file:, a desktop
+// launcher, script schemes) could make the desktop run a program. Null is none.
+[[nodiscard]] bool IsWebOrMailAddress(const char* address);
 
 // A folder chooser on the screen, watched by its caller's loop: Poll reads what the chooser has
 // said so far and never waits. Destroying one that is still open closes it.
