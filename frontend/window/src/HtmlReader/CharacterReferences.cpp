@@ -47,6 +47,9 @@ const uint16_t kWindows1252[32] = {
 bool IsNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 uint32_t NumericCodePoint(uint64_t value) {
+  // Control characters are no text: white space becomes a space, any other the replacement.
+  if (value == '\t' || value == '\n' || value == '\r' || value == '\f') return ' ';
+  if (value < 0x20 || value == 0x7F) return kReplacement;
   if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80] ? kWindows1252[value - 0x80] : kReplacement;
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kReplacement;
   return uint32_t(value);

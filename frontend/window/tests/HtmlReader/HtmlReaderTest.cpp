@@ -66,6 +66,7 @@ TEST(WindowHtmlReader, ReadsTheTextOfTheDocumentTable) {
        "P:<&> \xC2\xA9 \xC3\xA9\xC3\xA9\xC3\xA9 \xE2\x80\x93 \xC2\xA0x\n"},
       {"references to no character", "&#0;&#xD800;&#x110000;&#99999999999;",
        "P:\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\n"},
+      {"references to control characters", "a&#9;b&#10;c&#1;&#x7F;", "P:a b c\xEF\xBF\xBD\xEF\xBF\xBD\n"},
       {"unknown references stay text", "&bogus; &amp &", "P:&bogus; &amp &\n"},
       {"scripts and styles dropped with their content",
        "<head><title>T</title><style>p{}</style></head><script>document.write('<p>no</p>')</script><p>yes</p>",
