@@ -27,9 +27,10 @@ struct ErrorSheetWindow : SheetWindow {
   }
   // Runs the step once the sheet is up, from its modal timer.
   void OnceUp(std::function<void()> step) {
-    (void)loop.AddTimer(50000, RunLoop::Mode::kModal, [this, step, done = false]() mutable {
-      if (done || !sheet.IsUp()) return;
-      done = true;
+    auto done = std::make_shared<bool>(false);  // the loop fires a copy of the timer's function
+    (void)loop.AddTimer(50000, RunLoop::Mode::kModal, [this, step, done] {
+      if (*done || !sheet.IsUp()) return;
+      *done = true;
       step();
     });
   }
