@@ -63,8 +63,16 @@ TEST_F(ReferenceImage, EachChannelMayDifferByOneOutsideTheRegionsLeftOut) {
   ASSERT_TRUE(T::ReadPng(actual + "/Page.png", &written, &error)) << error;
   EXPECT_EQ(written.At(2, 20), 0xFFFF0000u);  // the failing image, not the reference
 
-  EXPECT_TRUE(T::MatchesReference(frame, reference, {.leftOut = {{12, 7, 14, 9}, {20, 2, 21, 3}}}));
-  EXPECT_FALSE(T::MatchesReference(frame, reference, {.leftOut = {{12, 7, 14, 9}}}));
+  T::ReferenceOptions renamed;
+  renamed.actualName = "Page-Changed.png";
+  EXPECT_FALSE(T::MatchesReference(frame, reference, renamed));
+  EXPECT_TRUE(TempDir::Exists(actual + "/Page-Changed.png"));
+
+  T::ReferenceOptions leftOut;
+  leftOut.leftOut = {{12, 7, 14, 9}, {20, 2, 21, 3}};
+  EXPECT_TRUE(T::MatchesReference(frame, reference, leftOut));
+  leftOut.leftOut.pop_back();
+  EXPECT_FALSE(T::MatchesReference(frame, reference, leftOut));
 }
 
 TEST_F(ReferenceImage, AColourChangedFails) {
@@ -86,19 +94,26 @@ TEST_F(ReferenceImage, ASizeOrAReferenceMissingFailsSayingSo) {
   EXPECT_TRUE(TempDir::Exists(actual + "/None.png"));  // ready to be made the reference
 }
 
-// Without the environment's folder only a failing image is written, into reference-actual/ of
-// the working folder.
+// Without the environment's folder only a failing image is written, into reference-actual/ of the
+// folder the program started in, though the code under test may have changed folders since.
 TEST_F(ReferenceImage, WithoutTheFolderNamedAFailingImageGoesBesideTheTest) {
   ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string written = std::string(cwd) + "/reference-actual/ReferenceImageTest-Page.png";
+  (void)::unlink(written.c_str());
+  const std::string named = temp.Join("ReferenceImageTest-Page.png");
+  ASSERT_TRUE(D::WritePng(frame, named));
   ASSERT_EQ(::chdir(temp.c_str()), 0);
-  EXPECT_TRUE(T::MatchesReference(frame, reference));
-  EXPECT_FALSE(TempDir::Exists(temp.Join("reference-actual/Page.png")));
+  EXPECT_TRUE(T::MatchesReference(frame, named));
+  EXPECT_FALSE(TempDir::Exists(written));
   frame.Fill({0, 0, 1, 1}, 0xFFFFFF);
-  EXPECT_FALSE(T::MatchesReference(frame, reference));
-  EXPECT_TRUE(TempDir::Exists(temp.Join("reference-actual/Page.png")));
+  const ::testing::AssertionResult result = T::MatchesReference(frame, named);
   ASSERT_EQ(::chdir(cwd), 0);
+  ASSERT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find(written), std::string::npos) << result.message();
+  EXPECT_TRUE(TempDir::Exists(written));
+  (void)::unlink(written.c_str());
 }
 
 TEST(ReferenceImageText, ItsInkLiesInItsBoxAndSomeOfItHasItsColour) {

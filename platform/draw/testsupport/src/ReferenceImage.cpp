@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,20 +37,28 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The working folder the test program started in (the test's build folder under CTest): the code
+// under test may change folders later.
+std::string StartFolder() {
+  char path[4096];
+  return ::getcwd(path, sizeof path) ? path : ".";
+}
+const std::string kStartFolder = StartFolder();
+
 // Where the actual image goes: the folder the environment names, or reference-actual/ of the
-// working folder. Empty when the folder cannot be made.
+// folder the program started in. Empty when the folder cannot be made.
 std::string ActualFolder() {
   const char* named = std::getenv(kActualDirVariable);
-  const std::string folder = named && *named ? named : "reference-actual";
+  const std::string folder = named && *named ? named : kStartFolder + "/reference-actual";
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return {};
   return folder;
 }
 
 // The actual image written beside the test's output; the sentence that says where, or why not.
-std::string WriteActual(const Frame& actual, const std::string& referencePath) {
+std::string WriteActual(const Frame& actual, const std::string& name) {
   const std::string folder = ActualFolder();
   if (folder.empty()) return "; the actual image could not be written: no folder for it";
-  const std::string path = folder + "/" + FileName(referencePath);
+  const std::string path = folder + "/" + name;
   std::string error;
   if (!WritePng(actual, path, &error)) return "; the actual image could not be written: " + error;
   return "; the actual image is " + path;
@@ -60,10 +69,11 @@ std::string WriteActual(const Frame& actual, const std::string& referencePath) {
 ::testing::AssertionResult MatchesReference(const Frame& actual, const std::string& referencePath,
                                             const ReferenceOptions& options) {
   // Under the rewrite script every image is kept, matching or not.
+  const std::string name = options.actualName.empty() ? FileName(referencePath) : options.actualName;
   const char* named = std::getenv(kActualDirVariable);
-  std::string written = named && *named ? WriteActual(actual, referencePath) : std::string();
+  std::string written = named && *named ? WriteActual(actual, name) : std::string();
   const auto failure = [&](const std::string& text) {
-    if (written.empty()) written = WriteActual(actual, referencePath);
+    if (written.empty()) written = WriteActual(actual, name);
     return ::testing::AssertionFailure() << text << written;
   };
 

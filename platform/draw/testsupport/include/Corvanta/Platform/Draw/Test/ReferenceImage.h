@@ -3,11 +3,11 @@
 // FreeType versions), and the check of a text by its box and its colour.
 //
 // A failed comparison names the first differing pixel and writes the actual image, under the
-// reference's file name, into $CORVANTA_REFERENCE_ACTUAL_DIR, or else into reference-actual/ of
-// the working folder (the test's build folder under CTest). With $CORVANTA_REFERENCE_ACTUAL_DIR
-// set every compared image is written there, matching or not: the rewrite script of the
-// references copies them over the references. No test writes a reference. Any thread, one frame
-// at a time.
+// reference's file name (or the one the options give), into $CORVANTA_REFERENCE_ACTUAL_DIR, or
+// else into reference-actual/ of the folder the test program started in (the test's build folder
+// under CTest). With $CORVANTA_REFERENCE_ACTUAL_DIR set every compared image is written there,
+// matching or not: the rewrite script of the references copies them over the references. No test
+// writes a reference. Any thread, one frame at a time.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ struct ReferenceOptions {
   std::vector<RectI> leftOut;
   // The largest difference allowed in a channel.
   int tolerance = 1;
+  // The file name the actual image is written under; empty: the reference's.
+  std::string actualName;
 };
 
 // Success when the frame has the reference's size and every pixel outside the left-out regions
