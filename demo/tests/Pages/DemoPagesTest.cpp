@@ -23,6 +23,8 @@
 #include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Platform/Draw/Frame.h"
 #include "Corvanta/Platform/Draw/Test/ReferenceImage.h"
@@ -73,11 +75,12 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     ASSERT_TRUE(Installer::StartupInstaller());
   }
   // The page shown, ticked and composed at its frame N of 60 a second.
+  // Null: the page shown already, some frames on.
   const Frame& Show(const char* page, int frames = 30) {
-    // A fresh frame: the demo's pages have no backdrop, whose full redraw is 0 x 0, so the last
-    // page's pixels would stay where the new page draws nothing.
-    view.SetWindowSize({640, 480});
-    EXPECT_LT(Installer::LoadPage(page).level, Installer::InstallerStatus::kError) << page;
+    if (page) {
+      const Installer::InstallerStatus loaded = Installer::LoadPage(page);
+      EXPECT_EQ(loaded.level, Installer::InstallerStatus::kSuccess) << page << ": " << loaded.message;
+    }
     for (int i = 0; i < frames; ++i) {
       (void)ui.Tick();
       (void)ui.ComposeFrame();
@@ -95,7 +98,7 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     return view.GetFrame();
   }
 
-  // The box of each widget's text, where its glyphs and shadow may lie.
+  // The box of a widget's text, where its glyphs and their shadow may lie.
   static F::RectI TextBox(const F::Widget& widget) {
     const F::Vector2I extent = F::GetTextExtent(widget.font, widget.label.c_str(), float(widget.size));
     return {widget.text_offset.y, widget.text_offset.x, widget.text_offset.y + extent.y,
@@ -107,12 +110,18 @@ class DemoPages : public Corvanta::Test::TempDirTest {
       if (!widget->label.empty()) texts.push_back(widget.get());
     return texts;
   }
+  F::Widget* WidgetLabelled(const std::string& label) const {
+    for (F::Widget* widget : TextWidgets())
+      if (widget->label == label) return widget;
+    ADD_FAILURE() << "no widget labelled " << label;
+    return nullptr;
+  }
 
   // The shown page against its reference, outside the boxes of its texts, and each text by its
   // box and its colour.
   void ExpectPageMatches(const std::string& reference) {
     const Frame shown = Composed();
-    Corvanta::Platform::Draw::Test::ReferenceOptions options;
+    DrawTest::ReferenceOptions options;
     for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
     EXPECT_TRUE(DrawTest::MatchesReference(shown, ReferencePath(reference), options));
     for (F::Widget* text : TextWidgets()) {
@@ -124,23 +133,6 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     return std::string(CORVANTA_DEMO_SOURCE_DIR) + "/tests/reference/" + name;
   }
 
-  // The pixels that are not black and lie in no widget's box; *ink counts every pixel not black.
-  int InkOutsideWidgets(const Frame& frame, int* ink) const {
-    int outside = 0;
-    for (int32_t y = 0; y < frame.Height(); ++y)
-      for (int32_t x = 0; x < frame.Width(); ++x) {
-        if (frame.At(x, y) == 0xFF000000u) continue;
-        ++*ink;
-        bool inBox = false;
-        for (const auto& widget : ui.Widgets()) {
-          const F::RectI box = F::InstallerUI::HitRect(*widget);
-          inBox = inBox || (x >= box.left && x < box.right && y >= box.top && y < box.bottom);
-        }
-        outside += !inBox;
-      }
-    return outside;
-  }
-
   Corvanta::Test::FakeClock clock;
   Corvanta::Test::RecordingBridge inner;
   F::HeadlessView view;
@@ -149,42 +141,72 @@ class DemoPages : public Corvanta::Test::TempDirTest {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// The checks that must fail: their images never become references.
 class DemoPageChecks : public DemoPages {};
 
+// Each page at 800 by 600 on its backdrop, as its reference shows it. The completion page is shown
+// after an install that ended well and after one that did not.
 TEST_F(DemoPages, EveryPageMatchesItsReferenceWithItsTextsInTheirBoxes) {
   StartUp();
-  for (const char* page : {"InstallerPage.xml", "Installing.xml", "InstallCompletePage.xml"}) {
-    SCOPED_TRACE(page);
-    const Frame& frame = Show(page);
-    EXPECT_NE(ui.CurrentPage().find(page), std::string::npos) << ui.CurrentPage();
-    ASSERT_GT(frame.Width(), 0);
-    // Ink lies only inside the boxes of the page's widgets.
-    int ink = 0;
-    EXPECT_EQ(InkOutsideWidgets(frame, &ink), 0);
-    EXPECT_GT(ink, 0);
-    const std::string name(page);
-    ExpectPageMatches(name.substr(0, name.size() - 4) + ".png");
+  struct Case {
+    const char* page;
+    const char* reference;
+    bool complete;  // the condition InstallComplete
+  } cases[] = {
+      {"InstallerPage.xml", "InstallerPage.png", false},   {"MainPage.xml", "MainPage.png", false},
+      {"InstallerInfo.xml", "InstallerInfo.png", false},   {"FindInstall.xml", "FindInstall.png", false},
+      {"Installed.xml", "Installed.png", false},           {"Installing.xml", "Installing.png", false},
+      {"InstallCompletePage.xml", "InstallCompletePage.png", true},
+      {"InstallCompletePage.xml", "InstallCompletePage-Failed.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference);
+    // The earlier install's folder, as the detection of an installed product finds it (the main
+    // page's reset of the engine forgets it).
+    Installer::Symbols.Set("OriginalInstallPath", "\\home\\player\\Games\\Gravok II Demo\\");
+    Installer::TheConditions.SetCondition("InstallComplete", c.complete);
+    Show(c.page, 0);
+    // Half installed, three quarters downloaded; the second bar a quarter.
+    ui.SetProgressValue(0.5f, 0);
+    ui.SetProgressFraction(0.75f, 0);
+    ui.SetProgressValue(0.25f, 1);
+    const Frame& frame = Show(nullptr);
+    EXPECT_NE(ui.CurrentPage().find(c.page), std::string::npos) << ui.CurrentPage();
+    ASSERT_EQ(frame.Width(), 800);
+    ASSERT_EQ(frame.Height(), 600);
+    ExpectPageMatches(c.reference);
   }
 }
 
-// The checks see a text drawn where its box is not, and a text of another colour.
-TEST_F(DemoPageChecks, ATextMovedOutOfItsBoxOrInAnotherColourFails) {
+// The checks see a text drawn where its box is not, a text of another colour, and a page whose
+// buttons changed their colour.
+TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
   StartUp();
-  (void)Show("InstallerPage.xml");
+  (void)Show("MainPage.xml");
+  ASSERT_FALSE(TextWidgets().empty());
   F::Widget* title = TextWidgets().front();
+  const uint32_t colour = title->text_color & 0xFFFFFFu;
   const Frame background = Composed(title);
   const F::RectI box = TextBox(*title);
-  ASSERT_TRUE(DrawTest::TextMatches(Composed(), background, box, title->text_color & 0xFFFFFFu));
+  ASSERT_TRUE(DrawTest::TextMatches(Composed(), background, box, colour));
 
   title->text_color ^= 0x000040u;  // one channel changed
-  EXPECT_FALSE(DrawTest::TextMatches(Composed(), background, box, (title->text_color ^ 0x000040u) & 0xFFFFFFu));
+  EXPECT_FALSE(DrawTest::TextMatches(Composed(), background, box, colour));
   title->text_color ^= 0x000040u;
 
   title->text_offset.y += 100;  // drawn below the box it was laid out in
-  const Frame moved = Composed();
-  EXPECT_FALSE(DrawTest::TextMatches(moved, background, box, title->text_color & 0xFFFFFFu));
-  int ink = 0;
-  EXPECT_GT(InkOutsideWidgets(moved, &ink), 0);
+  EXPECT_FALSE(DrawTest::TextMatches(Composed(), background, box, colour));
+  title->text_offset.y -= 100;
+
+  // The buttons' face in another colour, its texts where they were.
+  Installer::PageVisuals.Set("Button", "Images\\ButtonDown.png");
+  (void)Show("MainPage.xml");
+  DrawTest::ReferenceOptions options;
+  options.actualName = "MainPage-ButtonsChanged.png";
+  for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
+  ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");  // never a reference, even under the rewrite script
+  const ::testing::AssertionResult result = DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options);
+  EXPECT_FALSE(result);
 }
 
 }  // namespace
