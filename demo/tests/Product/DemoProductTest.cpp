@@ -154,6 +154,29 @@ TEST(DemoProduct, DataFilesLoadFromTheTomeInStartUpOrderWithoutAWarning) {
   I::SetDataFileLocator(nullptr);
 }
 
+// The product data of the progress-sheet route, which the build writes beside the product: the
+// product's own without "ProgressBarInMainWindow" and otherwise the same.
+TEST(DemoProduct, TheProgressSheetProductDataLacksOnlyTheMainWindowsProgressBar) {
+  const auto load = [](const std::string& path, I::SymbolTable& table) {
+    I::SymbolTableParser parser(table, "product_data", true);
+    const I::InstallerStatus status = parser.LoadFromFile(path.c_str());
+    EXPECT_EQ(status.level, I::InstallerStatus::kSuccess) << path << ": " << status.message;
+  };
+  load(kSource + "/product/ProductData.xml", I::InstallerProductData);
+  ASSERT_TRUE(I::InstallerProductData.HasSymbol(P::kProgressBarInMainWindow));
+  const std::string name = I::InstallerProductData.Expand("{ProductName}");
+  const std::string space = I::InstallerProductData.Expand("{RequiredSpace}");
+  load(CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA, I::InstallerProductData);
+  EXPECT_FALSE(I::InstallerProductData.HasSymbol(P::kProgressBarInMainWindow));
+  EXPECT_EQ(I::InstallerProductData.Expand("{ProductName}"), name);
+  EXPECT_EQ(I::InstallerProductData.Expand("{RequiredSpace}"), space);
+  const Bytes source = ReadDiskFile(kSource + "/product/ProductData.xml");
+  const Bytes variant = ReadDiskFile(CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA);
+  EXPECT_LT(variant.size(), source.size());
+  EXPECT_GT(variant.size() + 40, source.size());  // one line less
+  I::InstallerProductData.Clear();
+}
+
 TEST(DemoProduct, EveryMessageTextTakesTheConversionsItsKeyNames) {
   I::SymbolTableParser parser(I::InstallerLocalization, "localization", true);
   ASSERT_EQ(parser.LoadFromFile((kSource + "/product/Localization.xml").c_str()).level, I::InstallerStatus::kSuccess);
