@@ -178,6 +178,47 @@ TEST_F(DemoPages, EveryPageMatchesItsReferenceWithItsTextsInTheirBoxes) {
   }
 }
 
+// The options page's choices: the soundtrack's box starts on and stays as the user left it while
+// the pages come and go, the main page's reset of the engine included (its conditions are
+// persistent); the tutorial's group starts with the tutorial. These conditions and the option are
+// what the file list reads.
+TEST_F(DemoPages, TheOptionsStartOnAndKeepTheUsersChoice) {
+  StartUp();
+  (void)Show("MainPage.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  Installer::Conditions& conditions = Installer::TheConditions;
+  F::Widget* box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->selected);
+  EXPECT_TRUE(conditions.IsSet("Soundtrack"));
+  EXPECT_EQ(ui.GetRadioSelection("Tutorial"), "WithTutorial");
+
+  (void)ui.ExecuteWidgetCommand(*box);
+  F::Widget* without = WidgetLabelled("Without the tutorial");
+  ASSERT_NE(without, nullptr);
+  (void)ui.ExecuteWidgetCommand(*without);
+  EXPECT_FALSE(conditions.IsSet("Soundtrack"));
+  EXPECT_TRUE(conditions.IsSet("SoundtrackHasChanged"));
+  EXPECT_EQ(ui.GetRadioSelection("Tutorial"), "WithoutTutorial");
+
+  (void)Show("FindInstall.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->selected);
+  EXPECT_FALSE(conditions.IsSet("Soundtrack"));
+  // The file list is read again when the install starts, which then knows the radio option.
+  EXPECT_TRUE(conditions.IsSet("OptionsChanged"));
+
+  (void)Show("MainPage.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->selected);
+  (void)ui.ExecuteWidgetCommand(*box);
+  EXPECT_TRUE(conditions.IsSet("Soundtrack"));
+}
+
 // The checks see a text drawn where its box is not, a text of another colour, and a page whose
 // buttons changed their colour.
 TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
