@@ -1,7 +1,7 @@
 #include "Corvanta/Frontend/Window/FolderSheet.h"
 
 #include "Corvanta/File.h"
-#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Frontend/Window/ButtonSkins.h"
 #include "Corvanta/Frontend/Window/SkinResMng.h"
 #include "Corvanta/Installer/FileList/InstalledProduct.h"

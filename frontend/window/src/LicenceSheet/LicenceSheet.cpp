@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Frontend/Window/ButtonSkins.h"
 #include "Corvanta/Frontend/Window/SkinResMng.h"
 #include "Corvanta/Installer/Foundation/Strings.h"

@@ -1,5 +1,8 @@
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 
+#include "Corvanta/Frontend/Window/DiscDialog.h"
+#include "Corvanta/Frontend/Window/ErrorSheet.h"
+
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
@@ -11,6 +14,7 @@ WindowBridge::WindowBridge(RunLoop& loop, Options options) : loop_(loop), option
     ownPresenter_ = std::make_unique<ScriptedPresenter>();
     options_.presenter = ownPresenter_.get();
   }
+  MakeErrorSheets();
 }
 
 WindowBridge::~WindowBridge() = default;
@@ -27,17 +31,6 @@ bool WindowBridge::QuitRequested() const {
 
 void WindowBridge::RunOnMainThread(Installer::ThreadFunction function, void* argument, bool wait) {
   loop_.Post([function, argument] { function(argument); }, wait);
-}
-
-int32_t WindowBridge::ShowErrorSheet(const std::vector<Installer::InstallerStatus>& results, const char* heading,
-                                     const char* button1, const char* button2) {
-  Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  return presenter.ShowErrorSheet(results, heading, button1, button2);
-}
-
-void WindowBridge::CancelErrorDialog() {
-  Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  presenter.CancelErrorDialog();
 }
 
 void WindowBridge::ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,

@@ -1,8 +1,10 @@
 // The bridge of a run with a window (Corvanta/Installer/Foundation/Bridge.h): calls for the main
 // thread go to the window's run loop; the quit request runs the program's quit sequence and ends
-// the loop, and is refused while an install runs. Until the window has sheets of its own, the
-// licence and folder sheets are answered by a headless presenter, the message sheets by the
-// installed SheetPresenter (Services.h), the disc request makes one look and sounds are silent.
+// the loop, and is refused while an install runs. With a sheet layer, the error sheet and the
+// disc dialog asked for on the main thread are the window's own sheets (WindowBridgeErrorSheets);
+// asked for from another thread, and without a layer, the message sheets go to the installed
+// SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
+// are answered by a headless presenter, and sounds are silent.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
@@ -21,6 +23,10 @@ class SheetPresenter;
 
 namespace Corvanta::Frontend::Window {
 
+class DiscDialog;
+class ErrorSheet;
+class SheetLayer;
+
 class WindowBridge final : public Installer::Bridge {
  public:
   struct Options {
@@ -29,6 +35,8 @@ class WindowBridge final : public Installer::Bridge {
     HeadlessPresenter* presenter = nullptr;
     // Answers the message sheets; not owned. Null: the installed SheetPresenter.
     Installer::SheetPresenter* messages = nullptr;
+    // The window's sheets; not owned. Null: none.
+    SheetLayer* sheets = nullptr;
   };
 
   // The loop is borrowed.
@@ -45,6 +53,7 @@ class WindowBridge final : public Installer::Bridge {
   int32_t ShowErrorSheet(const std::vector<Installer::InstallerStatus>& results, const char* heading,
                          const char* button1, const char* button2) override;
   void CancelErrorDialog() override;
+  std::string RequestCD(const char* volumeName, const char* checkFile, const char* displayName) override;
   void ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,
                      uint64_t requiredBytes, int32_t folderRule, Installer::PathSheetCallback callback) override;
   void ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
@@ -54,9 +63,13 @@ class WindowBridge final : public Installer::Bridge {
   void RequestQuit() override;
 
  private:
+  void MakeErrorSheets();  // WindowBridgeErrorSheets.cpp
+
   RunLoop& loop_;
   Options options_;
   std::unique_ptr<HeadlessPresenter> ownPresenter_;
+  std::unique_ptr<ErrorSheet> errorSheet_;  // with a layer
+  std::unique_ptr<DiscDialog> discDialog_;  // with a layer
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;
   bool quit_ = false;
