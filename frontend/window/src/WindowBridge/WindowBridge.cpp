@@ -2,6 +2,9 @@
 
 #include "Corvanta/Frontend/Window/DiscDialog.h"
 #include "Corvanta/Frontend/Window/ErrorSheet.h"
+#include "Corvanta/Frontend/Window/FolderSheet.h"
+#include "Corvanta/Frontend/Window/LicenceSheet.h"
+#include "Corvanta/Frontend/Window/ProgressSheet.h"
 
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
@@ -15,6 +18,7 @@ WindowBridge::WindowBridge(RunLoop& loop, Options options) : loop_(loop), option
     options_.presenter = ownPresenter_.get();
   }
   MakeErrorSheets();
+  MakeFolderSheets();
 }
 
 WindowBridge::~WindowBridge() = default;
@@ -31,22 +35,6 @@ bool WindowBridge::QuitRequested() const {
 
 void WindowBridge::RunOnMainThread(Installer::ThreadFunction function, void* argument, bool wait) {
   loop_.Post([function, argument] { function(argument); }, wait);
-}
-
-void WindowBridge::ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,
-                                 uint64_t requiredBytes, int32_t, Installer::PathSheetCallback callback) {
-  const std::string appended = Installer::PathToPosix(appendFolder ? appendFolder : "");
-  std::optional<std::string> folder = options_.presenter->ChooseFolder(
-      Installer::PathToPosix(currentFolder ? currentFolder : ""), appended, productName ? productName : "",
-      requiredBytes);
-  if (callback) callback(folder ? folder->c_str() : nullptr, appended.c_str(), true);
-}
-
-void WindowBridge::ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
-                                Installer::RtfSheetCallback callback, bool) {
-  const int32_t answer = options_.presenter->AnswerLicence(Installer::PathToPosix(documentPath ? documentPath : ""),
-                                                           button1 ? button1 : "", button2 ? button2 : "");
-  if (callback) callback(answer == 1 ? 1 : 2);
 }
 
 void WindowBridge::RequestQuit() {

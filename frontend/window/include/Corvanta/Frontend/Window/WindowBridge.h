@@ -3,8 +3,10 @@
 // the loop, and is refused while an install runs. With a sheet layer, the error sheet and the
 // disc dialog asked for on the main thread are the window's own sheets (WindowBridgeErrorSheets);
 // asked for from another thread, and without a layer, the message sheets go to the installed
-// SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
-// are answered by a headless presenter, and sounds are silent.
+// SheetPresenter (Services.h) and the disc request makes one look. With a layer the licence, folder
+// and progress sheets are the window's own too (WindowBridgeFolderSheets), answered on the main
+// thread; without one the licence and folder sheets are answered by a headless presenter and the
+// progress sheet shows nothing. Sounds are silent.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
@@ -25,6 +27,9 @@ namespace Corvanta::Frontend::Window {
 
 class DiscDialog;
 class ErrorSheet;
+class FolderSheet;
+class LicenceSheet;
+class ProgressSheet;
 class SheetLayer;
 
 class WindowBridge final : public Installer::Bridge {
@@ -58,18 +63,30 @@ class WindowBridge final : public Installer::Bridge {
                      uint64_t requiredBytes, int32_t folderRule, Installer::PathSheetCallback callback) override;
   void ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
                     Installer::RtfSheetCallback callback, bool scrollToEnd) override;
+  void ProgressSheetShow(const char* text) override;
+  void ProgressSheetUpdateBar(float value, const char* patchName) override;
+  void ProgressSheetSetMessage(const char* text) override;
+  void ProgressSheetDisableStop() override;
+  // The window's own sheets; null without a layer.
+  LicenceSheet* GetLicenceSheet() const { return licenceSheet_.get(); }
+  FolderSheet* GetFolderSheet() const { return folderSheet_.get(); }
+  ProgressSheet* GetProgressSheet() const { return progressSheet_.get(); }
   // Refused at once while an install runs, before anything of the sequence runs: the window's
   // close button asks for it whenever the user likes.
   void RequestQuit() override;
 
  private:
-  void MakeErrorSheets();  // WindowBridgeErrorSheets.cpp
+  void MakeErrorSheets();   // WindowBridgeErrorSheets.cpp
+  void MakeFolderSheets();  // WindowBridgeFolderSheets.cpp
 
   RunLoop& loop_;
   Options options_;
   std::unique_ptr<HeadlessPresenter> ownPresenter_;
   std::unique_ptr<ErrorSheet> errorSheet_;  // with a layer
   std::unique_ptr<DiscDialog> discDialog_;  // with a layer
+  std::unique_ptr<LicenceSheet> licenceSheet_;    // with a layer
+  std::unique_ptr<FolderSheet> folderSheet_;      // with a layer
+  std::unique_ptr<ProgressSheet> progressSheet_;  // with a layer
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;
   bool quit_ = false;
