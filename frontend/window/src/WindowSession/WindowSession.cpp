@@ -1,5 +1,6 @@
 #include "Corvanta/Frontend/Window/WindowSession.h"
 
+#include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
 
@@ -21,6 +22,7 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
       hooks_(std::move(hooks)),
       loop_(*backend_),
       view_(*backend_),
+      sheets_(loop_, *backend_, view_),
       input_(*backend_, view_, ui,
              [this](Widget& widget) {
                if (hooks_.beforeCommand) hooks_.beforeCommand(widget);
@@ -28,8 +30,12 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
                if (hooks_.afterCommand) hooks_.afterCommand();
                return refresh;
              }),
-      bridge_(loop_, {}),
+      bridge_(loop_, {.presenter = nullptr, .messages = nullptr, .sheets = &sheets_}),
       pages_(ui, bridge_) {
+  input_.SetSheetLayer(&sheets_);
+  sheets_.SetObserver([](const SheetLayer::SheetTrace& trace, bool up) {
+    UiTrace::Line(up ? SheetTraceFields(trace) : std::vector<std::string>{"sheet-end", trace.name});
+  });
   ui_.SetView(&view_);
   Installer::SetBridge(&pages_);
   loop_.SetEventHandler([this](const Platform::Window::Event& event) { input_.HandleEvent(event); });

@@ -10,8 +10,10 @@
 //   symbol  NAME  VALUE           a text entry's symbol after a command
 //   shot    shown | left  PATH    a picture of the page written
 // where WIDGET is "TYPE LEFT TOP RIGHT BOTTOM LABEL": the page element's name, its hit rectangle
-// and its label (tabs and line ends as spaces). Other kinds (a sheet and its buttons) add their
-// own lines through Line.
+// and its label (tabs and line ends as spaces). Other kinds add their own lines through Line:
+//   sheet   NAME  modal|modeless  LEFT TOP RIGHT BOTTOM  BUTTON...   a sheet up, or changed
+//   sheet-end NAME                                                   a sheet taken down
+// where BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled LABEL" (SheetLayer.h).
 //
 // Any thread: each line is written and flushed whole.
 #pragma once

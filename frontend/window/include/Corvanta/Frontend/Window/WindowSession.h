@@ -15,6 +15,7 @@
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Window/InstallerView.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
+#include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 #include "Corvanta/Frontend/Window/WindowView.h"
 #include "Corvanta/Platform/Window/Backend.h"
@@ -59,6 +60,7 @@ class WindowSession {
   Platform::Window::Backend& Backend() { return *backend_; }
   RunLoop& Loop() { return loop_; }
   WindowView& View() { return view_; }
+  SheetLayer& Sheets() { return sheets_; }
   InstallerView& Input() { return input_; }
   WindowBridge& Bridge() { return bridge_; }
   InstallerUI& Runtime() { return ui_; }
@@ -71,6 +73,7 @@ class WindowSession {
   Hooks hooks_;
   RunLoop loop_;
   WindowView view_;
+  SheetLayer sheets_;  // over the page: input goes to them while one is up
   InstallerView input_;
   WindowBridge bridge_;
   PageBridge pages_;
