@@ -5,7 +5,7 @@
 // when the server does not start.
 //
 // The references are rewritten on purpose with demo/tests/rewrite-references BUILD
-// '^WindowSheetsXvfb\.' frontend/window/xvfb-tests/reference.
+// '^WindowFolderSheetsXvfb\.' frontend/window/xvfb-tests/reference.
 #include <X11/keysym.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ void RecordLicence(int32_t button) { licenceAnswers.push_back(button); }
 std::vector<std::string> folderAnswers;
 void RecordFolder(const char* folder, const char*, bool) { folderAnswers.push_back(folder ? folder : "(none)"); }
 
-class WindowSheetsXvfb : public ::testing::Test {
+class WindowFolderSheetsXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     licenceAnswers.clear();
@@ -81,7 +81,7 @@ class WindowSheetsXvfb : public ::testing::Test {
     window = server.FindWindow(kTitle);
     ASSERT_NE(window, 0u);
     Frame page;
-    ASSERT_TRUE(DrawTest::ReadPng(CORVANTA_DEMO_PAGE_PNG, &page, &error)) << error;
+    ASSERT_TRUE(DrawTest::ReadPng(CORVANTA_DEMO_MAIN_PAGE, &page, &error)) << error;
     ASSERT_EQ(page.Width(), kWindowSize.x);
     std::copy(page.Row(0), page.Row(0) + size_t(page.Width()) * size_t(page.Height()), view->GetFrame().Row(0));
     view->Present(view->GetFrame().Bounds());
@@ -149,7 +149,7 @@ class WindowSheetsXvfb : public ::testing::Test {
     EXPECT_EQ(differing, 0) << "the window shows the composed frame";
     DrawTest::ReferenceOptions options;
     options.leftOut = std::move(texts);
-    EXPECT_TRUE(DrawTest::MatchesReference(shot, std::string(CORVANTA_SHEET_REFERENCES) + "/" + reference, options));
+    EXPECT_TRUE(DrawTest::MatchesReference(shot, std::string(CORVANTA_SHEETS_REFERENCE_DIR) + "/" + reference, options));
   }
   // A control's frame in window coordinates.
   RectI OnScreen(Sheet& sheet, const SheetControl& control, int32_t grow = 0) {
@@ -174,7 +174,7 @@ class WindowSheetsXvfb : public ::testing::Test {
   int32_t timer_ = 0;
 };
 
-TEST_F(WindowSheetsXvfb, TheLicenceSheetIsReadToItsEndAndAgreedTo) {
+TEST_F(WindowFolderSheetsXvfb, TheLicenceSheetIsReadToItsEndAndAgreedTo) {
   std::string html = "<h1>Gravok II Demo Licence Agreement</h1>";
   for (int i = 1; i <= 40; ++i)
     html += "<p>" + std::to_string(i) + ". The demo may be installed, played and removed; <b>it may not be sold</b>.</p>";
@@ -215,7 +215,7 @@ TEST_F(WindowSheetsXvfb, TheLicenceSheetIsReadToItsEndAndAgreedTo) {
   EXPECT_EQ(licenceAnswers, std::vector<int32_t>{1});
 }
 
-TEST_F(WindowSheetsXvfb, TheFolderSheetTakesATypedFolderAndInstalls) {
+TEST_F(WindowFolderSheetsXvfb, TheFolderSheetTakesATypedFolderAndInstalls) {
   // The path view shows every folder up to the root: the tree lies at a depth of its own.
   char tree[] = "/tmp/corvanta-sheets-XXXXXX";
   ASSERT_NE(mkdtemp(tree), nullptr);
@@ -259,7 +259,7 @@ TEST_F(WindowSheetsXvfb, TheFolderSheetTakesATypedFolderAndInstalls) {
   EXPECT_EQ(folderAnswers, std::vector<std::string>{Installer::PathToWindows(games + "/new") + "\\"});
 }
 
-TEST_F(WindowSheetsXvfb, TheProgressSheetShowsTheBarOverThePageAndStops) {
+TEST_F(WindowFolderSheetsXvfb, TheProgressSheetShowsTheBarOverThePageAndStops) {
   ProgressSheet progress(*layer);
   progress.Show("");
   progress.UpdateBar(0.3f, "");
