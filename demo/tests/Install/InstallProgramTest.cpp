@@ -1173,10 +1173,13 @@ TEST_F(ReportingProgram, SwitchedOffItSendsNothing) {
   EXPECT_TRUE(collector_.Requests().empty());
 }
 
+// On the progress-sheet route, whose every status text reaches the agent (the page's progress
+// text shows at most one every 100 ms).
 TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEnd) {
   const int port = StartAgent();
   ASSERT_GT(port, 0);
-  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port)});
+  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port),
+                                  std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   ExpectFreshInstall();
   std::vector<uint32_t> progress;
