@@ -12,23 +12,23 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Frontend/Pages/HeadlessView.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Resources/TextImages.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
-#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Platform/Draw/Frame.h"
 #include "Corvanta/Platform/Draw/Test/ReferenceImage.h"
-#include "Corvanta/Frontend/Resources/TextImages.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TempDir.h"
 
