@@ -255,8 +255,7 @@ TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
   options.actualName = "MainPage-ButtonsChanged.png";
   for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
   ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");  // never a reference, even under the rewrite script
-  const ::testing::AssertionResult result = DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options);
-  EXPECT_FALSE(result);
+  EXPECT_FALSE(DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options));
 }
 
 }  // namespace
