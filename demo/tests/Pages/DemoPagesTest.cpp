@@ -45,7 +45,8 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     for (const auto& [name, folder] : {std::pair<const char*, const char*>{"TMPDIR", "tmp"},
                                        {"CORVANTA_HOME", "home"},
                                        {"CORVANTA_SHARED_DIR", "shared"},
-                                       {"CORVANTA_VOLUMES_DIR", "volumes"}}) {
+                                       {"CORVANTA_VOLUMES_DIR", "volumes"},
+                                       {"CORVANTA_APPLICATIONS_DIR", "Applications"}}) {
       const char* old = std::getenv(name);
       saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
       ::setenv(name, temp.MakeFolder(folder).c_str(), 1);
