@@ -7,7 +7,11 @@
 // first; the best round of each by the clock on the wall is kept (the flushes wait for the disk,
 // which processor time would not show). The ratio printed is the loop's time over ours (1 = as
 // fast, below 1 = slower), with the share of our time spent in fsync, fdatasync and syncfs.
-// Usage: corvanta_bench_conflict_commit [folder for the test files (default $TMPDIR or /tmp)] [rounds]
+// Then a fresh install: the same files into a folder that does not exist yet, its registration
+// timed too (nothing is there to look up on disk), and its commit one rename of the folder; its
+// best times are printed, to compare one build with another.
+// Usage: corvanta_bench_conflict_commit [folder for the test files (default $TMPDIR or /tmp)] [rounds] [fresh]
+// ("fresh": the fresh install alone)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -155,6 +159,38 @@ Times Ours(const std::string& folder) {
   return times;
 }
 
+// A fresh install into `folder`, which does not exist: the seconds of the registration, and of
+// the pre-creation, writes and commit.
+struct FreshTimes {
+  double registration = 1e30, install = 1e30;
+};
+
+FreshTimes OursFresh(const std::string& folder) {
+  namespace Installer = Corvanta::Installer;
+  ConflictManager manager;
+  std::vector<std::string> keys;
+  for (int i = 0; i < kFiles; ++i) keys.push_back(Installer::PathToWindows(folder + "/" + Name(i)));
+  std::vector<std::string> paths;
+  double start = Now();
+  for (const std::string& key : keys) {
+    Installer::InstallerStatus status = manager.AddFile(1, key.c_str(), &Installer::UninstallInfo::kNormal,
+                                                        Installer::ConflictResolution::kReplace, false);
+    if (status.level >= Installer::InstallerStatus::kWarning) Die(status.message.c_str(), key);
+  }
+  double registered = Now();
+  std::vector<Installer::InstallerStatus> collected;
+  double created = Now();
+  if (!manager.CreateAllObjects(collected)) Die("CreateAllObjects failed", folder);
+  // Where the writers write is known once the pre-creation has named the objects.
+  for (const std::string& key : keys) paths.push_back(Installer::PathToPosix(manager.GetPathAtPass(1, key.c_str())));
+  for (const std::string& path : paths) WriteSmall(path, 'n', O_TRUNC);
+  if (!manager.ResolveConflicts(collected)) Die("ResolveConflicts failed", folder);
+  double end = Now();
+  for (const Installer::InstallerStatus& status : collected)
+    if (status.level >= Installer::InstallerStatus::kWarning) Die(status.message.c_str(), folder);
+  return {registered - start, end - created};
+}
+
 Times Theirs(const std::string& folder) {
   std::vector<std::string> finals, temporaries;
   for (int i = 0; i < kFiles; ++i) {
@@ -197,8 +233,9 @@ int main(int argc, char** argv) {
   std::printf("%d files, %d of them replacing existing ones, %zu bytes each, in %s (%s); load %s\n", kFiles,
               kExisting, kFileSize, parent.c_str(), FileSystemName(base), BenchClock::LoadAverage().c_str());
 
+  const bool freshOnly = argc > 3 && std::strcmp(argv[3], "fresh") == 0;
   Times ours, theirs;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < rounds && !freshOnly; ++round) {
     for (int side = 0; side < 2; ++side) {
       bool oursNow = (round + side) % 2 == 0;  // alternate who goes first
       std::string folder = MakeFolder(base, oursNow ? "ours" : "theirs", round);
@@ -212,13 +249,31 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  FreshTimes fresh;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string parent = base + "/fresh" + std::to_string(round);
+    if (mkdir(parent.c_str(), 0755) != 0) Die("mkdir", parent);
+    sync();
+    const FreshTimes times = OursFresh(parent + "/app");
+    CheckResult(parent + "/app");
+    fresh.registration = std::min(fresh.registration, times.registration);
+    fresh.install = std::min(fresh.install, times.install);
+    RemoveTree(parent);
+    std::printf("  round %d fresh  registration %7.3f s, pre-create + write + commit %7.3f s\n", round,
+                times.registration, times.install);
+    std::fflush(stdout);
+  }
   RemoveTree(base);
 
-  std::printf("pre-create + write + commit   ratio %5.3f  (ours %.3f s, rename loop with its writes %.3f s)\n",
-              theirs.total / ours.total, ours.total, theirs.total);
-  std::printf("commit alone                  ratio %5.3f  (ours %.3f s, rename(2) loop %.3f s)\n",
-              theirs.commit / ours.commit, ours.commit, theirs.commit);
-  std::printf("flushes: %u calls, %.3f s = %.1f%% of ours (%.1f%% of our commit)\n", ours.flushes, ours.flush,
-              100.0 * ours.flush / ours.total, 100.0 * ours.flush / ours.commit);
+  if (!freshOnly) {
+    std::printf("pre-create + write + commit   ratio %5.3f  (ours %.3f s, rename loop with its writes %.3f s)\n",
+                theirs.total / ours.total, ours.total, theirs.total);
+    std::printf("commit alone                  ratio %5.3f  (ours %.3f s, rename(2) loop %.3f s)\n",
+                theirs.commit / ours.commit, ours.commit, theirs.commit);
+    std::printf("flushes: %u calls, %.3f s = %.1f%% of ours (%.1f%% of our commit)\n", ours.flushes, ours.flush,
+                100.0 * ours.flush / ours.total, 100.0 * ours.flush / ours.commit);
+  }
+  std::printf("fresh install into a new folder: registration %.3f s, pre-create + write + commit %.3f s (best)\n",
+              fresh.registration, fresh.install);
   return 0;
 }

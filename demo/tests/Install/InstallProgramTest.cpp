@@ -789,7 +789,9 @@ TEST_P(KilledInstall, IsFinishedByTheNextRunAsAnUndisturbedRunWouldHaveIt) {
   ASSERT_EQ(steps.size(), 3u);
   const uint32_t total = steps[0][0], first = steps[2][0];
   ASSERT_GT(first, 0u);
-  ASSERT_GT(total, first + 20) << "the commit and the work after it take more steps than that";
+  // A fresh install's new folder is placed by one move: the commit's steps are its journal, that
+  // move, the journal's mark and the work after it.
+  ASSERT_GT(total, first + 15) << "the commit and the work after it take more steps than that";
 
   uint32_t points = 0, finished = 0;
   for (uint32_t point = first + uint32_t(GetParam()) * kStride; point <= total; point += kShares * kStride) {

@@ -12,7 +12,16 @@ void ConflictManager::AdoptObjects(const std::vector<std::string>& paths) {
 
 bool ConflictManager::IsAdopted(const std::string& key) {
   Lock::ScopedLock lock(mutex_);
-  return adopted_.count(NormalizePath(key.c_str())) != 0;
+  return IsAdoptedKey(NormalizePath(key.c_str()));
+}
+
+bool ConflictManager::IsAdoptedKey(const std::string& key) const {
+  if (adopted_.empty()) return false;
+  if (adopted_.count(key)) return true;
+  // A folder that the commit placed new carried what the run had made in it: that is the run's too.
+  for (size_t separator = key.find('\\'); separator != std::string::npos; separator = key.find('\\', separator + 1))
+    if (separator > 0 && adopted_.count(key.substr(0, separator))) return true;
+  return false;
 }
 
 }  // namespace Corvanta::Installer

@@ -21,7 +21,9 @@ bool ConflictManager::NameInFolderLess::operator()(const NameInFolder& a, const 
 bool ConflictManager::IsTemporaryNameTaken(const MapEntry& entry, const std::string& folder,
                                            const std::string& candidate) {
   const Object& object = entry.second;
-  if (GetObjectTypeOnDisk(folder + candidate) != Type::None) return true;
+  // Inside a folder that was not there at its first touch nothing lies on disk to ask about.
+  const bool insideAbsent = object.parent && object.parent->passes[0].state == State::Absent;
+  if (!insideAbsent && GetObjectTypeOnDisk(folder + candidate) != Type::None) return true;
   // Another record's final name, whether or not it exists yet.
   if (objects_.count(folder + candidate)) return true;
   auto holder = temporaryNames_.find(NameInFolder{object.parent, candidate});

@@ -99,6 +99,7 @@ void ConflictManager::Reset() {
   creationRecord_.clear();
   committedJournal_.clear();
   oldObjectsLeft_ = false;
+  undoLeftJournal_ = false;
   adopted_.clear();
   claimed_.clear();
   madeFiles_.clear();

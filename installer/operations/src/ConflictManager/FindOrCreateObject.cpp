@@ -21,7 +21,9 @@ ConflictManager::MapEntry& ConflictManager::FindOrCreateObject(uint32_t pass, co
       object.parent = &FindOrCreateObject(0, PathTrimTrailingSeparators(PathToWindows(FolderPart(key)))).second;
     }
     bool isLink = false;
-    const Type type = GetObjectTypeOnDisk(key.empty() ? std::string("\\") : key, &isLink);
+    // Nothing lies inside a folder that was not there at its first touch: the disk is not asked.
+    const bool insideAbsent = object.parent && object.parent->passes[0].state == State::Absent;
+    const Type type = insideAbsent ? Type::None : GetObjectTypeOnDisk(key.empty() ? std::string("\\") : key, &isLink);
     State state = State::Absent;
     if (isLink) links_.insert(key);
     if (type != Type::None) {

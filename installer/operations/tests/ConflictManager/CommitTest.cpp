@@ -315,6 +315,7 @@ TEST_F(ConflictCommit, ACommitIsFinishedAndNeverUndoneWhateverItsRunDidAfterIt) 
     EXPECT_FALSE(Corvanta::Test::TempDir::Exists(JournalPath()));
     EXPECT_EQ(manager.IsAdopted(Key("install/new.txt")), !c.ended);
     EXPECT_EQ(manager.IsAdopted(Key("install/newdir")), !c.ended);
+    EXPECT_EQ(manager.IsAdopted(Key("install/newdir/n.txt")), !c.ended);  // placed with its new folder
     EXPECT_FALSE(manager.IsAdopted(Key("install/b.txt")));  // deleted, not placed
   }
 }

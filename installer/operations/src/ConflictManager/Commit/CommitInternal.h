@@ -24,8 +24,8 @@ bool IsEmptyFolder(const std::string& path);
 std::string ParentOf(const std::string& path);
 
 // Brings the data of the files to the disk before they are renamed into place: one syncfs of
-// each volume they lie on, or fdatasync of each file of a volume where syncfs fails. False
-// (with an error record) when some data could not be flushed.
+// each volume they lie on, or fdatasync of each file (fsync of each folder: its entries) of a
+// volume where syncfs fails. False (with an error record) when some data could not be flushed.
 [[nodiscard]] bool FlushData(const std::vector<std::string>& files);
 // The folders whose entries the moves (in the order made, either separator form) changed, where
 // they lie after the last move: a folder that a later move renamed is given by its new name.

@@ -65,7 +65,7 @@ std::string Placement::TemporaryName() const { return LastComponent(temporary); 
 std::string Placement::FinalName() const { return LastComponent(final); }
 std::string Placement::TrashName() const { return LastComponent(trash); }
 
-std::vector<Placement> PlanPlacements(ConflictManager& manager) {
+std::vector<Placement> PlanPlacements(ConflictManager& manager, std::vector<std::string>* carried) {
   std::vector<Placement> placements;
   ConflictManager::ObjectMap& objects = manager.GetObjects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
@@ -80,6 +80,10 @@ std::vector<Placement> PlanPlacements(ConflictManager& manager) {
     placement.temporary = manager.BuildPathAtPass(pass, object);
     size_t separator = placement.temporary.find_last_of('\\');
     placement.final = placement.temporary.substr(0, separator + 1) + LastComponent(it->first);
+    if (placement.final == placement.temporary) {
+      if (carried) carried->push_back(std::move(placement.temporary));
+      continue;
+    }
     placements.push_back(std::move(placement));
   }
   ConflictManager::PathSet taken;

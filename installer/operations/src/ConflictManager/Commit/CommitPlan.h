@@ -40,8 +40,11 @@ struct Deletion {
 };
 
 // The records in reverse key order that carry a made object; trash names are chosen free on
-// disk and among every final and trash name of the plan.
-std::vector<Placement> PlanPlacements(ConflictManager& manager) REQUIRES(manager.GetLock());
+// disk and among every final and trash name of the plan. A made object that waits under its final
+// name inside a new folder's temporary name is no placement of its own: the folder's carries it,
+// and its path is in *carried (when given).
+std::vector<Placement> PlanPlacements(ConflictManager& manager, std::vector<std::string>* carried = nullptr)
+    REQUIRES(manager.GetLock());
 // The names of the placements' records after the commit: the old objects under their trash
 // names, the new ones under their final names.
 void FixUpNames(const std::vector<Placement>& placements);

@@ -55,6 +55,7 @@ bool ConflictManager::CreateAllObjects(std::vector<InstallerStatus>& collected) 
   Lock::ScopedLock lock(mutex_);
   // A new install: nothing of it is committed.
   Commit::SetCommitted(false);
+  NameObjectsInNewFolders();
   uint32_t last = GetLastPass();
   // Listed before the first is made, so that a kill at any point leaves nothing unlisted.
   std::vector<Commit::CreatedObject> planned;

@@ -31,15 +31,16 @@ int OpenForSync(const std::string& posix, int flags) {
   return fd;
 }
 
-// fdatasync of one file; a folder or a link holds no data of its own to flush.
+// fdatasync of one file, fsync of one folder (a new folder's entries are the objects made in it
+// under their final names, which its one rename puts in place); a link holds nothing to flush.
 bool SyncFileData(const std::string& posix) {
   struct stat st;
   if (::lstat(posix.c_str(), &st) != 0)
     return Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
-  if (!S_ISREG(st.st_mode)) return true;
-  int fd = OpenForSync(posix, 0);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return true;
+  int fd = OpenForSync(posix, S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
   if (fd < 0) return Error::FailErrno(errno, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());
-  int result = ::fdatasync(fd);
+  int result = S_ISDIR(st.st_mode) ? ::fsync(fd) : ::fdatasync(fd);
   int e = errno;
   ::close(fd);
   if (result != 0) return Error::FailErrno(e, Error::kCategoryFile, "ConflictManager - cannot flush %s", posix.c_str());

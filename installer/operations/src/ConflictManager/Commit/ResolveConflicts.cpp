@@ -49,12 +49,14 @@ InstallerStatus CloseReuseAndPatchArchives() {
 // Before the first rename, when anything moves or goes: the new data on the disk, then the
 // journal of every step at *journal ("" when nothing moves). False, the error among collected,
 // when either could not be written.
-bool WriteJournal(const std::vector<Placement>& placements, const std::vector<Deletion>& deletions,
-                  std::string* journal, std::vector<InstallerStatus>& collected) {
+bool WriteJournal(const std::vector<Placement>& placements, const std::vector<std::string>& carried,
+                  const std::vector<Deletion>& deletions, std::string* journal,
+                  std::vector<InstallerStatus>& collected) {
   if (placements.empty() && deletions.empty()) return true;
   // The new data must be on the disk before a name points at it: a power failure after the
-  // renames would otherwise leave empty or partial files under the final names.
-  std::vector<std::string> temporaries;
+  // renames would otherwise leave empty or partial files under the final names. The objects that
+  // a new folder's rename carries are among them, and so are the folders' entries.
+  std::vector<std::string> temporaries = carried;
   for (const Placement& placement : placements) temporaries.push_back(placement.temporary);
   if (!Commit::FlushData(temporaries)) {
     collected.push_back(InstallerStatus::MakeError(
@@ -123,8 +125,8 @@ void PlaceObjects(ConflictManager& manager, const std::vector<Placement>& placem
 
 // A commit that stopped before its end: every rename undone, newest first. Once all is undone the
 // journal goes; a commit that could not be undone keeps it, so that the next run puts back what
-// it can.
-void UndoRenames(ConflictManager& manager, const std::vector<Placement>& placements,
+// it can, and false is returned.
+bool UndoRenames(ConflictManager& manager, const std::vector<Placement>& placements,
                  const std::vector<Rename>& renames, const std::string& journal,
                  std::vector<InstallerStatus>& collected) {
   bool undone = true;
@@ -154,6 +156,7 @@ void UndoRenames(ConflictManager& manager, const std::vector<Placement>& placeme
     if (!Commit::FlushFolders(ChangedFolders(moves)) || !CommitJournal::Remove(journal))
       GetInstallLog().AppendLogLine(FormatString("Could not remove the commit journal %s", journal.c_str()));
   }
+  return undone;
 }
 
 // Past the point of no return: the placed objects' names fixed up, the renames flushed to the
@@ -209,10 +212,11 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   }
 
   Commit::Uncommitted().clear();
-  const std::vector<Placement> placements = Commit::PlanPlacements(*this);
+  std::vector<std::string> carried;
+  const std::vector<Placement> placements = Commit::PlanPlacements(*this, &carried);
   const std::vector<Deletion> deletions = Commit::PlanAllDeletions(*this, placements);
   std::string journal;
-  if (!WriteJournal(placements, deletions, &journal, collected)) return false;
+  if (!WriteJournal(placements, carried, deletions, &journal, collected)) return false;
 
   std::vector<Rename> renames;
   std::vector<const Placement*> placed;
@@ -224,7 +228,7 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   }
   if (running.level >= InstallerStatus::kError) {
     collected.push_back(running);
-    UndoRenames(*this, placements, renames, journal, collected);
+    undoLeftJournal_ = !UndoRenames(*this, placements, renames, journal, collected) && !journal.empty();
     Commit::Uncommitted().clear();
     return false;
   }

@@ -21,8 +21,12 @@ void ConflictManager::UncreateAllObjects(std::vector<InstallerStatus>& collected
   // Past the point of no return the committed objects stay; a later failure is only reported.
   if (Commit::IsCommitted()) return;
   for (uint32_t pass = GetLastPass() + 1; pass-- > 0;) UncreateObjects(pass, collected);
-  // Everything listed has been tried; what stays has been reported.
-  Commit::RemoveCreationRecord(creationRecord_);
+  // Everything listed has been tried; what stays has been reported. After a commit that could not
+  // be undone whole the record stays for the next run's recovery: an object made inside a new
+  // folder is in no journal step of its own, and once the journal's undo has brought the folder
+  // back, the record is what finds it there.
+  if (!undoLeftJournal_) Commit::RemoveCreationRecord(creationRecord_);
+  undoLeftJournal_ = false;
   creationRecord_.clear();
 }
 

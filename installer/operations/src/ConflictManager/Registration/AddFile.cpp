@@ -61,7 +61,7 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
       // What an unfinished earlier run of the install placed is the install's own: its user has
       // agreed to that run's strategy already.
       result.Merge(ConflictResolution::ReplaceFile(
-          adopted_.count(entry.first) ? ConflictResolution::kReplace : resolution, file, object.locked));
+          IsAdoptedKey(entry.first) ? ConflictResolution::kReplace : resolution, file, object.locked));
       break;
     case State::DeletedFolder:
       current.state = State::FileOverFolder;

@@ -36,7 +36,7 @@ InstallerStatus ConflictManager::AddFolder(uint32_t pass, const char* path, cons
   if (BuildPathAtPass(pass, object).size() > kMaxPathLength) return refuse(ErrorResult(FormatLocalizedString("{PathTooLong}")));
   // A folder that an unfinished earlier run of the install made holds that run's objects, which
   // this run registers again: its strategy has nothing of anyone else's to judge.
-  if (typeBefore == ObjectType::Folder && !adopted_.count(entry.first))
+  if (typeBefore == ObjectType::Folder && !IsAdoptedKey(entry.first))
     result.Merge(ResolveConflictsAgainstFolderContents(pass, folder, resolution, true));
   if (result.level >= InstallerStatus::kError) return refuse(result);
   markedContents_ = nullptr;

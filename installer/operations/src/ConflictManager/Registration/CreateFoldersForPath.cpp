@@ -29,7 +29,7 @@ InstallerStatus ConflictManager::CreateFoldersForPath(uint32_t pass, const std::
     }
     // A folder that an unfinished earlier run of the install made is made again, as far as the
     // record goes, by the first registration that reaches it: it takes that one's rule.
-    const bool adopted = state == State::ExistingFolder && adopted_.count(entry.first) && claimed_.insert(entry.first).second;
+    const bool adopted = state == State::ExistingFolder && IsAdoptedKey(entry.first) && claimed_.insert(entry.first).second;
     if (state == State::Absent || state == State::DeletedFile || state == State::DeletedFolder || adopted) {
       const InstallerStatus twins = CheckCasePair(entry.first);
       if (twins.level >= InstallerStatus::kError) return twins;

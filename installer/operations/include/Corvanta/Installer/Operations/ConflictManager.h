@@ -120,7 +120,9 @@ class ConflictManager {
   // the registrations take them for the install's own: a file or folder registered over one is
   // not judged by the operation's conflict strategy (its user agreed to that run), and a folder
   // made by that run that a registration reaches is one this install makes again: it takes the
-  // rule of the first such registration and is among the replaced folders of the results.
+  // rule of the first such registration and is among the replaced folders of the results. What
+  // lies inside an adopted folder is adopted with it: a new folder is placed with everything the
+  // run made in it.
   void AdoptObjects(const std::vector<std::string>& paths);
   bool IsAdopted(const std::string& key);
 
@@ -237,6 +239,12 @@ class ConflictManager {
   InstallerStatus CheckLinkOnTheWay(const std::string& key);
   // The same for every folder above the key.
   InstallerStatus CheckLinksAbove(const std::string& key);
+  // Gives every object that a pass makes inside a folder made by the same pass (and left alone by
+  // every other pass, as is the folder) its final name inside the folder's temporary name, so that
+  // the commit places the folder with everything in it by one rename. Before the pre-creation.
+  void NameObjectsInNewFolders() REQUIRES(mutex_);
+  // The key is adopted, or lies inside an adopted folder.
+  bool IsAdoptedKey(const std::string& key) const REQUIRES(mutex_);
   // Forgets the entry's hold on a temporary name that none of its pass entries uses any more.
   void ReleaseTemporaryName(MapEntry& entry, const std::string& name) REQUIRES(mutex_);
   // What a file registration that made a file found, and the writers of the file's data.
@@ -277,6 +285,9 @@ class ConflictManager {
   // The journal of the last true commit until EndCommit, and whether old objects were left to delete.
   std::string committedJournal_ GUARDED_BY(mutex_);
   bool oldObjectsLeft_ GUARDED_BY(mutex_) = false;
+  // A commit that stopped could not be undone whole: its journal stays, and so does the creation
+  // record, which alone lists what was made inside a new folder that its move carried.
+  bool undoLeftJournal_ GUARDED_BY(mutex_) = false;
   PathSet adopted_ GUARDED_BY(mutex_);
   PathSet claimed_ GUARDED_BY(mutex_);  // adopted folders that a registration of this run made its own
 };
