@@ -29,17 +29,6 @@ void WindowBridge::RunOnMainThread(Installer::ThreadFunction function, void* arg
   loop_.Post([function, argument] { function(argument); }, wait);
 }
 
-int32_t WindowBridge::ShowErrorSheet(const std::vector<Installer::InstallerStatus>& results, const char* heading,
-                                     const char* button1, const char* button2) {
-  Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  return presenter.ShowErrorSheet(results, heading, button1, button2);
-}
-
-void WindowBridge::CancelErrorDialog() {
-  Installer::SheetPresenter& presenter = options_.messages ? *options_.messages : Installer::GetSheetPresenter();
-  presenter.CancelErrorDialog();
-}
-
 void WindowBridge::ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,
                                  uint64_t requiredBytes, int32_t, Installer::PathSheetCallback callback) {
   const std::string appended = Installer::PathToPosix(appendFolder ? appendFolder : "");
@@ -57,7 +46,11 @@ void WindowBridge::ShowRtfSheet(const char* documentPath, const char* button1, c
 }
 
 void WindowBridge::RequestQuit() {
-  if (Installer::GetInstallerEngine().IsInstallRunning()) return;
+  if (Installer::GetInstallerEngine().IsInstallRunning()) {
+    // The install must be stopped first (its progress display offers that): only the window says no.
+    if (options_.backend) options_.backend->Flash();
+    return;
+  }
   std::function<void()> sequence;
   {
     std::lock_guard<std::mutex> hold(mutex_);

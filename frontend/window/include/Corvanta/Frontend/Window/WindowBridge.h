@@ -1,8 +1,11 @@
 // The bridge of a run with a window (Corvanta/Installer/Foundation/Bridge.h): calls for the main
 // thread go to the window's run loop; the quit request runs the program's quit sequence and ends
-// the loop, and is refused while an install runs. Until the window has sheets of its own, the
-// licence and folder sheets are answered by a headless presenter, the message sheets by the
-// installed SheetPresenter (Services.h), the disc request makes one look and sounds are silent.
+// the loop, and is refused while an install runs. The error sheet and the disc request come from
+// any thread and are shown by the window's sheets on the main thread; a worker waits until the
+// sheet has closed. While an agent answers, or the engine is quiet, the error sheet shows nothing.
+// Without sheets of the window, the message sheets are answered by the installed SheetPresenter
+// (Services.h) and the disc request makes one look; the licence and folder sheets are answered by
+// a headless presenter; sounds are silent.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
@@ -11,8 +14,12 @@
 #include <memory>
 #include <mutex>
 
+#include <atomic>
+#include <string>
+
 #include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
+#include "Corvanta/Frontend/Window/WindowSheets.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Installer {
@@ -29,6 +36,14 @@ class WindowBridge final : public Installer::Bridge {
     HeadlessPresenter* presenter = nullptr;
     // Answers the message sheets; not owned. Null: the installed SheetPresenter.
     Installer::SheetPresenter* messages = nullptr;
+    // The window's sheets for the error sheet and the disc request; not owned. Null: the
+    // message sheets' presenter and one look for the disc.
+    WindowSheets* sheets = nullptr;
+    // The window, for its focus and its flash; not owned. Null: no window to ask or flash.
+    Platform::Window::Backend* backend = nullptr;
+    // The application bundle, whose Contents/Resources/Icon.png the install-finished notice
+    // shows. Empty: the program's own (Corvanta::System::GetMainBundlePath).
+    std::string bundlePath;
   };
 
   // The loop is borrowed.
@@ -42,9 +57,12 @@ class WindowBridge final : public Installer::Bridge {
   // Posts to the loop: a waiting call from the main thread runs inline, one from a worker
   // returns once it has run.
   void RunOnMainThread(Installer::ThreadFunction function, void* argument, bool wait) override;
+  // Any thread; each returns once its sheet has closed. The error sheet's answer is 0 from the
+  // start of each request until its sheet closes: what the agent and quiet branches return.
   int32_t ShowErrorSheet(const std::vector<Installer::InstallerStatus>& results, const char* heading,
                          const char* button1, const char* button2) override;
   void CancelErrorDialog() override;
+  std::string RequestCD(const char* volumeName, const char* checkFile, const char* displayName) override;
   void ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,
                      uint64_t requiredBytes, int32_t folderRule, Installer::PathSheetCallback callback) override;
   void ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
@@ -52,11 +70,19 @@ class WindowBridge final : public Installer::Bridge {
   // Refused at once while an install runs, before anything of the sequence runs: the window's
   // close button asks for it whenever the user likes.
   void RequestQuit() override;
+  // Any thread; both steps run on the main thread, posted without waiting. With the window in
+  // front nothing happens; behind it, the window flashes and the desktop shows a notice with the
+  // title and the text (Platform::Notify) when it can.
+  void NotifyInstallFinished(const char* title, const char* text) override;
 
  private:
+  Installer::SheetPresenter& Messages() const;
+  // On the main thread: the notice's decision and its two steps.
+  void ShowInstallFinished(const std::string& title, const std::string& text);
   RunLoop& loop_;
   Options options_;
   std::unique_ptr<HeadlessPresenter> ownPresenter_;
+  std::atomic<int32_t> errorResult_{0};
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;
   bool quit_ = false;
