@@ -55,6 +55,7 @@ class SdlBackend final : public Backend {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "cannot start the video");
       started_ = true;
       wakeEvent_ = SDL_RegisterEvents(1);
+      (void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);  // a file dropped on the window is opened
     }
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                SDL_WINDOW_HIDDEN);
@@ -145,6 +146,10 @@ class SdlBackend final : public Backend {
   }
 
   void Minimise() override { SDL_MinimizeWindow(window_); }
+  void Raise() override {
+    SDL_RaiseWindow(window_);
+    (void)SDL_SetWindowInputFocus(window_);  // a window manager may refuse; raising is what counts
+  }
   void Flash() override { (void)SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED); }
 
   std::string ClipboardText() override {
@@ -195,6 +200,9 @@ class SdlBackend final : public Backend {
           case SDLK_x: out->key = control ? Key::kCut : Key::kNone; break;
           case SDLK_c: out->key = control ? Key::kCopy : Key::kNone; break;
           case SDLK_v: out->key = control ? Key::kPaste : Key::kNone; break;
+          case SDLK_q: out->key = control ? Key::kQuit : Key::kNone; break;
+          case SDLK_w: out->key = control ? Key::kCloseWindow : Key::kNone; break;
+          case SDLK_m: out->key = control ? Key::kMinimiseWindow : Key::kNone; break;
           default: break;
         }
         return out->key != Key::kNone;
@@ -214,6 +222,13 @@ class SdlBackend final : public Backend {
       case SDL_QUIT:
         out->kind = Event::kClose;
         return true;
+      case SDL_DROPFILE: {
+        if (!event.drop.file) return false;
+        out->kind = Event::kDrop;
+        out->path = event.drop.file;
+        SDL_free(event.drop.file);
+        return true;
+      }
       default:
         return false;
     }

@@ -27,6 +27,9 @@ enum class Key : uint32_t {
   kCut,    // Ctrl-X
   kCopy,   // Ctrl-C
   kPaste,  // Ctrl-V
+  kQuit,            // Ctrl-Q
+  kCloseWindow,     // Ctrl-W
+  kMinimiseWindow,  // Ctrl-M
 };
 
 struct Event {
@@ -40,6 +43,7 @@ struct Event {
     kExposed,    // part of the window must be shown again from the kept frame
     kClose,      // the user closed the window
     kWake,       // Wake was called
+    kDrop,       // a file was dropped on the window (path)
   };
   Kind kind = kWake;
   uint64_t timeMs = 0;
@@ -47,6 +51,7 @@ struct Event {
   Key key = Key::kNone;
   uint32_t character = 0;
   bool focused = false;
+  std::string path;
 };
 
 // A cursor a backend made; opaque to everyone else. The maker owns it.
@@ -86,6 +91,8 @@ class Backend {
   virtual void ShowCursor(Cursor* cursor) = 0;
 
   virtual void Minimise() = 0;
+  // Raises the window above the others and gives it input focus.
+  virtual void Raise() = 0;
   // Asks the desktop to draw the user's attention to the window.
   virtual void Flash() = 0;
 
