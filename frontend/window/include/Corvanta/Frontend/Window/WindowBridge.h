@@ -18,7 +18,9 @@
 #include <string>
 
 #include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
+#include "Corvanta/Frontend/Window/Menus.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
+#include "Corvanta/Frontend/Window/WakeUpListener.h"
 #include "Corvanta/Frontend/Window/WindowSheets.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 
@@ -74,6 +76,13 @@ class WindowBridge final : public Installer::Bridge {
   // front nothing happens; behind it, the window flashes and the desktop shows a notice with the
   // title and the text (Platform::Notify) when it can.
   void NotifyInstallFinished(const char* title, const char* text) override;
+  // The default's check (main thread, once); the process that holds the name then listens on it,
+  // and a "wakeUp" from another process raises and focuses the window.
+  bool IsAlreadyRunning() override;
+  // The titles of the menus, localised once start-up has the texts (main thread), and kept: such
+  // a window carries no menu bar here.
+  void localizeMenus() override;
+  const std::vector<MenuTitle>& MenuTitles() const { return menuTitles_; }
 
  private:
   Installer::SheetPresenter& Messages() const;
@@ -86,6 +95,8 @@ class WindowBridge final : public Installer::Bridge {
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;
   bool quit_ = false;
+  std::vector<MenuTitle> menuTitles_;
+  std::unique_ptr<WakeUpListener> listener_;  // last: it goes first, while the rest still stands
 };
 
 }  // namespace Corvanta::Frontend::Window
