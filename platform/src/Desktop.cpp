@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <thread>
 
 #include "Corvanta/Platform/Spawn.h"
 #include "Corvanta/Platform/Test/DesktopTesting.h"
+#include "DesktopInternal.h"
 #include "SystemPrograms.h"
 
 namespace Corvanta::Platform {
@@ -97,6 +99,20 @@ bool SystemNotify(std::vector<std::string> arguments, std::vector<std::string> f
 }
 
 }  // namespace
+
+std::vector<std::string> DesktopProgramFolders() {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  return testFolders.empty() ? kSystemProgramFolders : testFolders;
+}
+
+bool IsWebOrMailAddress(const char* address) {
+  if (!address) return false;
+  for (const char* scheme : {"http:", "https:", "mailto:"}) {
+    const size_t length = std::strlen(scheme);
+    if (std::strlen(address) > length && strncasecmp(address, scheme, length) == 0) return true;
+  }
+  return false;
+}
 
 bool OpenAddress(const char* address) {
   if (!address || !*address) return false;

@@ -94,5 +94,18 @@ TEST_F(PlatformOpenAddress, AnInstalledOpenerTakesTheAddress) {
   EXPECT_EQ(Recorded(), "");  // xdg-open never ran
 }
 
+TEST(PlatformDesktopAddresses, OnlyWebAndMailAddressesMayBeOpenedForOutsideText) {
+  for (const char* address : {"http://example.org/", "HTTPS://example.org/", "mailto:someone@example.org"}) {
+    SCOPED_TRACE(address);
+    EXPECT_TRUE(IsWebOrMailAddress(address));
+  }
+  for (const char* address : {"file:///etc/passwd", "https:", "javascript:alert(1)", "ftp://example.org/",
+                              "/tmp/x.desktop", "", "mailto"}) {
+    SCOPED_TRACE(address);
+    EXPECT_FALSE(IsWebOrMailAddress(address));
+  }
+  EXPECT_FALSE(IsWebOrMailAddress(nullptr));
+}
+
 }  // namespace
 }  // namespace Corvanta::Platform

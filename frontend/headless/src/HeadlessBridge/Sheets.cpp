@@ -1,6 +1,7 @@
 // The headless bridge's sheets: messages through the message-sheet presenter, the licence and
 // the install folder through the headless presenter. Each callback runs before the call returns.
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "HeadlessBridge/ProgressLine.h"

@@ -1,4 +1,4 @@
-#include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 
 namespace Corvanta::Frontend {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Messages.h"
 #include "Corvanta/Installer/Foundation/Services.h"

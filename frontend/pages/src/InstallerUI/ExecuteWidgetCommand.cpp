@@ -45,15 +45,8 @@ void ShowFailure(const InstallerStatus& status, const char* title) {
   (void)Installer::ShowMessages({status}, heading.c_str(), ok.c_str(), nullptr, 1);  // one button
 }
 
-// Addresses a page may hand to the desktop. Anything else (file:, a desktop launcher, script
-// schemes) could make the desktop run a program.
-bool IsOpenableAddress(const std::string& address) {
-  for (const char* scheme : {"http:", "https:", "mailto:"}) {
-    const size_t length = std::strlen(scheme);
-    if (address.size() > length && Corvanta::String::PrefixEqualNoCase(address.c_str(), scheme, length)) return true;
-  }
-  return false;
-}
+// Addresses a page may hand to the desktop.
+bool IsOpenableAddress(const std::string& address) { return Platform::IsWebOrMailAddress(address.c_str()); }
 
 // A page shown by install_again_button or page_link: a failure is shown, then the install stops
 // or the first page comes back.

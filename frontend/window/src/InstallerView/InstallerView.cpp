@@ -1,6 +1,7 @@
 #include "Corvanta/Frontend/Window/InstallerView.h"
 
 #include "Corvanta/Frontend/Window/Hotkeys.h"
+#include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Frontend::Window {
@@ -14,6 +15,7 @@ InstallerView::InstallerView(Platform::Window::Backend& backend, WindowView& vie
     : backend_(backend), view_(view), ui_(ui), run_(std::move(run)) {}
 
 void InstallerView::HandleEvent(const Event& event) {
+  if (sheets_ && sheets_->HandleEvent(event)) return;
   switch (event.kind) {
     case Event::kMouseDown: MouseDown(event); break;
     case Event::kMouseUp: MouseUp(event); break;
@@ -31,6 +33,9 @@ void InstallerView::Frame() {
   if (!ui_.ComposeFrame(&composed_) || composed_.empty()) return;
   RectI box = composed_.front();
   for (const RectI& rect : composed_) box = Platform::Draw::Union(box, rect);
+  // Each rectangle, not the box: between them the frame still shows the sheets.
+  if (sheets_)
+    for (const RectI& rect : composed_) sheets_->PageComposed(rect);
   if (!box.IsEmpty()) view_.Present(box);
 }
 

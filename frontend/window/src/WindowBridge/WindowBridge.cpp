@@ -1,5 +1,8 @@
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 
+#include "Corvanta/Frontend/Window/DiscDialog.h"
+#include "Corvanta/Frontend/Window/ErrorSheet.h"
+
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
@@ -11,6 +14,7 @@ WindowBridge::WindowBridge(RunLoop& loop, Options options) : loop_(loop), option
     ownPresenter_ = std::make_unique<ScriptedPresenter>();
     options_.presenter = ownPresenter_.get();
   }
+  MakeErrorSheets();
 }
 
 WindowBridge::~WindowBridge() = default;

@@ -1,11 +1,14 @@
 // The window bridge's blocking requests: the error sheet and the disc request, from any thread.
-// The sheet is shown on the main thread, whose loop runs its modal mode until the sheet closes; a
-// worker posts the request without waiting and then waits on the request's own completion, which
-// the sheet's close signals. A request from the main thread runs its modal loop inside the call.
+// The window's sheet is shown on the main thread, where it runs the loop's modal mode until it
+// closes. A worker posts its request without waiting and then waits on the request's own
+// completion, which the sheet's close signals; from the main thread the sheet's modal loop runs
+// inside the call.
 #include <condition_variable>
 #include <mutex>
 
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
+#include "Corvanta/Frontend/Window/DiscDialog.h"
+#include "Corvanta/Frontend/Window/ErrorSheet.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
@@ -13,58 +16,37 @@
 namespace Corvanta::Frontend::Window {
 namespace {
 
-// One request's completion: set once by the sheet's close, waited on by the worker that asked.
+// One request's completion: set once when its sheet has closed, waited on by the worker that asked.
+template <class Answer>
 class Completion {
  public:
-  void Close(int32_t result, std::string response) {
+  void Close(Answer answer) {
     std::lock_guard<std::mutex> hold(mutex_);
-    result_ = result;
-    response_ = std::move(response);
+    answer_ = std::move(answer);
     done_ = true;
     closed_.notify_all();
   }
-  bool IsDone() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return done_;
-  }
-  void Wait() {
+  Answer Wait() {
     std::unique_lock<std::mutex> hold(mutex_);
     closed_.wait(hold, [this] { return done_; });
-  }
-  int32_t Result() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return result_;
-  }
-  std::string Response() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return response_;
+    return answer_;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable closed_;
   bool done_ = false;
-  int32_t result_ = 0;
-  std::string response_;
+  Answer answer_{};
 };
 
-// Runs show on the main thread and returns once the completion is done. show begins the sheet,
-// or, when it finds itself off the main thread (the window's session has ended and posts run
-// where they are posted), answers without a window; either way the completion is closed.
-void RunRequest(RunLoop& loop, WindowSheets& sheets, const std::shared_ptr<Completion>& completion,
-                std::function<void()> show) {
-  auto request = [&loop, &sheets, completion, show = std::move(show)] {
-    show();
-    if (!loop.IsMainThread()) return;
-    loop.RunModal([&] { return completion->IsDone(); },
-                  [&sheets](const Platform::Window::Event& event) { sheets.HandleEvent(event); });
-  };
-  if (loop.IsMainThread()) {
-    request();
-    return;
-  }
-  loop.Post(std::move(request), false);
-  completion->Wait();
+// The answer of show(onMainThread), run on the main thread. Once the window's session has ended,
+// posts run where they are posted: show then gets false and answers without the window.
+template <class Answer, class Show>
+Answer OnTheMainThread(RunLoop& loop, Show show) {
+  if (loop.IsMainThread()) return show(true);
+  auto completion = std::make_shared<Completion<Answer>>();
+  loop.Post([&loop, completion, show] { completion->Close(show(loop.IsMainThread())); }, false);
+  return completion->Wait();
 }
 
 }  // namespace
@@ -83,49 +65,36 @@ int32_t WindowBridge::ShowErrorSheet(const std::vector<Installer::InstallerStatu
     return errorResult_.load(std::memory_order_acquire);
   }
   if (engine.IsQuiet()) return errorResult_.load(std::memory_order_acquire);
-  int32_t answer = 0;
-  if (!options_.sheets) {
-    answer = Messages().ShowErrorSheet(results, heading, button1, button2);
-  } else {
-    auto completion = std::make_shared<Completion>();
-    RunRequest(loop_, *options_.sheets, completion, [&, completion] {
-      if (!loop_.IsMainThread()) {
-        completion->Close(Messages().ShowErrorSheet(results, heading, button1, button2), {});
-        return;
-      }
-      options_.sheets->BeginErrorSheet(results, heading, button1, button2,
-                                       [completion](int32_t result) { completion->Close(result, {}); });
-    });
-    answer = completion->Result();
-  }
+  // The caller waits until the sheet has closed: its vector and texts live as long as needed.
+  // Without the window's sheet the presenter answers where it is asked.
+  const int32_t answer = !errorSheet_ ? Messages().ShowErrorSheet(results, heading, button1, button2)
+                                      : OnTheMainThread<int32_t>(loop_, [&](bool onMainThread) {
+                                          if (onMainThread)
+                                            return errorSheet_->Show({&results, heading, button1, button2});
+                                          return Messages().ShowErrorSheet(results, heading, button1, button2);
+                                        });
   errorResult_.store(answer, std::memory_order_release);
   return answer;
 }
 
 void WindowBridge::CancelErrorDialog() {
-  if (!options_.sheets) {
+  if (!errorSheet_) {
     Messages().CancelErrorDialog();
     return;
   }
   loop_.Post(
       [this] {
-        if (loop_.IsMainThread()) options_.sheets->CancelErrorSheet();
+        if (loop_.IsMainThread() && errorSheet_->IsUp()) errorSheet_->Cancel();
       },
       true);
 }
 
 std::string WindowBridge::RequestCD(const char* volumeName, const char* checkFile, const char* displayName) {
-  if (!options_.sheets) return Installer::Bridge::RequestCD(volumeName, checkFile, displayName);
-  auto completion = std::make_shared<Completion>();
-  RunRequest(loop_, *options_.sheets, completion, [&, completion] {
-    if (!loop_.IsMainThread()) {
-      completion->Close(0, Installer::Bridge::RequestCD(volumeName, checkFile, displayName));
-      return;
-    }
-    options_.sheets->BeginDiscRequest(volumeName, checkFile, displayName,
-                                      [completion](const std::string& path) { completion->Close(0, path); });
+  if (!discDialog_) return Installer::Bridge::RequestCD(volumeName, checkFile, displayName);  // one look
+  return OnTheMainThread<std::string>(loop_, [&](bool onMainThread) {
+    if (onMainThread) return discDialog_->Show({volumeName, checkFile, displayName});
+    return Installer::Bridge::RequestCD(volumeName, checkFile, displayName);
   });
-  return completion->Response();
 }
 
 }  // namespace Corvanta::Frontend::Window

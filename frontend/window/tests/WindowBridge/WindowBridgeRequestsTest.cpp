@@ -1,95 +1,32 @@
-// The window bridge's blocking requests on the fake backend, with a stand-in for the window's
-// sheets that a click closes: the thread each runs on, who waits until when, the agent and quiet
-// branches and the error sheet's answer between requests.
+// The window bridge's blocking requests on the fake backend with the window's own error sheet and
+// disc dialog: the thread each is shown on, who waits until when, the agent and quiet branches
+// and the error sheet's answer between requests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../Sheets/SheetFixtures.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/ServicesTesting.h"
 #include "Corvanta/Installer/State/Engine.h"
-#include "Corvanta/Platform/Window/FakeBackend.h"
+#include "Corvanta/Platform/Volumes.h"
+#include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Frontend::Window {
 namespace {
 
-using Platform::Window::Event;
-using Platform::Window::FakeBackend;
-
-// What happened, in order, from every thread.
-class Journal {
- public:
-  void Add(std::string entry) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> Entries() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return entries_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> entries_;
-};
-
-// A sheet the next click closes: the error sheet with the button at the click's x, the disc
-// request with the mount path (x 1) or cancelled (x 0). Beginning a sheet queues that click.
-class StandInSheets final : public WindowSheets {
- public:
-  StandInSheets(FakeBackend& backend, Journal& journal) : backend_(backend), journal_(journal) {}
-
-  void BeginErrorSheet(const std::vector<Installer::InstallerStatus>& results, const char* heading, const char*,
-                       const char*, std::function<void(int32_t)> closed) override {
-    journal_.Add(std::string("error sheet ") + heading + " (" + std::to_string(results.size()) + ")" +
-                 (mainThread_ == std::this_thread::get_id() ? " on the main thread" : " elsewhere"));
-    error_ = std::move(closed);
-    Click();
-  }
-  void CancelErrorSheet() override {
-    if (error_) std::exchange(error_, {})(2);
-  }
-  void BeginDiscRequest(const char* volumeName, const char*, const char*,
-                        std::function<void(const std::string&)> closed) override {
-    journal_.Add(std::string("disc request ") + volumeName +
-                 (mainThread_ == std::this_thread::get_id() ? " on the main thread" : " elsewhere"));
-    disc_ = std::move(closed);
-    Click();
-  }
-  void HandleEvent(const Event& event) override {
-    if (event.kind != Event::kMouseDown) return;
-    journal_.Add("click " + std::to_string(event.point.x));
-    if (error_) std::exchange(error_, {})(event.point.x);
-    if (disc_) std::exchange(disc_, {})(event.point.x ? "\\media\\GRAVOK_2\\" : "");
-  }
-
-  int32_t clickX = 1;  // where the next sheet's click lands; -1: no click, the sheet stays up
-
- private:
-  void Click() {
-    if (clickX < 0) return;
-    Event click;
-    click.kind = Event::kMouseDown;
-    click.point = {clickX, 0};
-    backend_.Inject(click);
-  }
-
-  FakeBackend& backend_;
-  Journal& journal_;
-  std::thread::id mainThread_ = std::this_thread::get_id();
-  std::function<void(int32_t)> error_;
-  std::function<void(const std::string&)> disc_;
-};
+using namespace Test;
 
 class WindowBridgeRequests : public ::testing::Test {
  protected:
-  WindowBridgeRequests() : sheets(backend, journal), bridge(loop, Options()) {}
-  void TearDown() override {
+  WindowBridgeRequests() : bridge(window.loop, Options()) {}
+  ~WindowBridgeRequests() override {
     Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
     engine.AttachAgentLink(nullptr, false);
     engine.SetQuiet(false);
@@ -97,67 +34,89 @@ class WindowBridgeRequests : public ::testing::Test {
   }
   WindowBridge::Options Options() {
     WindowBridge::Options options;
-    options.sheets = &sheets;
-    options.backend = &backend;
+    options.sheets = &window.layer;
+    options.backend = &window.backend;
     return options;
   }
-  // Runs the request on a worker while the main thread runs the loop; the loop ends when it returns.
+  // Runs the request on a worker while the main thread runs the loop, which ends once it returned.
   template <class Request>
   void OnAWorker(Request request) {
     std::thread worker([&] {
       request();
-      journal.Add("returned");
-      loop.Stop();
+      returned = true;
+      window.loop.Stop();
     });
-    loop.Run();
+    window.loop.Run();
     worker.join();
   }
+  // Once a sheet is up (a modal timer on the main thread): whether the worker was still waiting
+  // then, and the step.
+  void OnceASheetIsUp(std::function<void()> step) {
+    (void)window.loop.AddTimer(100000, RunLoop::Mode::kModal, [this, step, done = std::make_shared<bool>(false)] {
+      if (*done || !window.layer.HasSheets()) return;
+      *done = true;
+      waitedForTheSheet = !returned;
+      step();
+    });
+  }
 
-  FakeBackend backend;
-  RunLoop loop{backend};
-  Journal journal;
-  StandInSheets sheets;
+  SheetWindow window;
   WindowBridge bridge;
+  std::atomic<bool> returned{false};
+  bool waitedForTheSheet = false;
   const std::vector<Installer::InstallerStatus> results{Installer::InstallerStatus::MakeError("disk full"),
                                                         Installer::InstallerStatus::MakeWarning(""),
                                                         Installer::InstallerStatus::MakeWarning("Data\\Levels.txt")};
 };
 
-TEST_F(WindowBridgeRequests, AnErrorSheetFromAWorkerIsShownOnTheMainThreadAndTheWorkerWaitsForItsClick) {
+TEST_F(WindowBridgeRequests, AnErrorSheetFromAWorkerIsTheWindowsAndTheWorkerWaitsForItsAnswer) {
   int32_t answer = 0;
-  sheets.clickX = 2;
+  OnceASheetIsUp([&] { window.backend.Inject(KeyEvent(Key::kEscape)); });  // the second button
   OnAWorker([&] { answer = bridge.ShowErrorSheet(results, "Install failed", "OK", "Repair"); });
+  EXPECT_TRUE(waitedForTheSheet);
   EXPECT_EQ(answer, 2);
-  EXPECT_EQ(journal.Entries(),
-            (std::vector<std::string>{"error sheet Install failed (3) on the main thread", "click 2", "returned"}));
-
-  // From the main thread the sheet's modal loop runs inside the call.
-  sheets.clickX = 1;
-  EXPECT_EQ(bridge.ShowErrorSheet(results, "Retry?", "Retry", nullptr), 1);
-  EXPECT_EQ(journal.Entries().back(), "click 1");
+  EXPECT_FALSE(window.layer.HasSheets());
 }
 
-TEST_F(WindowBridgeRequests, ACancelFromAWorkerClosesTheSheetThatIsUpWithTheSecondAnswer) {
-  sheets.clickX = -1;  // nobody clicks: only the cancel closes it
-  int32_t answer = 0;
+TEST_F(WindowBridgeRequests, ACancelFromAWorkerClosesTheSheetThatIsUpOnTheMainThread) {
   std::thread canceller;
-  loop.AddTimer(1000, RunLoop::Mode::kModal, [&] {
-    if (!canceller.joinable()) canceller = std::thread([&] { bridge.CancelErrorDialog(); });
-  });
-  OnAWorker([&] { answer = bridge.ShowErrorSheet(results, "Install failed", "OK", nullptr); });
+  OnceASheetIsUp([&] { canceller = std::thread([&] { bridge.CancelErrorDialog(); }); });
+  // From the main thread the sheet's modal loop runs inside the call.
+  EXPECT_EQ(bridge.ShowErrorSheet(results, "Install failed", "OK", nullptr), Installer::SheetPresenter::kCancelled);
   canceller.join();
-  EXPECT_EQ(answer, 2);
+  EXPECT_FALSE(window.layer.HasSheets());
 }
+
+// Mounted volumes as folders of a temporary root.
+class FolderVolumes {
+ public:
+  FolderVolumes() : provider_(Platform::MakeFolderVolumeProvider(root_.Path())) {
+    Platform::SetVolumeProvider(provider_.get());
+  }
+  ~FolderVolumes() { Platform::SetVolumeProvider(nullptr); }
+  void Mount(const std::string& name) { ASSERT_EQ(mkdir((root_.Path() + "/" + name).c_str(), 0755), 0); }
+  std::string Path(const std::string& name) const {
+    std::string path = root_.Path() + "/" + name + "/";
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+
+ private:
+  Corvanta::Test::TempDir root_;
+  std::unique_ptr<Platform::VolumeProvider> provider_;
+};
 
 TEST_F(WindowBridgeRequests, ADiscRequestWaitsUntilItsDialogClosesFromEitherThread) {
+  FolderVolumes volumes;
   std::string path = "untouched";
-  OnAWorker([&] { path = bridge.RequestCD("GRAVOK_2", "Data2.vrk", "Gravok II Disc 2"); });
-  EXPECT_EQ(path, "\\media\\GRAVOK_2\\");
-  EXPECT_EQ(journal.Entries(),
-            (std::vector<std::string>{"disc request GRAVOK_2 on the main thread", "click 1", "returned"}));
+  OnceASheetIsUp([&] { volumes.Mount("GRAVOK_2"); });  // the dialog's next look finds it
+  OnAWorker([&] { path = bridge.RequestCD("GRAVOK_2", "", "Gravok II Disc 2"); });
+  EXPECT_TRUE(waitedForTheSheet);
+  EXPECT_EQ(path, volumes.Path("GRAVOK_2"));
 
-  sheets.clickX = 0;  // Cancel
-  EXPECT_EQ(bridge.RequestCD("GRAVOK_2", "", "Gravok II Disc 2"), "");
+  OnceASheetIsUp([&] { window.backend.Inject(KeyEvent(Key::kEscape)); });  // Cancel
+  EXPECT_EQ(bridge.RequestCD("GRAVOK_3", "", "Gravok II Disc 3"), "");
 }
 
 // An agent that records what reaches it.
@@ -181,7 +140,7 @@ TEST_F(WindowBridgeRequests, AnAgentOrTheQuietEngineGetsNoSheetAndNoEarlierAnswe
   Installer::InstallerEngineService service;
   Installer::Testing::ScopedService<Installer::EngineService, Installer::SetEngineService> installed(&service);
   Installer::InstallerLocalization.Set("RepairButton", "Repair");
-  sheets.clickX = 2;
+  OnceASheetIsUp([&] { window.backend.Inject(KeyEvent(Key::kEscape)); });
   ASSERT_EQ(bridge.ShowErrorSheet(results, "Retry?", "Retry", "Cancel"), 2);  // the user's answer
 
   std::vector<std::string> sent;
@@ -192,13 +151,12 @@ TEST_F(WindowBridgeRequests, AnAgentOrTheQuietEngineGetsNoSheetAndNoEarlierAnswe
   EXPECT_EQ(bridge.ShowErrorSheet(results, "Install stopped", "OK", nullptr), 0);
   engine.AttachAgentLink(nullptr, false);
   engine.SetQuiet(true);
-  EXPECT_EQ(bridge.ShowErrorSheet(results, "Quiet", "OK", nullptr), 0);
+  EXPECT_EQ(bridge.ShowErrorSheet(results, "Quiet", "OK", nullptr), 0);  // no sheet comes up to answer it
   Installer::InstallerLocalization.Clear();
 
   const std::string none = std::to_string(Installer::InstallerStatus::NoAction.kind);
   EXPECT_EQ(sent, (std::vector<std::string>{"1 repair " + none + " Install failed||disk full\nData\\Levels.txt\n",
                                             "3 " + none + " Install stopped||disk full\nData\\Levels.txt\n"}));
-  EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"error sheet Retry? (3) on the main thread", "click 2"}));
 }
 
 }  // namespace

@@ -150,9 +150,6 @@ class HeadlessBridge final : public Installer::Bridge {
 void SendErrorSheetToAgent(const std::vector<Installer::InstallerStatus>& results, const char* heading,
                            const char* button2);
 
-// The button label without its keyboard-accelerator mark: "(&x)" goes whole, a lone "&" alone.
-std::string StripAccelerator(const char* label);
-
 // A text of the installer as the user reads it: its paths are in the file list's form ("Data\Tiles.dat"),
 // which a Linux user reads with '/' separators. Only what is shown is converted; the file lists,
 // archives and logs that are read back keep their own form.

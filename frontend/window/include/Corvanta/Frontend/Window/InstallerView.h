@@ -16,6 +16,8 @@
 
 namespace Corvanta::Frontend::Window {
 
+class SheetLayer;
+
 class InstallerView {
  public:
   // Runs the widget's command; its answer tells the key handler whether to refresh the widget
@@ -34,6 +36,9 @@ class InstallerView {
   // limiter refused presents nothing.
   void Frame();
   bool MouseIsDown() const { return mouseIsDown_; }
+  // While a sheet of the layer is up its events go to the layer, and what the page composes
+  // beneath is drawn over again. Borrowed; null: no sheets.
+  void SetSheetLayer(SheetLayer* sheets) { sheets_ = sheets; }
 
  private:
   void MouseDown(const Platform::Window::Event& event);
@@ -44,6 +49,7 @@ class InstallerView {
   WindowView& view_;
   InstallerUI& ui_;
   CommandRunner run_;
+  SheetLayer* sheets_ = nullptr;
   bool mouseIsDown_ = false;
   std::vector<RectI> composed_;  // kept: a frame allocates nothing once it has grown
 };

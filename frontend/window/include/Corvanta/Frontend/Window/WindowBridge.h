@@ -1,27 +1,25 @@
 // The bridge of a run with a window (Corvanta/Installer/Foundation/Bridge.h): calls for the main
 // thread go to the window's run loop; the quit request runs the program's quit sequence and ends
-// the loop, and is refused while an install runs. The error sheet and the disc request come from
-// any thread and are shown by the window's sheets on the main thread; a worker waits until the
-// sheet has closed. While an agent answers, or the engine is quiet, the error sheet shows nothing.
-// Without sheets of the window, the message sheets are answered by the installed SheetPresenter
-// (Services.h) and the disc request makes one look; the licence and folder sheets are answered by
-// a headless presenter; sounds are silent.
+// the loop, and is refused while an install runs. With a sheet layer, the error sheet and the
+// disc dialog are the window's own sheets, shown on the main thread whichever thread asks; a
+// worker waits until the sheet has closed. While an agent answers, or the engine is quiet, the
+// error sheet shows nothing. Without a layer the message sheets go to the installed
+// SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
+// are answered by a headless presenter, and sounds are silent.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <atomic>
 #include <string>
 
 #include "Corvanta/Frontend/Headless/HeadlessPresenter.h"
 #include "Corvanta/Frontend/Window/Menus.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
 #include "Corvanta/Frontend/Window/WakeUpListener.h"
-#include "Corvanta/Frontend/Window/WindowSheets.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 
 namespace Corvanta::Installer {
@@ -29,6 +27,10 @@ class SheetPresenter;
 }
 
 namespace Corvanta::Frontend::Window {
+
+class DiscDialog;
+class ErrorSheet;
+class SheetLayer;
 
 class WindowBridge final : public Installer::Bridge {
  public:
@@ -38,9 +40,8 @@ class WindowBridge final : public Installer::Bridge {
     HeadlessPresenter* presenter = nullptr;
     // Answers the message sheets; not owned. Null: the installed SheetPresenter.
     Installer::SheetPresenter* messages = nullptr;
-    // The window's sheets for the error sheet and the disc request; not owned. Null: the
-    // message sheets' presenter and one look for the disc.
-    WindowSheets* sheets = nullptr;
+    // The window's sheets; not owned. Null: none.
+    SheetLayer* sheets = nullptr;
     // The window, for its focus and its flash; not owned. Null: no window to ask or flash.
     Platform::Window::Backend* backend = nullptr;
     // The application bundle, whose Contents/Resources/Icon.png the install-finished notice
@@ -85,12 +86,16 @@ class WindowBridge final : public Installer::Bridge {
   const std::vector<MenuTitle>& MenuTitles() const { return menuTitles_; }
 
  private:
+  void MakeErrorSheets();  // WindowBridgeErrorSheets.cpp
   Installer::SheetPresenter& Messages() const;
   // On the main thread: the notice's decision and its two steps.
   void ShowInstallFinished(const std::string& title, const std::string& text);
+
   RunLoop& loop_;
   Options options_;
   std::unique_ptr<HeadlessPresenter> ownPresenter_;
+  std::unique_ptr<ErrorSheet> errorSheet_;  // with a layer
+  std::unique_ptr<DiscDialog> discDialog_;  // with a layer
   std::atomic<int32_t> errorResult_{0};
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;

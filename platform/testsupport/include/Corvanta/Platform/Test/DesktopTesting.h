@@ -2,8 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Corvanta/Platform/Desktop.h"
 
 namespace Corvanta::Platform::Testing {
 
@@ -17,5 +20,33 @@ void SetNotifier(std::function<bool(const std::vector<std::string>& arguments)> 
 void UseDesktopProgramsFrom(std::vector<std::string> folders);
 // How long the system's opener waits for xdg-open to end (two seconds unless set; 0 restores).
 void SetOpenWaitMs(uint32_t waitMs);
+
+// ChooseFolder calls the maker in place of zenity (and HasFolderChooser answers true); an empty
+// function restores the system's. The maker may answer null (a chooser that cannot start).
+using FolderChooserMaker =
+    std::function<std::unique_ptr<FolderChooser>(const std::string& startFolder, const std::string& title)>;
+void SetFolderChooser(FolderChooserMaker maker);
+
+// A chooser that stays open for a number of polls, then answers as told.
+class FakeFolderChooser final : public FolderChooser {
+ public:
+  FakeFolderChooser(int32_t pollsOpen, State answer, std::string folder)
+      : pollsOpen_(pollsOpen), answer_(answer), chosen_(std::move(folder)) {}
+  State Poll() override {
+    if (pollsOpen_ > 0) {
+      --pollsOpen_;
+      return State::kOpen;
+    }
+    if (answer_ == State::kChosen) folder_ = chosen_;
+    return answer_;
+  }
+  const std::string& Folder() const override { return folder_; }
+
+ private:
+  int32_t pollsOpen_;
+  State answer_;
+  std::string chosen_;
+  std::string folder_;
+};
 
 }  // namespace Corvanta::Platform::Testing

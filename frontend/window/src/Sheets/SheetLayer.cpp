@@ -1,0 +1,186 @@
+#include "Corvanta/Frontend/Window/SheetLayer.h"
+
+#include <algorithm>
+
+#include "Corvanta/Frontend/Window/RolloverImageButton.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
+#include "SheetsInternal.h"
+
+namespace Corvanta::Frontend::Window {
+
+using Platform::Window::Event;
+
+SheetLayer::SheetLayer(RunLoop& loop, Platform::Window::Backend& backend, WindowView& view)
+    : loop_(loop), backend_(backend), view_(view) {}
+
+SheetLayer::~SheetLayer() {
+  while (!entries_.empty()) End(*entries_.back().sheet);
+}
+
+bool SheetLayer::ModalIsUp() const {
+  return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.mode == Mode::kModal; });
+}
+
+size_t SheetLayer::IndexOf(const Sheet& sheet) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].sheet == &sheet) return i;
+  return entries_.size();
+}
+
+RectI SheetLayer::SheetRect(const Sheet& sheet) const {
+  const size_t index = IndexOf(sheet);
+  return index < entries_.size() ? entries_[index].rect : RectI{};
+}
+
+RectI SheetLayer::PlaceOf(const Sheet& sheet) const {
+  const Vector2I size = sheet.Size();
+  const int32_t left = std::max(0, (view_.GetFrame().Width() - size.x) / 2);
+  return {0, left, std::max(0, size.y), left + std::max(0, size.x)};
+}
+
+void SheetLayer::Begin(Sheet& sheet, Mode mode) {
+  if (sheet.layer_) return;
+  const auto events = [this](const Event& event) { (void)HandleEvent(event); };
+  if (mode == Mode::kModal) {
+    // One modal sheet at a time: this one waits for the one that is up.
+    loop_.RunModal(
+        [this] {
+          Refresh();
+          return !ModalIsUp();
+        },
+        events);
+  }
+  sheet.layer_ = this;
+  sheet.tracking_ = nullptr;
+  entries_.push_back({&sheet, mode, {}, {}});
+  Rebuild(entries_.size() - 1);
+  if (mode != Mode::kModal) return;
+  loop_.RunModal(
+      [this, &sheet] {
+        Refresh();
+        return sheet.layer_ != this;
+      },
+      events);
+}
+
+void SheetLayer::End(Sheet& sheet) {
+  const size_t index = IndexOf(sheet);
+  if (index == entries_.size()) return;
+  // Undo the sheets from the top down to this one, then draw those above it again.
+  RectI changed = entries_[index].rect;
+  for (size_t i = entries_.size(); i-- > index;) {
+    Internal::CopyPixels(entries_[i].beneath, entries_[i].beneath.Bounds(), view_.GetFrame(),
+                         {entries_[i].rect.left, entries_[i].rect.top});
+    if (!entries_[i].rect.IsEmpty()) changed = changed.IsEmpty() ? entries_[i].rect : Union(changed, entries_[i].rect);
+  }
+  sheet.layer_ = nullptr;
+  sheet.tracking_ = nullptr;
+  entries_.erase(entries_.begin() + std::ptrdiff_t(index));
+  for (size_t i = index; i < entries_.size(); ++i) entries_[i].rect = {};  // drawn afresh below
+  Rebuild(index);
+  if (!changed.IsEmpty()) view_.Present(changed);
+}
+
+void SheetLayer::Rebuild(size_t index) {
+  Platform::Draw::Frame& frame = view_.GetFrame();
+  RectI changed;
+  for (size_t i = entries_.size(); i-- > index;) {
+    const Entry& entry = entries_[i];
+    if (entry.rect.IsEmpty()) continue;
+    Internal::CopyPixels(entry.beneath, entry.beneath.Bounds(), frame, {entry.rect.left, entry.rect.top});
+    changed = changed.IsEmpty() ? entry.rect : Union(changed, entry.rect);
+  }
+  for (size_t i = index; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
+    entry.rect = Intersect(PlaceOf(*entry.sheet), frame.Bounds());
+    if (entry.rect.IsEmpty()) {
+      entry.beneath = {};
+      entry.sheet->dirty_ = false;
+      continue;
+    }
+    entry.beneath = Platform::Draw::Frame(entry.rect.Width(), entry.rect.Height());
+    Internal::CopyPixels(frame, entry.rect, entry.beneath, {-entry.rect.left, -entry.rect.top});
+    Draw(entry, entry.rect);
+    changed = changed.IsEmpty() ? entry.rect : Union(changed, entry.rect);
+  }
+  if (!changed.IsEmpty()) view_.Present(changed);
+}
+
+void SheetLayer::Draw(Entry& entry, const RectI& clip) {
+  Platform::Draw::Frame& frame = view_.GetFrame();
+  const RectI saved = frame.Clip();
+  frame.ResetClip();
+  frame.SetClip(Intersect(clip, entry.rect));
+  const RectI place = PlaceOf(*entry.sheet);
+  entry.sheet->Draw(frame, {place.left, place.top});
+  frame.SetClip(saved);
+  entry.sheet->dirty_ = false;
+}
+
+void SheetLayer::PageComposed(const RectI& rect) {
+  Platform::Draw::Frame& frame = view_.GetFrame();
+  for (Entry& entry : entries_) {
+    const RectI part = Intersect(rect, entry.rect);
+    if (part.IsEmpty()) continue;
+    Internal::CopyPixels(frame, part, entry.beneath, {-entry.rect.left, -entry.rect.top});
+    Draw(entry, part);
+  }
+}
+
+void SheetLayer::Refresh() {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.sheet->dirty_ || entry.rect != Intersect(PlaceOf(*entry.sheet), view_.GetFrame().Bounds())) {
+      Rebuild(i);
+      return;  // Rebuild drew every sheet above too
+    }
+  }
+}
+
+bool SheetLayer::HandleEvent(const Event& event) {
+  if (entries_.empty()) return false;
+  Entry& top = entries_.back();
+  switch (event.kind) {
+    case Event::kMouseDown:
+    case Event::kMouseUp:
+    case Event::kMouseMove:
+    case Event::kKey:
+    case Event::kText:
+      top.sheet->HandleEvent(event, {event.point.x - top.rect.left, event.point.y - top.rect.top}, backend_);
+      Refresh();
+      return true;
+    case Event::kExposed: view_.Present(view_.GetFrame().Bounds()); return true;
+    case Event::kClose: return !ModalIsUp() ? false : true;
+    default: return false;
+  }
+}
+
+std::vector<SheetLayer::SheetTrace> SheetLayer::Trace() const {
+  std::vector<SheetTrace> out;
+  for (const Entry& entry : entries_) {
+    SheetTrace trace{entry.sheet->Name(), entry.rect, entry.mode == Mode::kModal, {}};
+    for (const std::unique_ptr<SheetControl>& control : entry.sheet->Controls()) {
+      const auto* button = dynamic_cast<const RolloverImageButton*>(control.get());
+      if (!button) continue;
+      trace.buttons.push_back({button->Title(), Internal::Offset(button->Frame(), {entry.rect.left, entry.rect.top}),
+                               button->IsEnabled(), button->IsHidden()});
+    }
+    out.push_back(std::move(trace));
+  }
+  return out;
+}
+
+std::string FormatSheetTrace(const SheetLayer::SheetTrace& trace) {
+  std::string line = Installer::FormatString("sheet %s %s %d,%d %dx%d", trace.name.c_str(),
+                                             trace.modal ? "modal" : "modeless", trace.rect.left, trace.rect.top,
+                                             trace.rect.Width(), trace.rect.Height());
+  for (const SheetLayer::ButtonTrace& button : trace.buttons) {
+    if (button.hidden || button.rect.IsEmpty()) continue;
+    line += Installer::FormatString(" button '%s' %d,%d %dx%d %s", button.title.c_str(), button.rect.left,
+                                    button.rect.top, button.rect.Width(), button.rect.Height(),
+                                    button.enabled ? "enabled" : "disabled");
+  }
+  return line;
+}
+
+}  // namespace Corvanta::Frontend::Window

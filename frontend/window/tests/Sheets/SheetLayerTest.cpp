@@ -1,0 +1,221 @@
+#include "Corvanta/Frontend/Window/SheetLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Corvanta/Frontend/Window/RolloverImageButton.h"
+#include "SheetFixtures.h"
+
+namespace Corvanta::Frontend::Window {
+namespace {
+
+using namespace Test;
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+// A sheet of the size with two plain buttons along its bottom: OK (Return) and Cancel (Escape),
+// each recording its click and ending the sheet when told to.
+struct TwoButtonSheet {
+  explicit TwoButtonSheet(const char* name, Vector2I size = {400, 200}, bool endOnClick = true) : sheet(name, size) {
+    ok = &sheet.Add(std::make_unique<RolloverImageButton>(RectI{size.y - 40, size.x - 110, size.y - 10, size.x - 10}, "OK"));
+    cancel = &sheet.Add(std::make_unique<RolloverImageButton>(RectI{size.y - 40, size.x - 220, size.y - 10, size.x - 120}, "Cancel"));
+    sheet.SetDefaultButton(ok);
+    sheet.SetCancelButton(cancel);
+    ok->SetAction([this, endOnClick] {
+      clicks += "1";
+      if (endOnClick) sheet.Layer()->End(sheet);
+    });
+    cancel->SetAction([this, endOnClick] {
+      clicks += "2";
+      if (endOnClick) sheet.Layer()->End(sheet);
+    });
+  }
+  Vector2I Centre(const SheetLayer& layer, const RolloverImageButton& button) const {
+    const RectI at = layer.SheetRect(sheet);
+    const RectI b = button.Frame();
+    return {at.left + (b.left + b.right) / 2, at.top + (b.top + b.bottom) / 2};
+  }
+
+  Sheet sheet;
+  RolloverImageButton* ok;
+  RolloverImageButton* cancel;
+  std::string clicks;
+};
+
+TEST(WindowSheetLayer, ASheetHangsFromTheTopEdgeCentredAndItsEndGivesThePageBack) {
+  SheetWindow window;
+  Sheet sheet("plain", {400, 200});
+  sheet.SetBackground(Solid(400, 200, kRed));
+  window.layer.Begin(sheet, SheetLayer::Mode::kModeless);
+  EXPECT_EQ(window.layer.SheetRect(sheet), (RectI{0, 200, 200, 600}));
+  EXPECT_EQ(window.Screen(300, 100), kRed);
+  EXPECT_EQ(window.Screen(199, 100), SheetWindow::kPage);
+  EXPECT_EQ(window.Screen(300, 200), SheetWindow::kPage);
+  EXPECT_EQ(window.Screen(200, 0), Sheet::kBorderColour);
+
+  // The page composes beneath: what the sheet covers is kept for its end.
+  window.view.GetFrame().Fill({150, 150, 250, 250}, kGreen);
+  window.layer.PageComposed({150, 150, 250, 250});
+  window.view.Present({150, 150, 250, 250});
+  EXPECT_EQ(window.Screen(220, 180), kRed);
+  EXPECT_EQ(window.Screen(170, 180), kGreen);
+
+  window.layer.End(sheet);
+  EXPECT_FALSE(sheet.IsUp());
+  EXPECT_EQ(window.Screen(220, 180), kGreen);
+  EXPECT_EQ(window.Screen(300, 100), SheetWindow::kPage);
+}
+
+TEST(WindowSheetLayer, AModalSheetPausesThePagesTimerRunsItsOwnAndReturnsWhenItsButtonEndsIt) {
+  SheetWindow window;
+  int pageTicks = 0, sheetTicks = 0, posted = 0;
+  (void)window.loop.AddTimer(16667, RunLoop::Mode::kDefault, [&] { ++pageTicks; });
+  TwoButtonSheet two("two");
+  (void)window.loop.AddTimer(100000, RunLoop::Mode::kModal, [&] {
+    if (++sheetTicks == 3) window.Click(two.Centre(window.layer, *two.cancel));
+  });
+  window.loop.Post([&] { ++posted; }, false);
+  window.layer.Begin(two.sheet, SheetLayer::Mode::kModal);
+  EXPECT_EQ(two.clicks, "2");
+  EXPECT_FALSE(two.sheet.IsUp());
+  EXPECT_EQ(pageTicks, 0);
+  EXPECT_GE(sheetTicks, 3);
+  EXPECT_EQ(posted, 1);
+}
+
+TEST(WindowSheetLayer, ReturnPressesTheDefaultButtonAndEscapeTheSecond) {
+  struct Case {
+    const char* name;
+    Key key;
+    bool oneButton;
+    const char* clicks;  // after the key, then a click on OK
+  } cases[] = {
+      {"Return", Key::kReturn, false, "1"},
+      {"Escape with two buttons", Key::kEscape, false, "2"},
+      {"Escape with one button", Key::kEscape, true, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SheetWindow window;
+    TwoButtonSheet two("keys");
+    if (c.oneButton) {
+      two.cancel->SetHidden(true);
+      two.sheet.SetCancelButton(nullptr);
+    }
+    window.layer.Begin(two.sheet, SheetLayer::Mode::kModeless);
+    const Vector2I ok = two.Centre(window.layer, *two.ok);
+    window.layer.End(two.sheet);
+    window.backend.Inject(KeyEvent(c.key));
+    window.Click(ok);  // ends a sheet that the key left up
+    window.layer.Begin(two.sheet, SheetLayer::Mode::kModal);
+    EXPECT_EQ(two.clicks, c.clicks);
+  }
+}
+
+TEST(WindowSheetLayer, AModalSheetGoesOverAModelessOneWhichStaysBeneathAndGetsTheInputBack) {
+  SheetWindow window;
+  TwoButtonSheet progress("progress", {500, 300}, false);
+  progress.sheet.SetBackground(Solid(500, 300, kBlue));
+  window.layer.Begin(progress.sheet, SheetLayer::Mode::kModeless);  // returns at once
+  ASSERT_TRUE(progress.sheet.IsUp());
+  const Vector2I progressOk = progress.Centre(window.layer, *progress.ok);
+
+  TwoButtonSheet error("error", {300, 100});
+  error.sheet.SetBackground(Solid(300, 100, kRed));
+  window.Click(progressOk);  // beside the error sheet: dropped
+  window.backend.Inject(KeyEvent(Key::kReturn));
+  window.layer.Begin(error.sheet, SheetLayer::Mode::kModal);
+  EXPECT_EQ(error.clicks, "1");
+  EXPECT_EQ(progress.clicks, "");
+  EXPECT_TRUE(progress.sheet.IsUp());
+  EXPECT_EQ(window.Screen(400, 50), kBlue);  // the error sheet's place shows the progress sheet again
+
+  EXPECT_TRUE(window.layer.HandleEvent(MouseAt(Event::kMouseDown, progressOk)));
+  EXPECT_TRUE(window.layer.HandleEvent(MouseAt(Event::kMouseUp, progressOk)));
+  EXPECT_EQ(progress.clicks, "1");
+  window.layer.End(progress.sheet);
+  EXPECT_FALSE(window.layer.HandleEvent(MouseAt(Event::kMouseDown, progressOk)));
+  EXPECT_EQ(window.Screen(400, 50), SheetWindow::kPage);
+}
+
+TEST(WindowSheetLayer, ASecondModalSheetWaitsForTheFirstToEnd) {
+  SheetWindow window;
+  TwoButtonSheet first("first");
+  TwoButtonSheet second("second", {300, 150});
+  std::string order;
+  // A call posted while the first is up asks for the second, as a worker's message would.
+  window.loop.Post(
+      [&] {
+        window.Click(first.Centre(window.layer, *first.ok));
+        window.layer.Begin(second.sheet, SheetLayer::Mode::kModal);
+        order += "second returned;";
+      },
+      false);
+  (void)window.loop.AddTimer(100000, RunLoop::Mode::kModal, [&] {
+    if (second.sheet.IsUp() && second.clicks.empty()) {
+      EXPECT_FALSE(first.sheet.IsUp());
+      window.backend.Inject(KeyEvent(Key::kEscape));
+    }
+  });
+  window.layer.Begin(first.sheet, SheetLayer::Mode::kModal);
+  order += "first returned;";
+  EXPECT_EQ(first.clicks, "1");
+  EXPECT_EQ(second.clicks, "2");
+  EXPECT_EQ(order, "second returned;first returned;");
+}
+
+TEST(WindowSheetLayer, ClosingTheWindowIsRefusedWhileAModalSheetIsUpAndThePagesOtherwise) {
+  SheetWindow window;
+  Event close;
+  close.kind = Event::kClose;
+  EXPECT_FALSE(window.layer.HandleEvent(close));
+  TwoButtonSheet two("modeless", {400, 200}, false);
+  window.layer.Begin(two.sheet, SheetLayer::Mode::kModeless);
+  EXPECT_FALSE(window.layer.HandleEvent(close));
+  TwoButtonSheet modal("modal");
+  bool refused = false;
+  (void)window.loop.AddTimer(100000, RunLoop::Mode::kModal, [&] {
+    if (refused) return;
+    refused = window.layer.HandleEvent(close);
+    window.backend.Inject(KeyEvent(Key::kReturn));
+  });
+  window.layer.Begin(modal.sheet, SheetLayer::Mode::kModal);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(modal.clicks, "1");
+}
+
+TEST(WindowSheetLayer, ASheetThatGrowsIsDrawnAgainAndOneThatGoesIsTakenDown) {
+  SheetWindow window;
+  auto sheet = std::make_unique<Sheet>("growing", Vector2I{200, 100});
+  sheet->SetBackground(Solid(400, 300, kRed));
+  window.layer.Begin(*sheet, SheetLayer::Mode::kModeless);
+  EXPECT_EQ(window.Screen(400, 150), SheetWindow::kPage);
+  sheet->SetSize({400, 300});
+  window.layer.Refresh();
+  EXPECT_EQ(window.layer.SheetRect(*sheet), (RectI{0, 200, 300, 600}));
+  EXPECT_EQ(window.Screen(400, 150), kRed);
+  sheet->SetSize({100, 50});
+  window.layer.Refresh();
+  EXPECT_EQ(window.Screen(400, 150), SheetWindow::kPage);
+  sheet.reset();
+  EXPECT_FALSE(window.layer.HasSheets());
+  EXPECT_EQ(window.Screen(400, 20), SheetWindow::kPage);
+}
+
+TEST(WindowSheetLayer, TheTraceGivesEachSheetWithItsShownButtonsInWindowCoordinates) {
+  SheetWindow window;
+  TwoButtonSheet two("error", {400, 200}, false);
+  two.cancel->SetEnabled(false);
+  window.layer.Begin(two.sheet, SheetLayer::Mode::kModeless);
+  const std::vector<SheetLayer::SheetTrace> trace = window.layer.Trace();
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(FormatSheetTrace(trace[0]),
+            "sheet error modeless 200,0 400x200 button 'OK' 490,160 100x30 enabled button 'Cancel' 380,160 100x30 "
+            "disabled");
+  two.cancel->SetHidden(true);
+  EXPECT_EQ(FormatSheetTrace(window.layer.Trace()[0]), "sheet error modeless 200,0 400x200 button 'OK' 490,160 100x30 enabled");
+}
+
+}  // namespace
+}  // namespace Corvanta::Frontend::Window
