@@ -30,6 +30,7 @@ namespace Corvanta::Frontend::Window {
 
 class DiscDialog;
 class ErrorSheet;
+class ProgressSheet;
 class SheetLayer;
 
 class WindowBridge final : public Installer::Bridge {
@@ -42,6 +43,8 @@ class WindowBridge final : public Installer::Bridge {
     Installer::SheetPresenter* messages = nullptr;
     // The window's sheets; not owned. Null: none.
     SheetLayer* sheets = nullptr;
+    // The progress sheet, which the run's end takes down; not owned. Null: none.
+    ProgressSheet* progress = nullptr;
     // The window, for its focus and its flash; not owned. Null: no window to ask or flash.
     Platform::Window::Backend* backend = nullptr;
     // The application bundle, whose Contents/Resources/Icon.png the install-finished notice
@@ -73,6 +76,8 @@ class WindowBridge final : public Installer::Bridge {
   // Refused at once while an install runs, before anything of the sequence runs: the window's
   // close button asks for it whenever the user likes.
   void RequestQuit() override;
+  // The progress sheet goes (main thread), before the completion page can be clicked.
+  void ProgressSheetHide() override;
   // Any thread; both steps run on the main thread, posted without waiting. With the window in
   // front nothing happens; behind it, the window flashes and the desktop shows a notice with the
   // title and the text (Platform::Notify) when it can.
