@@ -10,6 +10,7 @@
 #include "DemoFonts.h"
 #include "DemoPictures.h"
 #include "DemoProduct.h"
+#include "DemoSkins.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   std::string error;
   // The tome's generated content, one kind a call.
   if (!DemoTools::Pictures::Add(&sources.generated, &error) ||
-      !DemoTools::Fonts::Add(fonts, &sources.generated, &error)) {
+      !DemoTools::Fonts::Add(fonts, &sources.generated, &error) || !DemoTools::Skins::Add(&sources.generated, &error)) {
     std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
     return 1;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Corvanta/Frontend/Window/RolloverImageButton.h"
-#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "SheetsInternal.h"
 
 namespace Corvanta::Frontend::Window {
@@ -52,7 +51,7 @@ void SheetLayer::Begin(Sheet& sheet, Mode mode) {
   }
   sheet.layer_ = this;
   sheet.tracking_ = nullptr;
-  entries_.push_back({&sheet, mode, {}, {}});
+  entries_.push_back({&sheet, mode, {}, {}, {}});
   Rebuild(entries_.size() - 1);
   if (mode != Mode::kModal) return;
   loop_.RunModal(
@@ -75,7 +74,9 @@ void SheetLayer::End(Sheet& sheet) {
   }
   sheet.layer_ = nullptr;
   sheet.tracking_ = nullptr;
+  const SheetTrace ended = TraceOf(entries_[index]);
   entries_.erase(entries_.begin() + std::ptrdiff_t(index));
+  if (observer_) observer_(ended, false);
   for (size_t i = index; i < entries_.size(); ++i) entries_[i].rect = {};  // drawn afresh below
   Rebuild(index);
   if (!changed.IsEmpty()) view_.Present(changed);
@@ -104,6 +105,7 @@ void SheetLayer::Rebuild(size_t index) {
     changed = changed.IsEmpty() ? entry.rect : Union(changed, entry.rect);
   }
   if (!changed.IsEmpty()) view_.Present(changed);
+  TellObserver();
 }
 
 void SheetLayer::Draw(Entry& entry, const RectI& clip) {
@@ -155,31 +157,50 @@ bool SheetLayer::HandleEvent(const Event& event) {
   }
 }
 
+SheetLayer::SheetTrace SheetLayer::TraceOf(const Entry& entry) const {
+  SheetTrace trace{entry.sheet->Name(), entry.rect, entry.mode == Mode::kModal, {}};
+  for (const std::unique_ptr<SheetControl>& control : entry.sheet->Controls()) {
+    const auto* button = dynamic_cast<const RolloverImageButton*>(control.get());
+    if (!button) continue;
+    trace.buttons.push_back({button->Title(), Internal::Offset(button->Frame(), {entry.rect.left, entry.rect.top}),
+                             button->IsEnabled(), button->IsHidden()});
+  }
+  return trace;
+}
+
 std::vector<SheetLayer::SheetTrace> SheetLayer::Trace() const {
   std::vector<SheetTrace> out;
-  for (const Entry& entry : entries_) {
-    SheetTrace trace{entry.sheet->Name(), entry.rect, entry.mode == Mode::kModal, {}};
-    for (const std::unique_ptr<SheetControl>& control : entry.sheet->Controls()) {
-      const auto* button = dynamic_cast<const RolloverImageButton*>(control.get());
-      if (!button) continue;
-      trace.buttons.push_back({button->Title(), Internal::Offset(button->Frame(), {entry.rect.left, entry.rect.top}),
-                               button->IsEnabled(), button->IsHidden()});
-    }
-    out.push_back(std::move(trace));
-  }
+  for (const Entry& entry : entries_) out.push_back(TraceOf(entry));
   return out;
 }
 
-std::string FormatSheetTrace(const SheetLayer::SheetTrace& trace) {
-  std::string line = Installer::FormatString("sheet %s %s %d,%d %dx%d", trace.name.c_str(),
-                                             trace.modal ? "modal" : "modeless", trace.rect.left, trace.rect.top,
-                                             trace.rect.Width(), trace.rect.Height());
+void SheetLayer::TellObserver() {
+  if (!observer_) return;
+  for (Entry& entry : entries_) {
+    const SheetTrace trace = TraceOf(entry);
+    std::string line = FormatSheetTrace(trace);
+    if (line == entry.traced) continue;
+    entry.traced = std::move(line);
+    observer_(trace, true);
+  }
+}
+
+std::vector<std::string> SheetTraceFields(const SheetLayer::SheetTrace& trace) {
+  const auto rect = [](const RectI& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+  };
+  std::vector<std::string> fields = {"sheet", trace.name, trace.modal ? "modal" : "modeless", rect(trace.rect)};
   for (const SheetLayer::ButtonTrace& button : trace.buttons) {
     if (button.hidden || button.rect.IsEmpty()) continue;
-    line += Installer::FormatString(" button '%s' %d,%d %dx%d %s", button.title.c_str(), button.rect.left,
-                                    button.rect.top, button.rect.Width(), button.rect.Height(),
-                                    button.enabled ? "enabled" : "disabled");
+    fields.push_back("button " + rect(button.rect) + (button.enabled ? " enabled " : " disabled ") + button.title);
   }
+  return fields;
+}
+
+std::string FormatSheetTrace(const SheetLayer::SheetTrace& trace) {
+  std::string line;
+  for (const std::string& field : SheetTraceFields(trace)) line += (line.empty() ? "" : "\t") + field;
   return line;
 }
 

@@ -101,9 +101,9 @@ TEST(WindowErrorSheet, EscapeOnAOneButtonSheetDoesNothing) {
     });
   });
   EXPECT_EQ(window.sheet.Show({&kTwo, "Problems.", "OK", nullptr}), 1);
-  EXPECT_EQ(trace.find("sheet error modal 112,0 575x"), 0u);
+  EXPECT_EQ(trace.find("sheet\terror\tmodal\t112 0 687 "), 0u);
   EXPECT_EQ(trace.find("Retry"), std::string::npos);
-  EXPECT_NE(trace.find("button 'OK'"), std::string::npos);
+  EXPECT_NE(trace.find(" enabled OK"), std::string::npos);
 }
 
 TEST(WindowErrorSheet, ALinkInAMessageOpensThroughTheDesktop) {

@@ -205,16 +205,26 @@ TEST(WindowSheetLayer, ASheetThatGrowsIsDrawnAgainAndOneThatGoesIsTakenDown) {
 
 TEST(WindowSheetLayer, TheTraceGivesEachSheetWithItsShownButtonsInWindowCoordinates) {
   SheetWindow window;
+  std::vector<std::string> told;
+  window.layer.SetObserver([&](const SheetLayer::SheetTrace& trace, bool up) {
+    told.push_back(up ? FormatSheetTrace(trace) : "ended " + trace.name);
+  });
   TwoButtonSheet two("error", {400, 200}, false);
   two.cancel->SetEnabled(false);
   window.layer.Begin(two.sheet, SheetLayer::Mode::kModeless);
   const std::vector<SheetLayer::SheetTrace> trace = window.layer.Trace();
   ASSERT_EQ(trace.size(), 1u);
-  EXPECT_EQ(FormatSheetTrace(trace[0]),
-            "sheet error modeless 200,0 400x200 button 'OK' 490,160 100x30 enabled button 'Cancel' 380,160 100x30 "
-            "disabled");
+  EXPECT_EQ(SheetTraceFields(trace[0]),
+            (std::vector<std::string>{"sheet", "error", "modeless", "200 0 600 200", "button 490 160 590 190 enabled OK",
+                                      "button 380 160 480 190 disabled Cancel"}));
+  window.layer.Refresh();  // nothing changed: nothing told
   two.cancel->SetHidden(true);
-  EXPECT_EQ(FormatSheetTrace(window.layer.Trace()[0]), "sheet error modeless 200,0 400x200 button 'OK' 490,160 100x30 enabled");
+  window.layer.Refresh();
+  window.layer.End(two.sheet);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "sheet\terror\tmodeless\t200 0 600 200\tbutton 490 160 590 190 enabled OK\tbutton 380 160 480 190 "
+                      "disabled Cancel",
+                      "sheet\terror\tmodeless\t200 0 600 200\tbutton 490 160 590 190 enabled OK", "ended error"}));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(WindowBridgeErrorSheets, TheMainThreadsMessagesAreTheWindowsSheet) {
     bridge.CancelErrorDialog();  // on the main thread: the sheet that is up closes, no button clicked
   });
   EXPECT_EQ(bridge.ShowErrorSheet(results, "Problems.", "OK", "Retry"), Installer::SheetPresenter::kCancelled);
-  EXPECT_EQ(shown.find("sheet error modal"), 0u);
-  EXPECT_NE(shown.find("button 'Retry'"), std::string::npos);
+  EXPECT_EQ(shown.find("sheet\terror\tmodal"), 0u);
+  EXPECT_NE(shown.find(" enabled Retry"), std::string::npos);
   EXPECT_TRUE(presenter.Sheets().empty());
   EXPECT_EQ(presenter.Cancels(), 0);
 }

@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ class SheetLayer {
 
   // The sheets from the bottom up, for the UI trace.
   std::vector<SheetTrace> Trace() const;
+  // Told of each sheet when it comes up or its trace changes (up), and when it ends (not up).
+  using Observer = std::function<void(const SheetTrace& trace, bool up)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
  private:
   struct Entry {
@@ -83,6 +87,7 @@ class SheetLayer {
     Mode mode;
     RectI rect;                     // where it was drawn (window coordinates)
     Platform::Draw::Frame beneath;  // what lies under rect, rect's size
+    std::string traced;             // the last trace told to the observer
   };
 
   RectI PlaceOf(const Sheet& sheet) const;
@@ -91,15 +96,21 @@ class SheetLayer {
   void Rebuild(size_t index);
   void Draw(Entry& entry, const RectI& clip);
   size_t IndexOf(const Sheet& sheet) const;
+  SheetTrace TraceOf(const Entry& entry) const;
+  void TellObserver();
 
   RunLoop& loop_;
   Platform::Window::Backend& backend_;
   WindowView& view_;
   std::vector<Entry> entries_;  // bottom first
+  Observer observer_;
 };
 
-// The sheet's trace line: "sheet <name> <modal|modeless> <x>,<y> <w>x<h>" followed by one
-// " button '<title>' <x>,<y> <w>x<h> <enabled|disabled>" for each button that is shown.
+// The fields of the sheet's line in the UI trace: "sheet", its name, "modal" or "modeless", its
+// rectangle "LEFT TOP RIGHT BOTTOM", then for each button that is shown "button LEFT TOP RIGHT
+// BOTTOM enabled|disabled LABEL".
+std::vector<std::string> SheetTraceFields(const SheetLayer::SheetTrace& trace);
+// The fields joined by tabs.
 std::string FormatSheetTrace(const SheetLayer::SheetTrace& trace);
 
 }  // namespace Corvanta::Frontend::Window
