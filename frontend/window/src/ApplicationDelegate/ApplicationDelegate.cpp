@@ -39,6 +39,11 @@ void ApplicationDelegate::BlockTerminateSignal() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void ApplicationDelegate::UnblockTerminateSignal() {
+  const sigset_t set = TerminateSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void ApplicationDelegate::AwakeFromNib() {
   (void)RaiseOpenFilesLimit();  // a large install opens many files; the old limit still serves most
   if (bundlePath_.empty()) {

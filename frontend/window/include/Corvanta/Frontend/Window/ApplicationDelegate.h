@@ -6,7 +6,7 @@
 // every one refused during an install with a flash of the window, and a file dropped on the
 // window (InstallerSetOpenedPath). SIGTERM asks to quit as the close button does.
 //
-// The backend and loop are borrowed. Main thread only, but for BlockTerminateSignal.
+// The backend and loop are borrowed. Main thread only, but for the signal's blocking.
 #pragma once
 #include <signal.h>
 
@@ -33,6 +33,9 @@ class ApplicationDelegate {
   // Blocks SIGTERM in the calling thread and every thread it starts later, so that the loop takes
   // it: call it first in main(), before any thread exists. Any thread.
   static void BlockTerminateSignal();
+  // Gives it back to its default, for a program that runs without the window after all: one that
+  // came meanwhile ends it now.
+  static void UnblockTerminateSignal();
 
   // awakeFromNib's steps: the open-files limit, the bundle's name, the application menu.
   void AwakeFromNib();
