@@ -32,8 +32,9 @@ void WindowBridge::NotifyInstallFinished(const char* title, const char* text) {
 }
 
 void WindowBridge::ShowInstallFinished(const std::string& title, const std::string& text) {
-  // The user who looks at the installer already sees that it has finished.
-  if (!options_.backend || options_.backend->HasInputFocus()) return;
+  // The user who looks at the installer already sees that it has finished. Once the window's
+  // session has ended (posts run where they are made) there is no window to ask.
+  if (!options_.backend || !loop_.IsMainThread() || options_.backend->HasInputFocus()) return;
   options_.backend->Flash();
   (void)Platform::Notify(title.c_str(), text.c_str(), NoticeIcon(options_.bundlePath).c_str());  // a courtesy
 }
