@@ -138,6 +138,9 @@ class WindowProgram : public ::testing::Test {
                                     "CORVANTA_SCREENSHOT_DIR=" + (work_ / "shots").string(),
                                     "CORVANTA_UI_TRACE=" + Trace().string()};
     if (!headless) env.push_back("DISPLAY=" + server_.Display());
+    // The sanitizers' settings (./dev asan's suppressions of the X and SDL libraries) reach it too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     arguments.insert(arguments.begin(), {kInstaller, "--tomes=" + product});
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -306,6 +309,15 @@ TEST_F(WindowProgram, ACheckBoxTogglesAndAPageLinkShowsItsPage) {
   EXPECT_EQ(next.Find("exit_button").label, "Quit");
   server_.Key(XK_Escape);
   EXPECT_EQ(WaitForExit(), 2) << Output();
+}
+
+// Ctrl-C keeps the headless rule: without an install it quits.
+TEST_F(WindowProgram, CtrlCQuitsAWindowWithoutAnInstall) {
+  Start({}, kProduct);
+  WaitForPage("InstallerPage.xml");
+  ASSERT_EQ(::kill(pid_, SIGINT), 0);
+  EXPECT_EQ(WaitForExit(), 2) << Output();
+  EXPECT_NE(Output().find("nothing was installed"), std::string::npos) << Output();
 }
 
 TEST_F(WindowProgram, WithoutADisplayTheProgramRunsHeadlessAndInstalls) {
