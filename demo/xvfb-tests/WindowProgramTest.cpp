@@ -352,10 +352,8 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
     ASSERT_GE(command.size(), 2u);
     EXPECT_EQ(ParseWidget(command[1]).type, type);
   }
-  // The install's page is shown while it runs, and left for the completion page.
-  const TracedPage installing = WaitForPage("Installing.xml");
-  EXPECT_EQ(installing.Find("cancel_install").label, "Cancel");
-  EXPECT_FALSE(WaitFor("shot", "left").empty());
+  // The demo's install ends before its page's first frame is due (the install's frame limiter), so
+  // its page may never be composed: the completion page follows.
   const TracedPage complete = WaitForPage("InstallCompletePage.xml");
   Click(window, complete.Find("exit_button", "Quit"));
   EXPECT_EQ(WaitForExit(), 0) << Output();
