@@ -2,6 +2,7 @@
 
 #include "Corvanta/Frontend/Window/Hotkeys.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
+#include "InstallerView/ApplicationActivity.h"
 
 namespace Corvanta::Frontend::Window {
 
@@ -14,6 +15,7 @@ InstallerView::InstallerView(Platform::Window::Backend& backend, WindowView& vie
     : backend_(backend), view_(view), ui_(ui), run_(std::move(run)) {}
 
 void InstallerView::HandleEvent(const Event& event) {
+  FollowApplicationActivity(event);
   switch (event.kind) {
     case Event::kMouseDown: MouseDown(event); break;
     case Event::kMouseUp: MouseUp(event); break;

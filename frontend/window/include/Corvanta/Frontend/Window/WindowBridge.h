@@ -2,7 +2,9 @@
 // thread go to the window's run loop; the quit request runs the program's quit sequence and ends
 // the loop, and is refused while an install runs. Until the window has sheets of its own, the
 // licence and folder sheets are answered by a headless presenter, the message sheets by the
-// installed SheetPresenter (Services.h), the disc request makes one look and sounds are silent.
+// installed SheetPresenter (Services.h) and the disc request makes one look. Sounds go to the sound
+// system (Corvanta/Frontend/Media/Sound.h), whose muting the page's movies and the engine's
+// sound-off flag follow.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
@@ -17,6 +19,10 @@
 
 namespace Corvanta::Installer {
 class SheetPresenter;
+}
+
+namespace Corvanta::Frontend {
+class InstallerUI;
 }
 
 namespace Corvanta::Frontend::Window {
@@ -52,6 +58,19 @@ class WindowBridge final : public Installer::Bridge {
   // Refused at once while an install runs, before anything of the sequence runs: the window's
   // close button asks for it whenever the user likes.
   void RequestQuit() override;
+
+  // The page whose movies follow the sound's muting (main thread); null: the program's runtime.
+  static void SetSoundPage(InstallerUI* ui);
+  Installer::InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) override;
+  void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                     int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume,
+                     int32_t endVolume) override;
+  void SoundStopFile(const char* path) override;
+  void SoundPauseAll() override;
+  void SoundResumeAll(bool force) override;
+  void SoundToggleMute() override;
+  bool SoundIsMuted() override;
+  void SoundShutdown() override;
 
  private:
   RunLoop& loop_;

@@ -37,6 +37,7 @@ struct Event {
     kKey,        // key
     kText,       // character: one Unicode code point typed
     kFocus,      // the window took or lost input focus (focused)
+    kShown,      // the window was shown or restored (shown), or hidden or minimised
     kExposed,    // part of the window must be shown again from the kept frame
     kClose,      // the user closed the window
     kWake,       // Wake was called
@@ -47,6 +48,7 @@ struct Event {
   Key key = Key::kNone;
   uint32_t character = 0;
   bool focused = false;
+  bool shown = false;
 };
 
 // A cursor a backend made; opaque to everyone else. The maker owns it.
