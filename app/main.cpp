@@ -1,20 +1,27 @@
 // The installer program: the application's work around the engine (start-up, the automatic install,
-// the quit and the clean-up at exit) and, until a window exists, the loop of the headless bridge,
-// which ticks the real pages and composes them into a frame without a window at 60 Hz.
+// the quit and the clean-up at exit) and the choice of its loop. With a display (DISPLAY or
+// WAYLAND_DISPLAY named, and SDL's video starting there) the pages show in a window and the loop is
+// the window's; otherwise the loop is the headless bridge's, which ticks the real pages and composes
+// them into a frame without a window at 60 Hz. The choice is said on the standard error stream.
 //
 // Every option comes from the command line through start-up, which rejects what it does not know.
-// Exit status: 0 success, 1 failure, 2 a cancel or a declined licence.
+// Exit status: 0 success, 1 failure, 2 a cancel, a declined licence or a window closed without an
+// install.
 #include <signal.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "Corvanta/Frontend/Headless/HeadlessBridge.h"
 #include "Corvanta/Frontend/Pages/HeadlessView.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Window/WindowSession.h"
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
 #include "Corvanta/Installer/Engine/Replacement.h"
@@ -68,9 +75,12 @@ void BlockInterrupt(sigset_t* interrupt) {
   pthread_sigmask(SIG_BLOCK, interrupt, nullptr);
 }
 
-void TakeInterrupt(const sigset_t& interrupt) {
+bool InterruptTaken(const sigset_t& interrupt) {
   const timespec now{0, 0};
-  if (sigtimedwait(&interrupt, nullptr, &now) != SIGINT) return;
+  return sigtimedwait(&interrupt, nullptr, &now) == SIGINT;
+}
+
+void StopInstall() {
   Installer::InstallerEngine& engine = Installer::GetInstallerEngine();
   if (engine.IsPastPointOfNoReturn()) {
     std::fprintf(stderr, "corvanta-installer: the install is past the point of no return and goes on.\n");
@@ -78,6 +88,10 @@ void TakeInterrupt(const sigset_t& interrupt) {
   }
   std::fprintf(stderr, "corvanta-installer: stopping the install.\n");
   engine.Stop();
+}
+
+void TakeInterrupt(const sigset_t& interrupt) {
+  if (InterruptTaken(interrupt)) StopInstall();
 }
 
 // Runs the bridge's loop while the install request or its run is under way, and until the end of
@@ -134,12 +148,14 @@ int ReportResult() {
   return status;
 }
 
-}  // namespace
+// What the tests' build of the program (tests/UiInstaller.cpp) watches; empty in the program.
+struct ProgramHooks {
+  std::function<void(bool window)> choice;
+  Corvanta::Frontend::Window::WindowSession::Hooks window;
+};
+ProgramHooks programHooks;
 
-int main() {
-  sigset_t interrupt;
-  BlockInterrupt(&interrupt);  // before any thread exists: they all inherit the mask
-
+int RunHeadless(const sigset_t& interrupt) {
   Corvanta::Frontend::HeadlessBridge bridge;
   // The real pages, without a window: the page bridge answers the engine's page calls and hands
   // the rest (and the progress, for the progress line) to the headless bridge.
@@ -148,7 +164,6 @@ int main() {
   view.SetWindowSize({640, 480});
   Corvanta::Frontend::InstallerUI& ui = Corvanta::Frontend::GetInstallerUI();
   ui.SetView(&view);
-  Corvanta::Frontend::InstallPageServices();
   Corvanta::Frontend::PageBridge pages(ui, bridge);
   Installer::SetBridge(&pages);
   bridge.SetTicker(kFramePeriodMs, [&ui] {
@@ -182,4 +197,52 @@ int main() {
 
   EndProgram();
   return ReportResult();
+}
+
+// The window's run: its loop takes the pages' clicks and keys until something asks to quit (an
+// exit button, the window's close button, the end of an automatic install). Ctrl-C keeps the
+// headless rule: a stop request during an install, a quit otherwise.
+int RunWindow(Corvanta::Frontend::Window::WindowSession& window, const sigset_t& interrupt) {
+  window.SetQuitSequence(QuitSequence);
+  window.Loop().AddTimer(uint32_t(kSignalPollMs) * 1000u, Corvanta::Frontend::Window::RunLoop::Mode::kDefault,
+                         [&interrupt] {
+                           if (!InterruptTaken(interrupt)) return;
+                           if (Installer::GetInstallerEngine().IsInstallRunning()) StopInstall();
+                           else Installer::InstallerRequestQuit();
+                         });
+  if (!Installer::StartupInstaller()) {
+    QuitSequence();
+    window.Close();
+    EndProgram();
+    return replacementLaunched ? kSucceeded : kFailed;
+  }
+  Installer::AutostartAfterLaunch();
+  window.Run();
+  QuitSequence();
+  window.Close();
+
+  EndProgram();
+  const bool requested = Installer::GetInstallOutcome() != Installer::InstallOutcome::kNone;
+  const int status = ReportResult();
+  // Closed without asking for an install: nothing was installed, as after a cancel.
+  return requested ? status : kCancelled;
+}
+
+}  // namespace
+
+int main() {
+  sigset_t interrupt;
+  BlockInterrupt(&interrupt);  // before any thread exists: they all inherit the mask
+  Corvanta::Frontend::InstallPageServices();
+
+  std::string why;
+  std::unique_ptr<Corvanta::Frontend::Window::WindowSession> window = Corvanta::Frontend::Window::WindowSession::Open(
+      Corvanta::Frontend::GetInstallerUI(), &why, programHooks.window);
+  if (programHooks.choice) programHooks.choice(window != nullptr);
+  if (!window) {
+    std::fprintf(stderr, "corvanta-installer: no window (%s): running headless.\n", why.c_str());
+    return RunHeadless(interrupt);
+  }
+  std::fprintf(stderr, "corvanta-installer: showing the installer in a window.\n");
+  return RunWindow(*window, interrupt);
 }
