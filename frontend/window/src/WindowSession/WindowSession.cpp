@@ -1,5 +1,6 @@
 #include "Corvanta/Frontend/Window/WindowSession.h"
 
+#include "Corvanta/Frontend/Media/MoviePlayers.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
 
@@ -29,6 +30,8 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
       bridge_(loop_, {}),
       pages_(ui, bridge_) {
   ui_.SetView(&view_);
+  InstallOggMoviePlayer();
+  WindowBridge::SetSoundPage(&ui_);  // the page's movies follow the sound's muting
   Installer::SetBridge(&pages_);
   loop_.SetEventHandler([this](const Platform::Window::Event& event) { input_.HandleEvent(event); });
   frameTimer_ = loop_.AddTimer(kFrameIntervalUs, RunLoop::Mode::kDefault, [this] { Frame(); });
@@ -37,6 +40,7 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
 WindowSession::~WindowSession() {
   loop_.RemoveTimer(frameTimer_);
   Installer::SetBridge(nullptr);
+  WindowBridge::SetSoundPage(nullptr);
   ui_.SetView(nullptr);
   loop_.Close();
 }
