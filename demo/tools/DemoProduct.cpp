@@ -11,6 +11,7 @@
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
+#include "DemoMedia.h"
 #include "LevelUpdate.h"
 
 namespace DemoTools::Product {
@@ -282,9 +283,7 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
     if (!ReadFile(sources.product + "/" + name, &entry.data, error)) return false;
     tome.entries.push_back(std::move(entry));
   }
-  Entry failed{"InstallCD\\ALL\\Audio\\InstallFailed.ogg", Storage::kStored, {}};
-  if (!EncodeTune(0.6, &failed.data, error)) return false;
-  tome.entries.push_back(std::move(failed));
+  if (!AddMedia(&tome.entries, error)) return false;
   Entry fileList{"InstallCD\\InstallerFileList\\InstallerFileList.xml", Storage::kZlib, {}};
   if (!ReadFile(sources.product + "/InstallCD/InstallerFileList/InstallerFileList.xml", &fileList.data, error))
     return false;

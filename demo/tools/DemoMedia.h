@@ -1,0 +1,21 @@
+// The demo's sounds, music and movie, made at build time: the installer's seven interface sounds
+// as short generated tones, the pages' music, and a movie with its sound track. Each is an Ogg
+// member of the bootstrap archive; the installer serves the interface sounds, asked for by their
+// ".wav" names, from their ".ogg" members. The same build gives the same bytes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "DemoProduct.h"
+
+namespace DemoTools::Product {
+
+// Where the pages find them (data-file names).
+constexpr const char* kMusic = "Audio\\Music.ogg";     // Vorbis, stereo, loops seamlessly
+constexpr const char* kMovie = "Movies\\Intro.ogv";    // Theora with a Vorbis track
+
+// Appends the media entries to the bootstrap archive's; false with a reason when an encoder
+// refuses.
+[[nodiscard]] bool AddMedia(std::vector<Entry>* entries, std::string* error);
+
+}  // namespace DemoTools::Product
