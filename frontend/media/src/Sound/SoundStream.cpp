@@ -6,6 +6,7 @@
 
 #include "Corvanta/Frontend/Media/OggPlayer.h"
 #include "Corvanta/Frontend/Media/Sound.h"
+#include "Corvanta/Frontend/Media/Test/MediaTesting.h"
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Sound/SoundChannels.h"
 
@@ -26,7 +27,11 @@ Streams& TheStreams() {
   return *streams;
 }
 
+std::atomic<uint32_t> allUnderruns{0};
+
 }  // namespace
+
+uint32_t Testing::StreamUnderruns() { return allUnderruns.load(); }
 
 SoundStream::SoundStream(OggPlayer* player)
     : player_(player),
@@ -126,6 +131,7 @@ void SoundStream::ChannelCallback(void* owner) {
     // The feeder has not refilled this half yet: it queues it itself once it has (unless it
     // finished in between, which the second look catches).
     stream->underruns.fetch_add(1);
+    allUnderruns.fetch_add(1);
     stream->starved_.store(true);
     if (stream->realBytes_[half].load() > 0 && stream->starved_.exchange(false)) stream->QueueHalf();
     return;
