@@ -11,8 +11,10 @@
 namespace DemoTools::Product {
 
 // Where the pages find them (data-file names).
-constexpr const char* kMusic = "Audio\\Music.ogg";     // Vorbis, stereo, loops seamlessly
-constexpr const char* kMovie = "Movies\\Intro.ogv";    // Theora with a Vorbis track
+// Ogg Vorbis, stereo, looping seamlessly. Its extension is not "ogg", which extraction would turn
+// into a WAV file: the pages' music plays through the Ogg player's stream.
+constexpr const char* kMusic = "Audio\\Music.oga";
+constexpr const char* kMovie = "Movies\\Intro.ogv";  // Theora with a Vorbis track
 
 // Appends the media entries to the bootstrap archive's; false with a reason when an encoder
 // refuses.

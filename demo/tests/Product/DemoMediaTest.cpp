@@ -45,7 +45,7 @@ TEST(DemoMedia, TheInterfaceSoundsAndTheMusicDecodeAudibleOfTheirLengthAndEndQui
       {"Audio\\Hover.ogg", 1, 0.03, 0.2},         {"Audio\\PageLink.ogg", 1, 0.05, 0.3},
       {"Audio\\BeginInstall.ogg", 1, 0.2, 1.0},   {"Audio\\ExternalLink.ogg", 1, 0.05, 0.3},
       {"Audio\\Eula.ogg", 1, 0.05, 0.3},          {"Audio\\InstallFailed.ogg", 1, 0.3, 1.0},
-      {"Audio\\DiscSwap.ogg", 1, 0.3, 1.0},       {"Audio\\Music.ogg", 2, 7.9, 8.1},
+      {"Audio\\DiscSwap.ogg", 1, 0.3, 1.0},       {"Audio\\Music.oga", 2, 7.9, 8.1},
   };
   const std::map<std::string, Entry> media = MadeMedia();
   for (const Row& row : rows) {
@@ -96,6 +96,16 @@ TEST(DemoMedia, TheMovieHasItsPictureAndItsSoundTrack) {
   EXPECT_EQ(player->GetSize().x, 320);
   EXPECT_EQ(player->GetSize().y, 240);
   EXPECT_EQ(player->FrameDurationMs(), 1000u / 15);
+  // The sound track lasts as long as the picture: four seconds of 22,050 Hz mono.
+  const uint32_t second = player->Rate() * player->Channels() * 2;
+  std::vector<uint8_t> out(second);
+  uint32_t total = 0;
+  for (uint32_t real = second; real >= second;) {
+    real = player->FillAudio(second, total);
+    player->TakePcm(out.data(), second);
+    total += std::min(real, second);
+  }
+  EXPECT_EQ(total, 4 * second);
   player->Stop();
 }
 

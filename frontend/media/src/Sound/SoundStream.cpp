@@ -33,6 +33,18 @@ std::atomic<uint32_t> allUnderruns{0};
 
 uint32_t Testing::StreamUnderruns() { return allUnderruns.load(); }
 
+std::vector<Testing::StreamState> Testing::Streams() {
+  std::vector<StreamState> states;
+  auto& streams = TheStreams();
+  std::lock_guard<std::mutex> hold(streams.lock);
+  for (const SoundStream* stream : streams.list) {
+    const int32_t now = stream->state.load();
+    states.push_back({stream->HasVideo(), now == SoundStream::kPlaying || now == SoundStream::kDraining,
+                      stream->volume.load(), stream->bytesFed.load()});
+  }
+  return states;
+}
+
 SoundStream::SoundStream(OggPlayer* player)
     : player_(player),
       halfBytes_(player->Channels() * player->Rate() * 2),
@@ -71,6 +83,8 @@ void SoundStream::EndAll() {
   std::lock_guard<std::mutex> hold(streams.lock);
   for (SoundStream* stream : streams.list) stream->End();
 }
+
+bool SoundStream::HasVideo() const { return player_->HasVideo(); }
 
 void SoundStream::Start() {
   std::lock_guard<std::mutex> hold(TheStreams().lock);
