@@ -2,9 +2,13 @@
 // ComposeRect for a full redraw of an 800 x 600 page and for a typical animated frame (a moving
 // progress bar with its download layer, a moving picture, two fading buttons, a text that
 // changes), median and 99th percentile, against the 16.7 ms budget of a frame (goal: at most
-// 2 ms); and the rectangle merge for 100 and 500 dirty widgets. The page stands for the
-// installing page and is built here from generated pictures, so that the figures do not depend
-// on a product. A --benchmark_filter that does not name "frame" skips the program.
+// 2 ms); and the rectangle merge for 100 and 500 dirty widgets. The first page stands for the
+// installing page and is built here from generated pictures, so that its figures do not depend
+// on a product; then the demo's own Installing.xml (its backdrop, slideshow, buttons, two
+// progress bars) is shown after start-up on the built demo product in this process, as the
+// pages' test shows it, on the machine's clock. A --benchmark_filter that does not name "frame"
+// skips the program.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +22,19 @@
 #include "BenchClock.h"
 #include "Corvanta/Frontend/Pages/HeadlessView.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
+#include "Corvanta/Frontend/Pages/PageBridge.h"
+#include "Corvanta/Frontend/Pages/PageServices.h"
 #include "Corvanta/Frontend/Resources/Image.h"
+#include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/Foundation/Bridge.h"
+#include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Test/TempDir.h"
 
 namespace {
 
 namespace F = Corvanta::Frontend;
+namespace Installer = Corvanta::Installer;
 
 constexpr double kBudgetMs = 1000.0 / 60.0;
 constexpr double kGoalMs = 2.0;
@@ -56,6 +68,15 @@ class Picture final : public F::Image {
   uint32_t bits_;
   std::vector<uint8_t> pixels_;
 };
+
+// One frame as the view's timer runs it: the tick, the collection, the composition.
+void ComposeFrame(F::InstallerUI& ui) {
+  (void)ui.Tick();
+  std::vector<F::RectI> rects;
+  ui.CollectDirtyRects(rects);
+  ui.ClearDirty();
+  for (const F::RectI& r : rects) ui.ComposeRect(r);
+}
 
 struct Page {
   std::vector<std::unique_ptr<Picture>> pictures;
@@ -107,13 +128,45 @@ struct Page {
     moving->bounds = moving->viewport;
     Add(F::WidgetType::kStaticText, {200, 300}, Make({400, 140}, 32));  // the slide
   }
-  // One frame as the view's timer runs it: the tick, the collection, the composition.
-  void Frame() {
-    (void)ui.Tick();
-    std::vector<F::RectI> rects;
-    ui.CollectDirtyRects(rects);
-    ui.ClearDirty();
-    for (const F::RectI& r : rects) ui.ComposeRect(r);
+  void Frame() { ComposeFrame(ui); }
+};
+
+// The demo's installing page after start-up on the built demo product, with the page bridge over
+// a recording bridge; the start-up's folders (TMPDIR, CORVANTA_HOME, ...) lie in a folder of its
+// own, removed at the end.
+struct DemoPage {
+  Corvanta::Test::TempDir folder;
+  Corvanta::Test::RecordingBridge inner;
+  F::HeadlessView view;
+  F::InstallerUI ui;
+  F::PageBridge pages{ui, inner};
+
+  // False, saying why, when the product cannot start up or the page cannot be shown.
+  bool Show() {
+    for (const char* name : {"TMPDIR", "CORVANTA_HOME", "CORVANTA_SHARED_DIR", "CORVANTA_VOLUMES_DIR"})
+      ::setenv(name, folder.MakeFolder(name).c_str(), 1);
+    view.SetWindowSize({640, 480});
+    ui.SetView(&view);
+    ui.SetCpuCountForTesting(8);
+    F::InstallPageServices();
+    Installer::SetBridge(&pages);
+    const std::string tomes = std::string("--tomes=") + CORVANTA_DEMO_PRODUCT_DIR;
+    const char* argv[] = {"installer", tomes.c_str()};
+    if (Installer::InstallerParseCommandLine(2, argv).level != Installer::InstallerStatus::kSuccess ||
+        !Installer::StartupInstaller()) {
+      std::printf("frame: the demo product in %s does not start up\n", CORVANTA_DEMO_PRODUCT_DIR);
+      return false;
+    }
+    const Installer::InstallerStatus shown = Installer::LoadPage("Installing.xml");
+    if (shown.level >= Installer::InstallerStatus::kWarning) {
+      std::printf("frame: the demo's Installing.xml cannot be shown: %s\n", shown.message.c_str());
+      return false;
+    }
+    return true;
+  }
+  ~DemoPage() {
+    ui.ClearPage();
+    Installer::SetBridge(nullptr);
   }
 };
 
@@ -160,6 +213,25 @@ int main(int argc, char** argv) {
                           page.ui.InvalidateWidget(page.moving);
                         },
                         [&] { page.Frame(); }));
+
+  {
+    DemoPage demo;
+    if (demo.Show()) {
+      ComposeFrame(demo.ui);  // texts measured and rendered, pictures decoded, as on the first frame
+      Print("demo full redraw", Time(200, [&] { demo.ui.SetFullRedraw(true); }, [&] { ComposeFrame(demo.ui); }));
+      int demoStep = 0;
+      Print("demo animated", Time(
+                                 1000,
+                                 [&] {
+                                   ++demoStep;
+                                   const float at = float(demoStep % 1000) / 1000.0f;
+                                   demo.ui.SetProgressFraction(at + 0.001f, 0);
+                                   demo.ui.SetProgressValue(at, 0);
+                                   demo.ui.SetProgressValue(at / 2, 1);
+                                 },
+                                 [&] { ComposeFrame(demo.ui); }));
+    }
+  }
 
   std::mt19937 random(5);
   for (int count : {100, 500}) {

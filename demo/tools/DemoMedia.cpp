@@ -7,10 +7,13 @@
 #include "Corvanta/Frontend/Media/Test/OggMovieWriter.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
 
-namespace DemoTools::Product {
+namespace DemoTools::Media {
 namespace {
 
 namespace Test = Corvanta::Installer::Test;
+using Product::Bytes;
+using Product::Entry;
+using Product::Storage;
 
 constexpr uint32_t kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
@@ -109,7 +112,7 @@ bool EncodeMovie(Bytes* out, std::string* error) {
 
 }  // namespace
 
-bool AddMedia(std::vector<Entry>* entries, std::string* error) {
+bool Add(std::vector<Entry>* entries, std::string* error) {
   const std::string folder = "InstallCD\\ALL\\";
   for (const Tone& tone : kTones) {
     Entry entry{folder + tone.name, Storage::kStored, {}};
@@ -125,4 +128,4 @@ bool AddMedia(std::vector<Entry>* entries, std::string* error) {
   return true;
 }
 
-}  // namespace DemoTools::Product
+}  // namespace DemoTools::Media

@@ -8,7 +8,7 @@
 
 #include "DemoProduct.h"
 
-namespace DemoTools::Product {
+namespace DemoTools::Media {
 
 // Where the pages find them (data-file names).
 // Ogg Vorbis, stereo, looping seamlessly. Its extension is not "ogg", which extraction would turn
@@ -16,8 +16,8 @@ namespace DemoTools::Product {
 constexpr const char* kMusic = "Audio\\Music.oga";
 constexpr const char* kMovie = "Movies\\Intro.ogv";  // Theora with a Vorbis track
 
-// Appends the media entries to the bootstrap archive's; false with a reason when an encoder
-// refuses.
-[[nodiscard]] bool AddMedia(std::vector<Entry>* entries, std::string* error);
+// Every sound, the music and the movie, appended to the tome's entries under "InstallCD\ALL\";
+// false with a reason when an encoder refuses.
+[[nodiscard]] bool Add(std::vector<Product::Entry>* tome, std::string* error);
 
-}  // namespace DemoTools::Product
+}  // namespace DemoTools::Media

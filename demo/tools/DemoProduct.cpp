@@ -11,7 +11,6 @@
 #include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Crypto.h"
 #include "Corvanta/Installer/Foundation/Test/OggFixture.h"
-#include "DemoMedia.h"
 #include "LevelUpdate.h"
 
 namespace DemoTools::Product {
@@ -26,25 +25,14 @@ constexpr uint32_t kSectorSize = 16384;
 
 // The data files that lie in the shared InstallCD folder of the tome, as named in demo/product.
 const char* const kDataFiles[] = {
-    "ProductDefs.xml",    "Localization.xml", "ProductVariant.xml", "ProductData.xml",
-    "PageLocalization.xml", "PageVisuals.xml", "EULA.html",         "InstallerPage.xml",
-    "Installing.xml",     "InstallCompletePage.xml",
+    "ProductDefs.xml",  "Localization.xml",  "ProductVariant.xml", "ProductData.xml",
+    "PageLocalization.xml", "PageVisuals.xml", "EULA.html",
+    // The pages.
+    "InstallerPage.xml", "MainPage.xml", "InstallerInfo.xml", "FindInstall.xml", "Installed.xml",
+    "Installing.xml", "InstallCompletePage.xml",
 };
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-bool ReadFile(const std::string& path, Bytes* out, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return *error = "cannot open \"" + path + "\": " + std::strerror(errno), false;
-  out->clear();
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->insert(out->end(), buffer, buffer + n);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) return *error = "cannot read \"" + path + "\"", false;
-  return true;
-}
 
 // Deterministic pseudo-random numbers (a fixed linear congruential generator), the same on every
 // platform and library, unlike the standard distributions.
@@ -186,6 +174,19 @@ bool WriteArchive(const std::string& folder, const Archive& archive, std::string
 
 }  // namespace
 
+bool ReadFile(const std::string& path, Bytes* out, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return *error = "cannot open \"" + path + "\": " + std::strerror(errno), false;
+  out->clear();
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->insert(out->end(), buffer, buffer + n);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) return *error = "cannot read \"" + path + "\"", false;
+  return true;
+}
+
 std::string Md5Hex(const Bytes& bytes) {
   uint8_t digest[16];
   Corvanta::Crypto::Md5Digest(digest, bytes.data(), bytes.size());
@@ -275,15 +276,15 @@ bool EncodeTune(double seconds, Bytes* out, std::string* error) {
 bool Describe(const Sources& sources, std::vector<Archive>* archives, std::string* error) {
   archives->clear();
 
-  // The bootstrap archive: the data files start-up and the pages load, the failure sound and the
-  // file list.
+  // The bootstrap archive: the data files start-up and the pages load, the generated pictures and
+  // fonts, the failure sound and the file list.
   Archive tome{kTome, {}};
   for (const char* name : kDataFiles) {
     Entry entry{std::string("InstallCD\\ALL\\") + name, Storage::kZlib, {}};
     if (!ReadFile(sources.product + "/" + name, &entry.data, error)) return false;
     tome.entries.push_back(std::move(entry));
   }
-  if (!AddMedia(&tome.entries, error)) return false;
+  tome.entries.insert(tome.entries.end(), sources.generated.begin(), sources.generated.end());
   Entry fileList{"InstallCD\\InstallerFileList\\InstallerFileList.xml", Storage::kZlib, {}};
   if (!ReadFile(sources.product + "/InstallCD/InstallerFileList/InstallerFileList.xml", &fileList.data, error))
     return false;

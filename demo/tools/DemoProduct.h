@@ -20,12 +20,6 @@ constexpr const char* kDataArchive = "Gravok II Data.vrk";
 constexpr const char* kExtrasArchive = "Gravok II Extras.vrk";
 constexpr const char* kUpdateArchive = "Gravok II Update.vrk";
 
-struct Sources {
-  std::string product;  // demo/product: the data files and the InstallCD tree
-  std::string payload;  // demo/payload: the texts shipped with the game
-  std::string game;     // the demo game program
-};
-
 // How an entry is stored in its archive.
 // kEnciphered: zlib, then enciphered with the file key of the entry's name.
 enum class Storage { kStored, kZlib, kBzip2, kLzma, kEnciphered };
@@ -35,6 +29,18 @@ struct Entry {
   Storage storage;
   Bytes data;
 };
+
+struct Sources {
+  std::string product;  // demo/product: the data files and the InstallCD tree
+  std::string payload;  // demo/payload: the texts shipped with the game
+  std::string game;     // the demo game program
+  // Made by the build's generators (pictures, fonts, ...): entries added to the tome after the
+  // data files.
+  std::vector<Entry> generated;
+};
+
+// The file at path; false with a reason when it cannot be read.
+[[nodiscard]] bool ReadFile(const std::string& path, Bytes* out, std::string* error);
 
 struct Archive {
   std::string fileName;
@@ -52,6 +58,14 @@ struct Archive {
 // every raw chunk of kStreamedRawChunkSize bytes, written into the folder (which must exist).
 constexpr uint32_t kStreamedRawChunkSize = 16384;
 [[nodiscard]] bool BuildStreamedData(const Sources& sources, const std::string& folder, std::string* error);
+
+// The product data of the progress-sheet route: ProductData.xml of the sources without its line
+// "ProgressBarInMainWindow", so that an install shows its progress in the progress sheet instead
+// of on the page Installing.xml. Written into the folder under kProgressSheetProductData, under a
+// temporary name first; the tests hand it to start-up with --externalproductdataxml=.
+constexpr const char* kProgressBarInMainWindow = "ProgressBarInMainWindow";
+constexpr const char* kProgressSheetProductData = "ProductData-ProgressSheet.xml";
+[[nodiscard]] bool WriteProgressSheetProductData(const Sources& sources, const std::string& folder, std::string* error);
 
 // The made contents, for the tools and the tests that check what the file list names.
 Bytes LevelsUpdate(const Bytes& levels);  // the level list after the update

@@ -1,20 +1,26 @@
 // Build tool of the demo: makes the demo product's archives (DemoProduct.h) in a folder, the
-// installer's bootstrap folder. With --list it prints, instead, each entry's archive, name, size
+// installer's bootstrap folder, with the tome's generated content (one call per kind below) and
+// the product data of the progress-sheet route beside them. With --list it prints, instead, each entry's archive, name, size
 // and MD5, and the size and MD5 of what the update makes of the patched files: the values the file
 // list names.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "DemoFonts.h"
+#include "DemoMedia.h"
+#include "DemoPictures.h"
 #include "DemoProduct.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_demo_product --product DIR --payload DIR --game FILE (--out DIR [--streamed-data] | --list)\n"
+               "usage: make_demo_product --product DIR --payload DIR --game FILE --fonts DIR\n"
+               "                         (--out DIR [--streamed-data] | --list)\n"
                "       writes the demo product's archives into DIR (with --streamed-data only the data\n"
-               "       archive, in the streamed form: version 3 with raw-chunk MD5s), or lists their entries\n");
+               "       archive, in the streamed form: version 3 with raw-chunk MD5s), or lists their entries;\n"
+               "       --fonts names the folder of DejaVu Sans (fonts-dejavu-core)\n");
   return 2;
 }
 
@@ -22,7 +28,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   DemoTools::Product::Sources sources;
-  std::string out;
+  std::string out, fonts;
   bool list = false, streamed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -31,14 +37,23 @@ int main(int argc, char** argv) {
     else if (option == "--payload" && hasValue) sources.payload = argv[++i];
     else if (option == "--game" && hasValue) sources.game = argv[++i];
     else if (option == "--out" && hasValue) out = argv[++i];
+    else if (option == "--fonts" && hasValue) fonts = argv[++i];
     else if (option == "--list") list = true;
     else if (option == "--streamed-data") streamed = true;
     else return Usage();
   }
-  if (sources.product.empty() || sources.payload.empty() || sources.game.empty() || out.empty() == !list)
+  if (sources.product.empty() || sources.payload.empty() || sources.game.empty() || fonts.empty() ||
+      out.empty() == !list)
     return Usage();
 
   std::string error;
+  // The tome's generated content, one kind a call.
+  if (!DemoTools::Pictures::Add(&sources.generated, &error) ||
+      !DemoTools::Fonts::Add(fonts, &sources.generated, &error) ||
+      !DemoTools::Media::Add(&sources.generated, &error)) {
+    std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
+    return 1;
+  }
   if (list) {
     std::vector<DemoTools::Product::Archive> archives;
     if (!DemoTools::Product::Describe(sources, &archives, &error)) {
@@ -63,7 +78,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!(streamed ? DemoTools::Product::BuildStreamedData(sources, out, &error)
-                 : DemoTools::Product::Build(sources, out, &error))) {
+                 : DemoTools::Product::Build(sources, out, &error) &&
+                       DemoTools::Product::WriteProgressSheetProductData(sources, out, &error))) {
     std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
     return 1;
   }

@@ -1,8 +1,8 @@
 // The demo's sound in its window, in the test's own process: start-up on the built demo product in
-// a window session on an X server of the test's own, SDL's dummy audio driver playing. The first
-// page starts its music and its movie; the movie's picture advances while its sound track plays;
-// the window losing the input focus pauses the music and taking it back resumes it; the page with
-// the sound_stop widget ends the music; and the shutdown leaves no stream playing.
+// a window session on an X server of the test's own, SDL's dummy audio driver playing. The main
+// page starts the music; the window losing the input focus pauses it and taking it back resumes
+// it; the install's page stops it with its sound_stop widget; the completion page's movie shows
+// pictures that advance while its sound track plays; and the shutdown leaves no stream playing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,8 +35,8 @@ namespace F = Corvanta::Frontend;
 namespace Installer = Corvanta::Installer;
 using F::Testing::StreamState;
 
-// The first page's movie: where it stands and its size.
-constexpr int32_t kMovieLeft = 300, kMovieTop = 140, kMovieWidth = 320, kMovieHeight = 240;
+// The completion page's movie: where it stands (TrailerPosition) and its size.
+constexpr int32_t kMovieLeft = 440, kMovieTop = 200, kMovieWidth = 320, kMovieHeight = 240;
 
 std::optional<StreamState> Find(bool video) {
   for (const StreamState& stream : F::Testing::Streams())
@@ -119,15 +119,27 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
   ASSERT_EQ(Installer::InstallerParseCommandLine(2, argv).level, Installer::InstallerStatus::kSuccess);
   ASSERT_TRUE(Installer::StartupInstaller());
 
-  // The first page starts its music and its movie, both heard.
-  ASSERT_TRUE(RunUntil([] { return Find(false) && Find(true) && Find(false)->bytesFed > 0; }, 5000));
-  EXPECT_GT(Find(false)->volume, 0u);
-  EXPECT_GT(Find(true)->volume, 0u);
+  // The main page starts its music, faded in.
+  ASSERT_TRUE(RunUntil([] { return Find(false) && Find(false)->bytesFed > 0; }, 5000));
+  EXPECT_TRUE(RunUntil([] { return Find(false)->volume > 0; }, 3000));
   const unsigned long window = Focused();
   ASSERT_GT(window, 1u);  // the session's window took the focus
 
-  // The movie's picture advances while its sound track is fed: its stream takes new samples
-  // (a looping movie's stream starts afresh at its end).
+  // Losing the focus pauses the music; taking it back resumes it.
+  Focus(None);
+  EXPECT_TRUE(RunUntil([] { return F::SoundIsMuted() && Find(false) && Find(false)->volume == 0; }, 3000));
+  Focus(window);
+  EXPECT_TRUE(RunUntil([] { return !F::SoundIsMuted() && Find(false) && Find(false)->volume > 0; }, 3000));
+
+  // The install's page ends the music after its fade-out.
+  ASSERT_LT(Installer::LoadPage("Installing.xml").level, Installer::InstallerStatus::kError);
+  EXPECT_TRUE(RunUntil([] { return !Find(false); }, 4000));
+
+  // The completion page's movie: its picture advances while its sound track is fed, its stream
+  // taking new samples (a looping movie's stream starts afresh at its end).
+  ASSERT_LT(Installer::LoadPage("InstallCompletePage.xml").level, Installer::InstallerStatus::kError);
+  ASSERT_TRUE(RunUntil([] { return Find(true).has_value(); }, 3000));
+  EXPECT_GT(Find(true)->volume, 0u);
   const std::vector<uint32_t> before = MoviePixels(window);
   ASSERT_FALSE(before.empty());
   uint32_t lastFed = Find(true)->bytesFed;
@@ -144,24 +156,10 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
       5000));
   EXPECT_NE(MoviePixels(window), before);
 
-  // Losing the focus pauses the music; taking it back resumes it.
-  Focus(None);
-  EXPECT_TRUE(RunUntil([] { return F::SoundIsMuted() && Find(false) && Find(false)->volume == 0; }, 3000));
-  Focus(window);
-  EXPECT_TRUE(RunUntil([] { return !F::SoundIsMuted() && Find(false) && Find(false)->volume > 0; }, 3000));
-
-  // The page with the sound_stop widget ends the music after its fade-out; the page's movie went
-  // with its page.
-  ASSERT_LT(Installer::LoadPage("InstallCompletePage.xml").level, Installer::InstallerStatus::kError);
-  EXPECT_TRUE(RunUntil([] { return !Find(false); }, 4000));
-  EXPECT_FALSE(Find(true));
-
-  // Back to the first page, then the shutdown with the music and the movie playing.
-  ASSERT_LT(Installer::LoadPage("InstallerPage.xml").level, Installer::InstallerStatus::kError);
-  ASSERT_TRUE(RunUntil([] { return Find(false) && Find(true); }, 5000));
+  // The shutdown with the movie playing: its stream ends, though no slideshow holds it.
   Installer::ShutdownInstaller();
-  EXPECT_FALSE(Find(false));
   EXPECT_FALSE(Find(true));
+  EXPECT_FALSE(Find(false));
 }
 
 }  // namespace

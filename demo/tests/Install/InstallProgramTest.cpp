@@ -357,11 +357,22 @@ TEST_F(InstallProgram, AFreshInstallThenAnUpdateOverIt) {
   ExpectNoLeftovers();
 }
 
-// With the progress bar in the main window the install's progress goes to the page, and through
-// the page bridge still to the progress line: its percent and its status texts.
+// With the progress bar in the main window (the demo's product data) the install's progress goes
+// to the page, and through the page bridge still to the progress line: its percent and its status
+// texts.
 TEST_F(InstallProgram, AProgressBarInTheMainWindowStillShowsOnTheProgressLine) {
   const ProgramRun run =
       Install({"--externalproductdataxml=" + ProductDataWith({{"ProgressBarInMainWindow", "1"}}).string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;
+  ExpectFreshInstall();
+}
+
+// The product data of the progress-sheet route that the build writes: the progress goes to the
+// progress sheet, which the program without a window shows on the same line.
+TEST_F(InstallProgram, TheProgressSheetsRouteShowsOnTheProgressLine) {
+  const ProgramRun run = Install({std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;
@@ -1162,10 +1173,13 @@ TEST_F(ReportingProgram, SwitchedOffItSendsNothing) {
   EXPECT_TRUE(collector_.Requests().empty());
 }
 
+// On the progress-sheet route, whose every status text reaches the agent (the page's progress
+// text shows at most one every 100 ms).
 TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEnd) {
   const int port = StartAgent();
   ASSERT_GT(port, 0);
-  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port)});
+  const ProgramRun run = Install({"--hiddenagentcommport=" + std::to_string(port),
+                                  std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   ExpectFreshInstall();
   std::vector<uint32_t> progress;

@@ -1,26 +1,34 @@
 // The demo's pages in the test's own process: start-up runs on the built demo product with the
 // page bridge over a recording bridge, then each page is shown with LoadPage and composed
-// headless on the core's fake clock, so that frame N has the same pixels in every run. Each page
-// is written as a PNG into the test's folder. CTest runs each test in a process of its own, so
-// start-up runs once per test.
+// headless on the core's fake clock, so that frame N has the same pixels in every run. CTest runs
+// each test in a process of its own, so start-up runs once per test.
+//
+// Each page is compared with its reference image in reference/ beside this folder: outside the
+// texts' boxes each channel within 1. Glyphs change between FreeType versions, so each text is
+// checked by its box and its colour instead. The references are rewritten on purpose by
+// rewrite-references beside this folder, which runs the suite DemoPages; the checks that must
+// fail are in DemoPageChecks, so that their images never become references.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Corvanta/Frontend/Pages/HeadlessView.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Resources/TextImages.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
+#include "Corvanta/Installer/FileList/Conditions.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Platform/Draw/Frame.h"
-#include "Corvanta/Platform/Draw/PngWriter.h"
+#include "Corvanta/Platform/Draw/Test/ReferenceImage.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/TempDir.h"
 
@@ -28,6 +36,8 @@ namespace {
 
 namespace F = Corvanta::Frontend;
 namespace Installer = Corvanta::Installer;
+namespace DrawTest = Corvanta::Platform::Draw::Test;
+using Corvanta::Platform::Draw::Frame;
 
 class DemoPages : public Corvanta::Test::TempDirTest {
  protected:
@@ -65,36 +75,62 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     ASSERT_TRUE(Installer::StartupInstaller());
   }
   // The page shown, ticked and composed at its frame N of 60 a second.
-  const Corvanta::Platform::Draw::Frame& Show(const char* page, int frames = 30) {
-    // A fresh frame: the demo's pages have no backdrop, whose full redraw is 0 x 0, so the last
-    // page's pixels would stay where the new page draws nothing.
-    view.SetWindowSize({640, 480});
-    EXPECT_LT(Installer::LoadPage(page).level, Installer::InstallerStatus::kError) << page;
+  // Null: the page shown already, some frames on.
+  const Frame& Show(const char* page, int frames = 30) {
+    if (page) {
+      const Installer::InstallerStatus loaded = Installer::LoadPage(page);
+      EXPECT_EQ(loaded.level, Installer::InstallerStatus::kSuccess) << page << ": " << loaded.message;
+    }
     for (int i = 0; i < frames; ++i) {
       (void)ui.Tick();
       (void)ui.ComposeFrame();
       clock.AdvanceMs(16);
     }
-    std::string error;
-    EXPECT_TRUE(Corvanta::Platform::Draw::WritePng(view.GetFrame(), temp.Join(std::string(page) + ".png"), &error)) << error;
     return view.GetFrame();
   }
 
-  // The pixels that are not black and lie in no widget's box; *ink counts every pixel not black.
-  int InkOutsideWidgets(const Corvanta::Platform::Draw::Frame& frame, int* ink) const {
-    int outside = 0;
-    for (int32_t y = 0; y < frame.Height(); ++y)
-      for (int32_t x = 0; x < frame.Width(); ++x) {
-        if (frame.At(x, y) == 0xFF000000u) continue;
-        ++*ink;
-        bool inBox = false;
-        for (const auto& widget : ui.Widgets()) {
-          const F::RectI box = F::InstallerUI::HitRect(*widget);
-          inBox = inBox || (x >= box.left && x < box.right && y >= box.top && y < box.bottom);
-        }
-        outside += !inBox;
-      }
-    return outside;
+  // The page composed whole again at the same time; without's text left out when it is given.
+  Frame Composed(F::Widget* without = nullptr) {
+    std::string label;
+    if (without) label.swap(without->label);
+    ui.ComposeRect(view.GetFrame().Bounds());
+    if (without) label.swap(without->label);
+    return view.GetFrame();
+  }
+
+  // The box of a widget's text, where its glyphs and their shadow may lie.
+  static F::RectI TextBox(const F::Widget& widget) {
+    const F::Vector2I extent = F::GetTextExtent(widget.font, widget.label.c_str(), float(widget.size));
+    return {widget.text_offset.y, widget.text_offset.x, widget.text_offset.y + extent.y,
+            widget.text_offset.x + extent.x};
+  }
+  std::vector<F::Widget*> TextWidgets() const {
+    std::vector<F::Widget*> texts;
+    for (const auto& widget : ui.Widgets())
+      if (!widget->label.empty()) texts.push_back(widget.get());
+    return texts;
+  }
+  F::Widget* WidgetLabelled(const std::string& label) const {
+    for (F::Widget* widget : TextWidgets())
+      if (widget->label == label) return widget;
+    ADD_FAILURE() << "no widget labelled " << label;
+    return nullptr;
+  }
+
+  // The shown page against its reference, outside the boxes of its texts, and each text by its
+  // box and its colour.
+  void ExpectPageMatches(const std::string& reference) {
+    const Frame shown = Composed();
+    DrawTest::ReferenceOptions options;
+    for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
+    EXPECT_TRUE(DrawTest::MatchesReference(shown, ReferencePath(reference), options));
+    for (F::Widget* text : TextWidgets()) {
+      SCOPED_TRACE(text->label);
+      EXPECT_TRUE(DrawTest::TextMatches(shown, Composed(text), TextBox(*text), text->text_color & 0xFFFFFFu));
+    }
+  }
+  static std::string ReferencePath(const std::string& name) {
+    return std::string(CORVANTA_DEMO_SOURCE_DIR) + "/tests/reference/" + name;
   }
 
   Corvanta::Test::FakeClock clock;
@@ -105,31 +141,113 @@ class DemoPages : public Corvanta::Test::TempDirTest {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-TEST_F(DemoPages, EveryPageRendersWithItsTextsInTheirBoxes) {
+// The checks that must fail: their images never become references.
+class DemoPageChecks : public DemoPages {};
+
+// Each page at 800 by 600 on its backdrop, as its reference shows it. The completion page is shown
+// after an install that ended well and after one that did not.
+TEST_F(DemoPages, EveryPageMatchesItsReferenceWithItsTextsInTheirBoxes) {
   StartUp();
-  for (const char* page : {"InstallerPage.xml", "Installing.xml", "InstallCompletePage.xml"}) {
-    SCOPED_TRACE(page);
-    const Corvanta::Platform::Draw::Frame& frame = Show(page);
-    EXPECT_NE(ui.CurrentPage().find(page), std::string::npos) << ui.CurrentPage();
-    ASSERT_GT(frame.Width(), 0);
-    // Ink lies only inside the boxes of the page's widgets.
-    int ink = 0;
-    EXPECT_EQ(InkOutsideWidgets(frame, &ink), 0);
-    EXPECT_GT(ink, 0);
+  struct Case {
+    const char* page;
+    const char* reference;
+    bool complete;  // the condition InstallComplete
+  } cases[] = {
+      {"InstallerPage.xml", "InstallerPage.png", false},   {"MainPage.xml", "MainPage.png", false},
+      {"InstallerInfo.xml", "InstallerInfo.png", false},   {"FindInstall.xml", "FindInstall.png", false},
+      {"Installed.xml", "Installed.png", false},           {"Installing.xml", "Installing.png", false},
+      {"InstallCompletePage.xml", "InstallCompletePage.png", true},
+      {"InstallCompletePage.xml", "InstallCompletePage-Failed.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reference);
+    // The earlier install's folder, as the detection of an installed product finds it (the main
+    // page's reset of the engine forgets it).
+    Installer::Symbols.Set("OriginalInstallPath", "\\home\\player\\Games\\Gravok II Demo\\");
+    Installer::TheConditions.SetCondition("InstallComplete", c.complete);
+    Show(c.page, 0);
+    // Half installed, three quarters downloaded; the second bar a quarter.
+    ui.SetProgressValue(0.5f, 0);
+    ui.SetProgressFraction(0.75f, 0);
+    ui.SetProgressValue(0.25f, 1);
+    const Frame& frame = Show(nullptr);
+    EXPECT_NE(ui.CurrentPage().find(c.page), std::string::npos) << ui.CurrentPage();
+    ASSERT_EQ(frame.Width(), 800);
+    ASSERT_EQ(frame.Height(), 600);
+    ExpectPageMatches(c.reference);
   }
 }
 
-// The check sees a text drawn where its box is not.
-TEST_F(DemoPages, ATextMovedOutOfItsBoxFails) {
+// The options page's choices: the soundtrack's box starts on and stays as the user left it while
+// the pages come and go, the main page's reset of the engine included (its conditions are
+// persistent); the tutorial's group starts with the tutorial. These conditions and the option are
+// what the file list reads.
+TEST_F(DemoPages, TheOptionsStartOnAndKeepTheUsersChoice) {
   StartUp();
-  (void)Show("InstallerPage.xml");
-  F::Widget* title = ui.Widgets().front().get();
+  (void)Show("MainPage.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  Installer::Conditions& conditions = Installer::TheConditions;
+  F::Widget* box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->selected);
+  EXPECT_TRUE(conditions.IsSet("Soundtrack"));
+  EXPECT_EQ(ui.GetRadioSelection("Tutorial"), "WithTutorial");
+
+  (void)ui.ExecuteWidgetCommand(*box);
+  F::Widget* without = WidgetLabelled("Without the tutorial");
+  ASSERT_NE(without, nullptr);
+  (void)ui.ExecuteWidgetCommand(*without);
+  EXPECT_FALSE(conditions.IsSet("Soundtrack"));
+  EXPECT_TRUE(conditions.IsSet("SoundtrackHasChanged"));
+  EXPECT_EQ(ui.GetRadioSelection("Tutorial"), "WithoutTutorial");
+
+  (void)Show("FindInstall.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->selected);
+  EXPECT_FALSE(conditions.IsSet("Soundtrack"));
+  // The file list is read again when the install starts, which then knows the radio option.
+  EXPECT_TRUE(conditions.IsSet("OptionsChanged"));
+
+  (void)Show("MainPage.xml", 1);
+  (void)Show("InstallerInfo.xml", 1);
+  box = WidgetLabelled("Install the soundtrack");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->selected);
+  (void)ui.ExecuteWidgetCommand(*box);
+  EXPECT_TRUE(conditions.IsSet("Soundtrack"));
+}
+
+// The checks see a text drawn where its box is not, a text of another colour, and a page whose
+// buttons changed their colour.
+TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
+  StartUp();
+  (void)Show("MainPage.xml");
+  ASSERT_FALSE(TextWidgets().empty());
+  F::Widget* title = TextWidgets().front();
+  const uint32_t colour = title->text_color & 0xFFFFFFu;
+  const Frame background = Composed(title);
+  const F::RectI box = TextBox(*title);
+  ASSERT_TRUE(DrawTest::TextMatches(Composed(), background, box, colour));
+
+  title->text_color ^= 0x000040u;  // one channel changed
+  EXPECT_FALSE(DrawTest::TextMatches(Composed(), background, box, colour));
+  title->text_color ^= 0x000040u;
+
   title->text_offset.y += 100;  // drawn below the box it was laid out in
-  ui.SetFullRedraw(true);
-  view.SetWindowSize({640, 480});
-  ui.ComposeRect({0, 0, 480, 640});
-  int ink = 0;
-  EXPECT_GT(InkOutsideWidgets(view.GetFrame(), &ink), 0);
+  EXPECT_FALSE(DrawTest::TextMatches(Composed(), background, box, colour));
+  title->text_offset.y -= 100;
+
+  // The buttons' face in another colour, its texts where they were.
+  Installer::PageVisuals.Set("Button", "Images\\ButtonDown.png");
+  (void)Show("MainPage.xml");
+  DrawTest::ReferenceOptions options;
+  options.actualName = "MainPage-ButtonsChanged.png";
+  for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
+  ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");  // never a reference, even under the rewrite script
+  const ::testing::AssertionResult result = DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options);
+  EXPECT_FALSE(result);
 }
 
 }  // namespace

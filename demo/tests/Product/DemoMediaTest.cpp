@@ -30,7 +30,7 @@ int32_t Le(const uint8_t* at, int bytes) {
 std::map<std::string, Entry> MadeMedia() {
   std::vector<Entry> entries;
   std::string error;
-  EXPECT_TRUE(DemoTools::Product::AddMedia(&entries, &error)) << error;
+  EXPECT_TRUE(DemoTools::Media::Add(&entries, &error)) << error;
   std::map<std::string, Entry> byName;
   for (Entry& entry : entries) byName.emplace(entry.name, std::move(entry));
   return byName;
@@ -81,7 +81,7 @@ TEST(DemoMedia, TheInterfaceSoundsAndTheMusicDecodeAudibleOfTheirLengthAndEndQui
 TEST(DemoMedia, TheMovieHasItsPictureAndItsSoundTrack) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::map<std::string, Entry> media = MadeMedia();
-  const auto found = media.find(std::string("InstallCD\\ALL\\") + DemoTools::Product::kMovie);
+  const auto found = media.find(std::string("InstallCD\\ALL\\") + DemoTools::Media::kMovie);
   ASSERT_NE(found, media.end());
   Corvanta::Test::TempDir temp;
   const std::string path = temp.Join("Intro.ogv");

@@ -154,6 +154,29 @@ TEST(DemoProduct, DataFilesLoadFromTheTomeInStartUpOrderWithoutAWarning) {
   I::SetDataFileLocator(nullptr);
 }
 
+// The product data of the progress-sheet route, which the build writes beside the product: the
+// product's own without "ProgressBarInMainWindow" and otherwise the same.
+TEST(DemoProduct, TheProgressSheetProductDataLacksOnlyTheMainWindowsProgressBar) {
+  const auto load = [](const std::string& path, I::SymbolTable& table) {
+    I::SymbolTableParser parser(table, "product_data", true);
+    const I::InstallerStatus status = parser.LoadFromFile(path.c_str());
+    EXPECT_EQ(status.level, I::InstallerStatus::kSuccess) << path << ": " << status.message;
+  };
+  load(kSource + "/product/ProductData.xml", I::InstallerProductData);
+  ASSERT_TRUE(I::InstallerProductData.HasSymbol(P::kProgressBarInMainWindow));
+  const std::string name = I::InstallerProductData.Expand("{ProductName}");
+  const std::string space = I::InstallerProductData.Expand("{RequiredSpace}");
+  load(CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA, I::InstallerProductData);
+  EXPECT_FALSE(I::InstallerProductData.HasSymbol(P::kProgressBarInMainWindow));
+  EXPECT_EQ(I::InstallerProductData.Expand("{ProductName}"), name);
+  EXPECT_EQ(I::InstallerProductData.Expand("{RequiredSpace}"), space);
+  const Bytes source = ReadDiskFile(kSource + "/product/ProductData.xml");
+  const Bytes variant = ReadDiskFile(CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA);
+  EXPECT_LT(variant.size(), source.size());
+  EXPECT_GT(variant.size() + 40, source.size());  // one line less
+  I::InstallerProductData.Clear();
+}
+
 TEST(DemoProduct, EveryMessageTextTakesTheConversionsItsKeyNames) {
   I::SymbolTableParser parser(I::InstallerLocalization, "localization", true);
   ASSERT_EQ(parser.LoadFromFile((kSource + "/product/Localization.xml").c_str()).level, I::InstallerStatus::kSuccess);
@@ -207,7 +230,8 @@ TEST(DemoProduct, PagesUseOnlyElementsOfThePageFormat) {
       "if", "then", "else"};
   OpenedArchive tome(P::kTome);
   ASSERT_TRUE(tome.IsOpen()) << tome.Status().message;
-  for (const char* page : {"InstallerPage.xml", "Installing.xml", "InstallCompletePage.xml"}) {
+  for (const char* page : {"InstallerPage.xml", "MainPage.xml", "InstallerInfo.xml", "FindInstall.xml", "Installed.xml",
+                           "Installing.xml", "InstallCompletePage.xml"}) {
     SCOPED_TRACE(page);
     ElementNames parser;
     EXPECT_EQ(parser.LoadFromArchive(tome.Handle(), (std::string("InstallCD\\ALL\\") + page).c_str()).level,
@@ -224,7 +248,15 @@ TEST(DemoProduct, PagesUseOnlyElementsOfThePageFormat) {
 // own class, so that the rest of the list is judged on its own.
 class RecordedRepack final : public I::FileOperation {
  public:
-  static I::InstallerStatus Create(I::FileOperation** place, const char* const*) {
+  // Each repack element's attribute values, in the order parsed.
+  static std::vector<std::vector<std::string>>& Recorded() {
+    static std::vector<std::vector<std::string>> recorded;
+    return recorded;
+  }
+  static I::InstallerStatus Create(I::FileOperation** place, const char* const* attributes) {
+    std::vector<std::string> values;
+    for (const char* const* a = attributes; a && *a; a += 2) values.push_back(a[1]);
+    Recorded().push_back(std::move(values));
     *place = new RecordedRepack;
     return I::InstallerStatus::OK;
   }
@@ -263,6 +295,42 @@ TEST_F(DemoFileList, BothBranchesParseWithoutAWarning) {
   }
 }
 
+// The options page's choices reach the files of a fresh install through the list's conditions: the
+// check box's Soundtrack (left out only when the box was switched off) and the radio option
+// WithoutTutorial. Without the page both are installed.
+TEST_F(DemoFileList, TheOptionsPageChoicesSelectTheSoundtrackAndTheTutorial) {
+  if (!replaced_) GTEST_SKIP() << "the repack pipeline is registered: its elements are not recorded";
+  OpenedArchive tome(P::kTome);
+  ASSERT_TRUE(tome.IsOpen()) << tome.Status().message;
+  struct Case {
+    const char* name;
+    std::vector<const char*> conditions;
+    bool soundtrack, tutorial;
+  } cases[] = {
+      {"no page, as in an automatic install", {}, true, true},
+      {"the box left on", {"Soundtrack"}, true, true},
+      {"the box switched off", {"SoundtrackHasChanged"}, false, true},
+      {"the box switched off and on again", {"SoundtrackHasChanged", "Soundtrack"}, true, true},
+      {"without the tutorial", {"Soundtrack", "WithoutTutorial"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* condition : c.conditions) I::TheConditions.SetCondition(condition, true);
+    RecordedRepack::Recorded().clear();
+    I::FileOperationList list;
+    EXPECT_LE(I::FileListParser::LoadFromArchive(tome.Handle(), kFileList, list).level, I::InstallerStatus::kMessage);
+    bool soundtrack = false, tutorial = false;
+    for (const std::vector<std::string>& values : RecordedRepack::Recorded())
+      for (const std::string& value : values) {
+        soundtrack = soundtrack || value == "Audio\\Theme.ogg";
+        tutorial = tutorial || value == "Data\\Tutorial.dat";
+      }
+    EXPECT_EQ(soundtrack, c.soundtrack);
+    EXPECT_EQ(tutorial, c.tutorial);
+    for (const char* condition : c.conditions) I::TheConditions.SetCondition(condition, false);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // What the file list names, against the archives
 
@@ -275,8 +343,8 @@ struct Repack {
 };
 
 // Walks the file list as the engine would under one set of conditions, keeping the archives each
-// channel sees and the repack elements with their candidate archives. Only the condition attribute
-// this list uses is understood; any other makes the walk fail.
+// channel sees and the repack elements with their candidate archives. Only the condition attributes
+// this list uses are understood; any other makes the walk fail.
 class FileListWalk final : public I::XMLParser {
  public:
   explicit FileListWalk(std::set<std::string> conditions) : conditions_(std::move(conditions)) {}
@@ -290,8 +358,15 @@ class FileListWalk final : public I::XMLParser {
     for (const char** p = attributes; *p; p += 2) a[p[0]] = p[1];
     const std::string element = name;
     if (element == "if") {
-      if (a.size() != 1 || !a.count("true_condition")) errors.push_back("an <if> this walk cannot judge");
-      skip_.push_back(!conditions_.count(a["true_condition"]));
+      // Either of true_condition (set) and false_condition (not set), or their or_ forms.
+      bool holds = false;
+      for (const auto& [attribute, condition] : a) {
+        const bool set = conditions_.count(condition) > 0;
+        if (attribute == "true_condition" || attribute == "or_true_condition") holds = holds || set;
+        else if (attribute == "false_condition" || attribute == "or_false_condition") holds = holds || !set;
+        else errors.push_back("an <if> this walk cannot judge: " + attribute);
+      }
+      skip_.push_back(!holds);
     } else if (element == "else") {
       skip_.back() = !skip_.back();
     } else if (Skipping()) {
