@@ -44,6 +44,12 @@ std::optional<StreamState> Find(bool video) {
   return std::nullopt;
 }
 
+// Whether a stream of the kind plays and passes the test.
+bool Playing(bool video, const std::function<bool(const StreamState&)>& test) {
+  const std::optional<StreamState> stream = Find(video);
+  return stream && test(*stream);
+}
+
 class DemoWindowSound : public Corvanta::Test::TempDirTest {
  protected:
   void SetUp() override {
@@ -120,16 +126,21 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
   ASSERT_TRUE(Installer::StartupInstaller());
 
   // The main page starts its music, faded in.
-  ASSERT_TRUE(RunUntil([] { return Find(false) && Find(false)->bytesFed > 0; }, 5000));
-  EXPECT_TRUE(RunUntil([] { return Find(false)->volume > 0; }, 3000));
+  ASSERT_TRUE(RunUntil([] { return Playing(false, [](const StreamState& music) { return music.bytesFed > 0; }); },
+                       5000));
+  EXPECT_TRUE(RunUntil([] { return Playing(false, [](const StreamState& music) { return music.volume > 0; }); }, 3000));
   const unsigned long window = Focused();
   ASSERT_GT(window, 1u);  // the session's window took the focus
 
   // Losing the focus pauses the music; taking it back resumes it.
   Focus(None);
-  EXPECT_TRUE(RunUntil([] { return F::SoundIsMuted() && Find(false) && Find(false)->volume == 0; }, 3000));
+  EXPECT_TRUE(RunUntil(
+      [] { return F::SoundIsMuted() && Playing(false, [](const StreamState& music) { return music.volume == 0; }); },
+      3000));
   Focus(window);
-  EXPECT_TRUE(RunUntil([] { return !F::SoundIsMuted() && Find(false) && Find(false)->volume > 0; }, 3000));
+  EXPECT_TRUE(RunUntil(
+      [] { return !F::SoundIsMuted() && Playing(false, [](const StreamState& music) { return music.volume > 0; }); },
+      3000));
 
   // The install's page ends the music after its fade-out.
   ASSERT_LT(Installer::LoadPage("Installing.xml").level, Installer::InstallerStatus::kError);
@@ -139,10 +150,10 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
   // taking new samples (a looping movie's stream starts afresh at its end).
   ASSERT_LT(Installer::LoadPage("InstallCompletePage.xml").level, Installer::InstallerStatus::kError);
   ASSERT_TRUE(RunUntil([] { return Find(true).has_value(); }, 3000));
-  EXPECT_GT(Find(true)->volume, 0u);
+  EXPECT_GT(Find(true).value_or(StreamState{}).volume, 0u);
   const std::vector<uint32_t> before = MoviePixels(window);
   ASSERT_FALSE(before.empty());
-  uint32_t lastFed = Find(true)->bytesFed;
+  uint32_t lastFed = Find(true).value_or(StreamState{}).bytesFed;
   int refills = 0;
   EXPECT_TRUE(RunUntil(
       [&] {
