@@ -2,7 +2,8 @@
 // a window session on an X server of the test's own, SDL's dummy audio driver playing. The main
 // page starts the music; the window losing the input focus pauses it and taking it back resumes
 // it; the install's page stops it with its sound_stop widget; the completion page's movie shows
-// pictures that advance while its sound track plays; and the shutdown leaves no stream playing.
+// pictures that advance while its sound track plays, which pauses with the window too; and the
+// shutdown leaves no stream playing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,6 +167,11 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
       },
       5000));
   EXPECT_NE(MoviePixels(window), before);
+  // Its sound track pauses with the window too.
+  Focus(None);
+  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume == 0; }); }, 3000));
+  Focus(window);
+  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume > 0; }); }, 3000));
 
   // The shutdown with the movie playing: its stream ends, though no slideshow holds it.
   Installer::ShutdownInstaller();
