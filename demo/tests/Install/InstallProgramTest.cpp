@@ -369,10 +369,38 @@ TEST_F(InstallProgram, AProgressBarInTheMainWindowStillShowsOnTheProgressLine) {
   ExpectFreshInstall();
 }
 
+// The options page's choices through the program, given as the install's one-time conditions:
+// the soundtrack switched off and the tutorial left out leave out their files and nothing else,
+// and the update over such an install still applies.
+TEST_F(InstallProgram, TheOptionsPagesChoicesLeaveOutTheirFilesAndTheUpdateStillApplies) {
+  const ProgramRun run = Install({"--conditions=SoundtrackHasChanged,WithoutTutorial"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_FALSE(fs::exists(destination_ / "Audio" / "Theme.wav"));
+  EXPECT_EQ(ReadFile(destination_ / "Crew Notes").size(), 64u);  // the rest of the extras
+  EXPECT_EQ(ReadFile(destination_ / "Data" / "World.pak"), P::World());
+  const fs::path archive = destination_ / "Data" / "Gravok.vrk";
+  bool found = true;
+  (void)ReadEntry(archive, "Data\\Tutorial.dat", &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(ReadEntry(archive, "Data\\Maps.dat", &found), P::Maps());
+  EXPECT_TRUE(found);
+  ExpectNoLeftovers();
+
+  const ProgramRun update = Install();
+  ASSERT_EQ(update.exitStatus, 0) << update.output;
+  EXPECT_EQ(update.output.find("ERROR"), std::string::npos) << update.output;
+  EXPECT_EQ(ReadFile(destination_ / "ReadMe.txt"), P::ReadMeUpdate(ReadFile(kSource + "/payload/ReadMe.txt")));
+  EXPECT_EQ(ReadEntry(archive, "Data\\Maps.dat", &found), P::MapsUpdate());
+  (void)ReadEntry(archive, "Data\\Tutorial.dat", &found);
+  EXPECT_FALSE(found);
+  ExpectNoLeftovers();
+}
+
 // The product data of the progress-sheet route that the build writes: the progress goes to the
 // progress sheet, which the program without a window shows on the same line.
 TEST_F(InstallProgram, TheProgressSheetsRouteShowsOnTheProgressLine) {
-  const ProgramRun run = Install({std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
+  const ProgramRun run =
+      Install({std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;

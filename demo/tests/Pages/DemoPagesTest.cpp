@@ -45,7 +45,8 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     for (const auto& [name, folder] : {std::pair<const char*, const char*>{"TMPDIR", "tmp"},
                                        {"CORVANTA_HOME", "home"},
                                        {"CORVANTA_SHARED_DIR", "shared"},
-                                       {"CORVANTA_VOLUMES_DIR", "volumes"}}) {
+                                       {"CORVANTA_VOLUMES_DIR", "volumes"},
+                                       {"CORVANTA_APPLICATIONS_DIR", "Applications"}}) {
       const char* old = std::getenv(name);
       saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
       ::setenv(name, temp.MakeFolder(folder).c_str(), 1);
@@ -151,25 +152,34 @@ TEST_F(DemoPages, EveryPageMatchesItsReferenceWithItsTextsInTheirBoxes) {
   struct Case {
     const char* page;
     const char* reference;
-    bool complete;  // the condition InstallComplete
+    bool installed;  // the condition G2Installed: an earlier install was found
+    bool complete;   // the condition InstallComplete
   } cases[] = {
-      {"InstallerPage.xml", "InstallerPage.png", false},   {"MainPage.xml", "MainPage.png", false},
-      {"InstallerInfo.xml", "InstallerInfo.png", false},   {"FindInstall.xml", "FindInstall.png", false},
-      {"Installed.xml", "Installed.png", false},           {"Installing.xml", "Installing.png", false},
-      {"InstallCompletePage.xml", "InstallCompletePage.png", true},
-      {"InstallCompletePage.xml", "InstallCompletePage-Failed.png", false},
+      {"InstallerPage.xml", "InstallerPage.png", false, false},
+      {"MainPage.xml", "MainPage.png", false, false},
+      {"MainPage.xml", "MainPage-Installed.png", true, false},
+      {"InstallerInfo.xml", "InstallerInfo.png", false, false},
+      {"FindInstall.xml", "FindInstall.png", false, false},
+      {"Installed.xml", "Installed.png", true, false},
+      {"Installing.xml", "Installing.png", false, false},
+      {"InstallCompletePage.xml", "InstallCompletePage.png", false, true},
+      {"InstallCompletePage.xml", "InstallCompletePage-Failed.png", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference);
     // The earlier install's folder, as the detection of an installed product finds it (the main
     // page's reset of the engine forgets it).
     Installer::Symbols.Set("OriginalInstallPath", "\\home\\player\\Games\\Gravok II Demo\\");
+    Installer::TheConditions.SetCondition("G2Installed", c.installed);
     Installer::TheConditions.SetCondition("InstallComplete", c.complete);
     Show(c.page, 0);
-    // Half installed, three quarters downloaded; the second bar a quarter.
+    // Half installed, three quarters downloaded, with its texts; the second bar a quarter.
     ui.SetProgressValue(0.5f, 0);
     ui.SetProgressFraction(0.75f, 0);
     ui.SetProgressValue(0.25f, 1);
+    if (F::Widget* text = ui.GetProgressTextWidget(0)) ui.SetWidgetText(text, "Data/World.pak", "{Installing%s}", true);
+    if (F::Widget* percent = ui.GetPercentTextWidget(0)) ui.SetWidgetText(percent, "50%", "", true);
+    if (F::Widget* percent = ui.GetPercentTextWidget(1)) ui.SetWidgetText(percent, "25%", "", true);
     const Frame& frame = Show(nullptr);
     EXPECT_NE(ui.CurrentPage().find(c.page), std::string::npos) << ui.CurrentPage();
     ASSERT_EQ(frame.Width(), 800);
@@ -246,8 +256,7 @@ TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
   options.actualName = "MainPage-ButtonsChanged.png";
   for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
   ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");  // never a reference, even under the rewrite script
-  const ::testing::AssertionResult result = DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options);
-  EXPECT_FALSE(result);
+  EXPECT_FALSE(DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options));
 }
 
 }  // namespace
