@@ -25,7 +25,9 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
       input_(*backend_, view_, ui,
              [this](Widget& widget) {
                if (hooks_.beforeCommand) hooks_.beforeCommand(widget);
-               return ui_.ExecuteWidgetCommand(widget);
+               const bool refresh = ui_.ExecuteWidgetCommand(widget);
+               if (hooks_.afterCommand) hooks_.afterCommand();
+               return refresh;
              }),
       bridge_(loop_, {}),
       pages_(ui, bridge_) {

@@ -33,6 +33,7 @@ class WindowSession {
     std::function<void()> beforeFrame;  // before each tick of the page's timer
     std::function<void()> afterFrame;   // after it
     std::function<void(Widget& widget)> beforeCommand;  // a click or a hotkey is about to run it
+    std::function<void()> afterCommand;  // it has run (the widget may have gone with its page)
   };
 
   // The window on the desktop's display: null, and *error saying why, when no display is named
