@@ -33,9 +33,11 @@ class InstallerView {
 
   // One event of the loop's default mode.
   void HandleEvent(const Platform::Window::Event& event);
-  // One tick of the page's 60 Hz timer: the page advances, the rectangles that changed are
-  // composed, and only their bounding box is put on the window. A frame that the install's frame
-  // limiter refused presents nothing.
+  // One tick of the page's 60 Hz timer: hover and the cursor follow the mouse (nothing is hovered
+  // while another window has the keys), the page advances, the rectangles that changed are
+  // composed, and only their bounding box is put on the window. A frame that the tick or the
+  // install's frame limiter refused composes and presents nothing, and every dirty widget stays
+  // dirty.
   void Frame();
   bool MouseIsDown() const { return mouseIsDown_; }
   // The text_entry widget whose field has the keys; null when none has.
