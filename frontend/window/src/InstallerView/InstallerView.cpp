@@ -5,6 +5,7 @@
 #include "Corvanta/Frontend/Window/Hotkeys.h"
 #include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
+#include "InstallerView/ApplicationActivity.h"
 
 namespace Corvanta::Frontend::Window {
 
@@ -17,6 +18,7 @@ InstallerView::InstallerView(Platform::Window::Backend& backend, WindowView& vie
     : backend_(backend), view_(view), ui_(ui), run_(std::move(run)) {}
 
 void InstallerView::HandleEvent(const Event& event) {
+  FollowApplicationActivity(event);
   if (sheets_ && sheets_->HandleEvent(event)) return;
   switch (event.kind) {
     case Event::kMouseDown: MouseDown(event); break;

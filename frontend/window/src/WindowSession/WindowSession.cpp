@@ -1,5 +1,6 @@
 #include "Corvanta/Frontend/Window/WindowSession.h"
 
+#include "Corvanta/Frontend/Media/MoviePlayers.h"
 #include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
@@ -44,6 +45,8 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
     UiTrace::Line(up ? SheetTraceFields(trace) : std::vector<std::string>{"sheet-end", trace.name});
   });
   ui_.SetView(&view_);
+  InstallOggMoviePlayer();
+  WindowBridge::SetSoundPage(&ui_);  // the page's movies follow the sound's muting
   Installer::SetBridge(&pages_);
   loop_.SetEventHandler([this](const Platform::Window::Event& event) {
     if (!delegate_.HandleEvent(event)) input_.HandleEvent(event);
@@ -54,6 +57,7 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
 WindowSession::~WindowSession() {
   loop_.RemoveTimer(frameTimer_);
   Installer::SetBridge(nullptr);
+  WindowBridge::SetSoundPage(nullptr);
   ui_.SetView(nullptr);
   loop_.Close();
 }

@@ -231,6 +231,13 @@ class SdlBackend final : public Backend {
             out->kind = Event::kFocus;
             out->focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             return true;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out->kind = Event::kShown;
+            out->shown = event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED;
+            return true;
           case SDL_WINDOWEVENT_CLOSE: out->kind = Event::kClose; return true;
           default: return false;
         }

@@ -35,9 +35,11 @@ class InstallerView {
 
   // One event of the loop's default mode.
   void HandleEvent(const Platform::Window::Event& event);
-  // One tick of the page's 60 Hz timer: the page advances, the rectangles that changed are
-  // composed, and only their bounding box is put on the window. A frame that the install's frame
-  // limiter refused presents nothing.
+  // One tick of the page's 60 Hz timer: hover and the cursor follow the mouse (nothing is hovered
+  // while another window has the keys), the page advances, the rectangles that changed are
+  // composed, and only their bounding box is put on the window. A frame that the tick or the
+  // install's frame limiter refused composes and presents nothing, and every dirty widget stays
+  // dirty.
   void Frame();
   bool MouseIsDown() const { return mouseIsDown_; }
   // While a sheet of the layer is up its events go to the layer, and what the page composes

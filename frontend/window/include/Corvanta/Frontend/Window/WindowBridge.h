@@ -5,7 +5,9 @@
 // worker waits until the sheet has closed. While an agent answers, or the engine is quiet, the
 // error sheet shows nothing. Without a layer the message sheets go to the installed
 // SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
-// are answered by a headless presenter, and sounds are silent.
+// are answered by a headless presenter. Sounds go to the sound system
+// (Corvanta/Frontend/Media/Sound.h), whose muting the page's movies and the engine's sound-off
+// flag follow.
 //
 // The bridge, its loop and its presenters are the program's; they must outlive every thread that
 // may call the bridge. The program puts the page bridge over it.
@@ -24,6 +26,10 @@
 
 namespace Corvanta::Installer {
 class SheetPresenter;
+}
+
+namespace Corvanta::Frontend {
+class InstallerUI;
 }
 
 namespace Corvanta::Frontend::Window {
@@ -89,6 +95,19 @@ class WindowBridge final : public Installer::Bridge {
   // a window carries no menu bar here.
   void localizeMenus() override;
   const std::vector<MenuTitle>& MenuTitles() const { return menuTitles_; }
+
+  // The page whose movies follow the sound's muting (main thread); null: the program's runtime.
+  static void SetSoundPage(InstallerUI* ui);
+  Installer::InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) override;
+  void SoundPlayFile(const char* path, bool playGlobal, bool loop, int32_t fadeinDelay, int32_t fadeinDuration,
+                     int32_t fadeoutDelay, int32_t fadeoutDuration, int32_t startVolume, int32_t volume,
+                     int32_t endVolume) override;
+  void SoundStopFile(const char* path) override;
+  void SoundPauseAll() override;
+  void SoundResumeAll(bool force) override;
+  void SoundToggleMute() override;
+  bool SoundIsMuted() override;
+  void SoundShutdown() override;
 
  private:
   void MakeErrorSheets();  // WindowBridgeErrorSheets.cpp

@@ -42,6 +42,7 @@ struct Event {
     kKey,        // key
     kText,       // character: one Unicode code point typed (text of several comes as several)
     kFocus,      // the window took or lost input focus (focused)
+    kShown,      // the window was shown or restored (shown), or hidden or minimised
     kExposed,    // part of the window must be shown again from the kept frame
     kClose,      // the user closed the window
     kWake,       // Wake was called
@@ -54,6 +55,7 @@ struct Event {
   uint32_t character = 0;
   bool focused = false;
   std::string path;
+  bool shown = false;
 };
 
 // A cursor a backend made; opaque to everyone else. The maker owns it.
