@@ -33,22 +33,6 @@ void WindowBridge::RunOnMainThread(Installer::ThreadFunction function, void* arg
   loop_.Post([function, argument] { function(argument); }, wait);
 }
 
-void WindowBridge::ShowPathSheet(const char* currentFolder, const char* productName, const char* appendFolder,
-                                 uint64_t requiredBytes, int32_t, Installer::PathSheetCallback callback) {
-  const std::string appended = Installer::PathToPosix(appendFolder ? appendFolder : "");
-  std::optional<std::string> folder = options_.presenter->ChooseFolder(
-      Installer::PathToPosix(currentFolder ? currentFolder : ""), appended, productName ? productName : "",
-      requiredBytes);
-  if (callback) callback(folder ? folder->c_str() : nullptr, appended.c_str(), true);
-}
-
-void WindowBridge::ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
-                                Installer::RtfSheetCallback callback, bool) {
-  const int32_t answer = options_.presenter->AnswerLicence(Installer::PathToPosix(documentPath ? documentPath : ""),
-                                                           button1 ? button1 : "", button2 ? button2 : "");
-  if (callback) callback(answer == 1 ? 1 : 2);
-}
-
 void WindowBridge::RequestQuit() {
   if (Installer::GetInstallerEngine().IsInstallRunning()) {
     // The install must be stopped first (its progress display offers that): only the window says no.

@@ -5,7 +5,9 @@
 // worker waits until the sheet has closed. While an agent answers, or the engine is quiet, the
 // error sheet shows nothing. Without a layer the message sheets go to the installed
 // SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
-// are answered by a headless presenter. Sounds go to the sound system
+// are the window's when it has them, asked on the main thread (where the page's commands ask);
+// otherwise a headless presenter answers them. The progress sheet's calls reach the window's
+// progress sheet, if any. Sounds go to the sound system
 // (Corvanta/Frontend/Media/Sound.h), whose muting the page's movies and the engine's sound-off
 // flag follow.
 //
@@ -36,20 +38,28 @@ namespace Corvanta::Frontend::Window {
 
 class DiscDialog;
 class ErrorSheet;
+class FolderSheet;
+class LicenceSheet;
 class ProgressSheet;
 class SheetLayer;
 
 class WindowBridge final : public Installer::Bridge {
  public:
   struct Options {
-    // Answers the licence and folder sheets; not owned. Null: a ScriptedPresenter without script
-    // (CORVANTA_ACCEPT_LICENCE answers the licence, the offered folder is taken).
+    // Answers the licence and folder sheets the window does not show; not owned. Null: a
+    // ScriptedPresenter without script (CORVANTA_ACCEPT_LICENCE answers the licence, the offered
+    // folder is taken).
     HeadlessPresenter* presenter = nullptr;
+    // The window's licence and folder sheets, which the user answers; not owned. Null: the
+    // presenter answers.
+    LicenceSheet* licence = nullptr;
+    FolderSheet* folder = nullptr;
     // Answers the message sheets; not owned. Null: the installed SheetPresenter.
     Installer::SheetPresenter* messages = nullptr;
     // The window's sheets; not owned. Null: none.
     SheetLayer* sheets = nullptr;
-    // The progress sheet, which the run's end takes down; not owned. Null: none.
+    // The progress sheet of an install without a progress page, which the run's end takes down;
+    // not owned. Null: none.
     ProgressSheet* progress = nullptr;
     // The window, for its focus and its flash; not owned. Null: no window to ask or flash.
     Platform::Window::Backend* backend = nullptr;
@@ -82,7 +92,12 @@ class WindowBridge final : public Installer::Bridge {
   // Refused at once while an install runs, before anything of the sequence runs: the window's
   // close button asks for it whenever the user likes.
   void RequestQuit() override;
-  // The progress sheet goes (main thread), before the completion page can be clicked.
+  // The progress sheet's calls (main thread, WindowBridgeSheets.cpp). Hide comes before the
+  // completion page can be clicked.
+  void ProgressSheetShow(const char* text) override;
+  void ProgressSheetUpdateBar(float value, const char* patchName) override;
+  void ProgressSheetSetMessage(const char* text) override;
+  void ProgressSheetDisableStop() override;
   void ProgressSheetHide() override;
   // Any thread; both steps run on the main thread, posted without waiting. With the window in
   // front nothing happens; behind it, the window flashes and the desktop shows a notice with the
