@@ -2,9 +2,11 @@
 // and the folder on the main thread, where the window's sheets run their modal loops inside the
 // call; anywhere else, or without the window's sheets, the presenter answers. The progress sheet's
 // calls come on the main thread (the install posts them there).
+#include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Frontend/Window/FolderSheet.h"
 #include "Corvanta/Frontend/Window/LicenceSheet.h"
 #include "Corvanta/Frontend/Window/ProgressSheet.h"
+#include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 
@@ -26,13 +28,15 @@ void WindowBridge::ShowPathSheet(const char* currentFolder, const char* productN
 
 void WindowBridge::ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
                                 Installer::RtfSheetCallback callback, bool scrollToEnd) {
+  // The data's titles carry the accelerator mark of another platform ("I &Agree").
+  const std::string first = StripAccelerator(button1);
+  const std::string second = StripAccelerator(button2);
   if (options_.licence && loop_.IsMainThread()) {
-    options_.licence->Show(documentPath ? documentPath : "", button1 ? button1 : "", button2 ? button2 : "", callback,
-                           scrollToEnd);
+    options_.licence->Show(documentPath ? documentPath : "", first, second, callback, scrollToEnd);
     return;
   }
-  const int32_t answer = options_.presenter->AnswerLicence(Installer::PathToPosix(documentPath ? documentPath : ""),
-                                                           button1 ? button1 : "", button2 ? button2 : "");
+  const int32_t answer =
+      options_.presenter->AnswerLicence(Installer::PathToPosix(documentPath ? documentPath : ""), first, second);
   if (callback) callback(answer == 1 ? 1 : 2);
 }
 
@@ -41,7 +45,10 @@ void WindowBridge::ProgressSheetShow(const char* text) {
 }
 
 void WindowBridge::ProgressSheetUpdateBar(float value, const char* patchName) {
-  if (options_.progress) options_.progress->UpdateBar(value, patchName ? patchName : "");
+  if (!options_.progress) return;
+  const std::string before = options_.progress->Title().Text();
+  options_.progress->UpdateBar(value, patchName ? patchName : "");
+  if (options_.progress->Title().Text() != before) UiTrace::Line({"progress", options_.progress->Title().Text()});
 }
 
 void WindowBridge::ProgressSheetSetMessage(const char* text) {
