@@ -409,8 +409,12 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
     EXPECT_EQ(ParseWidget(command[1]).type, type);
   }
   Click(window, options.Find("begin_install", "Install"));
-  // The demo's install may end before its page's first frame is due (the install's frame
-  // limiter): the completion page follows.
+  // The progress in the page: its bars and texts when it is left are not those it showed first.
+  const Picture started = Shot("shown");
+  EXPECT_EQ(WaitForPage("Installing.xml").Find("cancel_install").label, "Cancel");
+  const Picture ended = Shot("left");
+  EXPECT_EQ(ended.pixels.size(), started.pixels.size());
+  EXPECT_FALSE(ended.pixels == started.pixels);
   const TracedPage complete = WaitForPage("InstallCompletePage.xml");
   Click(window, complete.Find("exit_button", "Quit"));
   EXPECT_EQ(WaitForExit(), 0) << Output();
