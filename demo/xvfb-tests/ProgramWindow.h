@@ -186,6 +186,7 @@ class WindowProgram : public ::testing::Test {
     std::error_code ignored;
     fs::remove(Trace(), ignored);  // an earlier run's
     read_ = 0;
+    exitStatus_ = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -200,6 +201,10 @@ class WindowProgram : public ::testing::Test {
 
   // The program's exit status (128 + the signal that ended it); killed after the limit.
   int WaitForExit() {
+    if (pid_ <= 0) {
+      if (exitStatus_ < 0) ADD_FAILURE() << "the installer is not running";
+      return exitStatus_;
+    }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -212,8 +217,9 @@ class WindowProgram : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitStatus(status);
   }
+  static int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
   // The next line of the trace (after those already taken) whose fields match; empty, and a
   // failure, when the program ends or the step's limit passes first. Lines skipped are taken.
@@ -221,6 +227,13 @@ class WindowProgram : public ::testing::Test {
                                        const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
     for (;;) {
+      // Whether it had ended before the trace was read: then the trace is whole.
+      int status = 0;
+      const bool ended = pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == pid_;
+      if (ended && pid_ > 0) {
+        exitStatus_ = ExitStatus(status);
+        pid_ = -1;
+      }
       const std::string text = ReadText(Trace());
       size_t end;
       while ((end = text.find('\n', read_)) != std::string::npos) {
@@ -228,14 +241,16 @@ class WindowProgram : public ::testing::Test {
         read_ = end + 1;
         if (match(fields)) return fields;
       }
-      int status = 0;
-      if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+      if (ended) {
         ADD_FAILURE() << "the installer ended before " << what << "; it wrote:\n" << Output();
         return {};
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "no " << what << " within the limit; the trace:\n" << text;
+        ADD_FAILURE() << "no " << what << " within the limit; the trace:\n" << text << "the program wrote:\n" << Output();
+        // The steps after this one fail at once, within CTest's limit.
+        ::kill(pid_, SIGKILL);
+        (void)::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
         return {};
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -304,6 +319,7 @@ class WindowProgram : public ::testing::Test {
   fs::path work_;
   std::vector<std::string> environment_;  // the test's own, for the runs it starts
   pid_t pid_ = -1;
+  int exitStatus_ = -1;  // of a program that ended while the trace was awaited
   size_t read_ = 0;  // of the trace, taken
 };
 

@@ -109,6 +109,7 @@ TEST_F(WindowProgram, CtrlCQuitsAWindowWithoutAnInstall) {
 
 TEST_F(WindowProgram, WithoutADisplayTheProgramRunsHeadlessAndInstalls) {
   const fs::path destination = work_ / "Games" / "Gravok II Demo";
+  environment_ = {"CORVANTA_ACCEPT_LICENCE=1"};  // the headless run's licence
   Start({"--destination=" + destination.string()}, kProduct, true);
   EXPECT_EQ(WaitFor("choice"), (std::vector<std::string>{"choice", "headless"}));
   EXPECT_EQ(WaitForExit(), 0) << Output();
@@ -136,14 +137,18 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
   ASSERT_NE(window, 0u);
   Click(window, main.Find("page_link", "Continue"));
   const TracedPage options = WaitForPage("InstallerInfo.xml");
-  Click(window, options.Find("begin_install"));
+  Click(window, options.Find("begin_install", "Install"));
   const TracedSheet licence = WaitForSheet("licence", [](const TracedSheet& sheet) {
     return sheet.buttons.size() == 2 && sheet.buttons[1].enabled;
   });
   Click(window, licence.Find("I Agree").place);
   WaitFor("sheet-end", "licence");
-  // The demo's install ends before its page's first frame is due (the install's frame limiter), so
-  // its page may never be composed: the completion page follows.
+  // The progress in the page: its bars and texts when it is left are not those it showed first.
+  const Picture started = Shot("shown");
+  EXPECT_EQ(WaitForPage("Installing.xml").Find("cancel_install").label, "Cancel");
+  const Picture ended = Shot("left");
+  EXPECT_EQ(ended.pixels.size(), started.pixels.size());
+  EXPECT_FALSE(ended.pixels == started.pixels);
   const TracedPage complete = WaitForPage("InstallCompletePage.xml");
   Click(window, complete.Find("exit_button", "Quit"));
   EXPECT_EQ(WaitForExit(), 0) << Output();
