@@ -90,6 +90,16 @@ TEST_F(WindowSdlBackend, ClicksAndKeysArriveAsEvents) {
   server_.Key(XK_a);
   ASSERT_TRUE(Next(Event::kText, &event));
   EXPECT_EQ(event.character, uint32_t('a'));
+  // The edit field's keys: Control with a letter is a key, not text.
+  server_.Key(XK_a, true);
+  ASSERT_TRUE(Next(Event::kKey, &event));
+  EXPECT_EQ(event.key, Key::kSelectAll);
+  server_.Key(XK_Delete);
+  ASSERT_TRUE(Next(Event::kKey, &event));
+  EXPECT_EQ(event.key, Key::kDelete);
+  server_.Key(XK_b);
+  ASSERT_TRUE(Next(Event::kText, &event));  // no text came from Control-A
+  EXPECT_EQ(event.character, uint32_t('b'));
 }
 
 TEST_F(WindowSdlBackend, WakeFromAWorkerEndsTheWait) {

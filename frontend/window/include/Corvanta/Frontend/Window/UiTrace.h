@@ -7,6 +7,7 @@
 //   choice  window | headless
 //   page    NAME  WIDGET...       a page composed for the first time, with its interactive widgets
 //   command WIDGET                a click or a hotkey runs the widget's command
+//   selected WIDGET 0 | 1         a check box's or radio button's selection after its command
 //   symbol  NAME  VALUE           a text entry's symbol after a command
 //   shot    shown | left  PATH    a picture of the page written
 // where WIDGET is "TYPE LEFT TOP RIGHT BOTTOM LABEL": the page element's name, its hit rectangle

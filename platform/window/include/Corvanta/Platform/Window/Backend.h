@@ -24,9 +24,11 @@ enum class Key : uint32_t {
   kEscape,
   kReturn,
   kBackspace,
-  kCut,    // Ctrl-X
-  kCopy,   // Ctrl-C
-  kPaste,  // Ctrl-V
+  kDelete,
+  kCut,        // Ctrl-X
+  kCopy,       // Ctrl-C
+  kPaste,      // Ctrl-V
+  kSelectAll,  // Ctrl-A
 };
 
 struct Event {
@@ -35,7 +37,7 @@ struct Event {
     kMouseUp,    // the left button, at point
     kMouseMove,  // the pointer moved over the window, to point
     kKey,        // key
-    kText,       // character: one Unicode code point typed
+    kText,       // character: one Unicode code point typed (text of several comes as several)
     kFocus,      // the window took or lost input focus (focused)
     kExposed,    // part of the window must be shown again from the kept frame
     kClose,      // the user closed the window
