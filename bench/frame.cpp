@@ -143,7 +143,8 @@ struct DemoPage {
 
   // False, saying why, when the product cannot start up or the page cannot be shown.
   bool Show() {
-    for (const char* name : {"TMPDIR", "CORVANTA_HOME", "CORVANTA_SHARED_DIR", "CORVANTA_VOLUMES_DIR"})
+    for (const char* name :
+         {"TMPDIR", "CORVANTA_HOME", "CORVANTA_SHARED_DIR", "CORVANTA_VOLUMES_DIR", "CORVANTA_APPLICATIONS_DIR"})
       ::setenv(name, folder.MakeFolder(name).c_str(), 1);
     view.SetWindowSize({640, 480});
     ui.SetView(&view);

@@ -1,8 +1,8 @@
 // Build tool of the demo: makes the demo product's archives (DemoProduct.h) in a folder, the
 // installer's bootstrap folder, with the tome's generated content (one call per kind below) and
-// the product data of the progress-sheet route beside them. With --list it prints, instead, each entry's archive, name, size
-// and MD5, and the size and MD5 of what the update makes of the patched files: the values the file
-// list names.
+// the product data of the progress-sheet route beside them. With --list it prints, instead, each
+// entry's archive, name, size and MD5, and the size and MD5 of what the update makes of the
+// patched files: the values the file list names.
 #include <cstdio>
 #include <cstring>
 #include <string>

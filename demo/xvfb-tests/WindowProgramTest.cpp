@@ -261,6 +261,16 @@ class WindowProgram : public ::testing::Test {
   size_t read_ = 0;  // of the trace, taken
 };
 
+// The pixels inside the widget's rectangle differ between two grabs of a picture's size.
+bool DiffersInside(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Picture& like,
+                   const TracedWidget& widget) {
+  if (a.size() != b.size() || a.size() != like.pixels.size()) return false;
+  for (int32_t y = std::max(widget.top, 0); y < std::min(widget.bottom, like.height); ++y)
+    for (int32_t x = std::max(widget.left, 0); x < std::min(widget.right, like.width); ++x)
+      if (a[size_t(y) * size_t(like.width) + size_t(x)] != b[size_t(y) * size_t(like.width) + size_t(x)]) return true;
+  return false;
+}
+
 TEST_F(WindowProgram, TheWindowHasThePagesSizeAndTitleShowsThePictureWrittenAndQuitsOnEscape) {
   Start({}, kProduct);
   EXPECT_EQ(WaitFor("choice"), (std::vector<std::string>{"choice", "window"}));
@@ -311,6 +321,33 @@ TEST_F(WindowProgram, ACheckBoxTogglesAndAPageLinkShowsItsPage) {
   EXPECT_EQ(WaitForExit(), 2) << Output();
 }
 
+TEST_F(WindowProgram, HoverLightsALinkAndTextTypedIntoAnEntryReachesItsSymbol) {
+  Start({}, kUiProduct);
+  const Picture shown = Shot("shown");
+  const TracedPage page = WaitForPage("InstallerPage.xml");
+  const unsigned long window = Window("Window test");
+  ASSERT_NE(window, 0u);
+  server_.MoveTo(window, -20, -20);  // off the page: nothing hovered
+  ASSERT_TRUE(WaitForPixels(window, shown, [&](const std::vector<uint32_t>& grabbed) { return grabbed == shown.pixels; }));
+  const TracedWidget link = page.Find("page_link", "Next page");
+  server_.MoveTo(window, (link.left + link.right) / 2, (link.top + link.bottom) / 2);
+  EXPECT_TRUE(WaitForPixels(window, shown, [&](const std::vector<uint32_t>& grabbed) {
+    return DiffersInside(grabbed, shown.pixels, shown, link);
+  })) << "hovering the link changed nothing";
+
+  Click(window, page.Find("text_entry"));
+  for (unsigned long key : {XK_z, XK_e, XK_d}) server_.Key(key);
+  // The page keeps no command of its own for the keys: the link's click stores the entry.
+  Click(window, link);
+  const std::vector<std::string> symbol = WaitFor("symbol");
+  ASSERT_EQ(symbol.size(), 3u);
+  EXPECT_EQ(symbol[1], "PlayerName");
+  EXPECT_EQ(symbol[2], "zed");
+  WaitForPage("InstallCompletePage.xml");
+  server_.Key(XK_Escape);
+  EXPECT_EQ(WaitForExit(), 2) << Output();
+}
+
 // Ctrl-C keeps the headless rule: without an install it quits.
 TEST_F(WindowProgram, CtrlCQuitsAWindowWithoutAnInstall) {
   Start({}, kProduct);
@@ -352,10 +389,8 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
     ASSERT_GE(command.size(), 2u);
     EXPECT_EQ(ParseWidget(command[1]).type, type);
   }
-  // The install's page is shown while it runs, and left for the completion page.
-  const TracedPage installing = WaitForPage("Installing.xml");
-  EXPECT_EQ(installing.Find("cancel_install").label, "Cancel");
-  EXPECT_FALSE(WaitFor("shot", "left").empty());
+  // The demo's install ends before its page's first frame is due (the install's frame limiter), so
+  // its page may never be composed: the completion page follows.
   const TracedPage complete = WaitForPage("InstallCompletePage.xml");
   Click(window, complete.Find("exit_button", "Quit"));
   EXPECT_EQ(WaitForExit(), 0) << Output();

@@ -399,7 +399,8 @@ TEST_F(InstallProgram, TheOptionsPagesChoicesLeaveOutTheirFilesAndTheUpdateStill
 // The product data of the progress-sheet route that the build writes: the progress goes to the
 // progress sheet, which the program without a window shows on the same line.
 TEST_F(InstallProgram, TheProgressSheetsRouteShowsOnTheProgressLine) {
-  const ProgramRun run = Install({std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
+  const ProgramRun run =
+      Install({std::string("--externalproductdataxml=") + CORVANTA_DEMO_PROGRESS_SHEET_PRODUCT_DATA});
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_NE(run.output.find("100%  "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("%  Installing "), std::string::npos) << run.output;

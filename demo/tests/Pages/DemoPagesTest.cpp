@@ -45,7 +45,8 @@ class DemoPages : public Corvanta::Test::TempDirTest {
     for (const auto& [name, folder] : {std::pair<const char*, const char*>{"TMPDIR", "tmp"},
                                        {"CORVANTA_HOME", "home"},
                                        {"CORVANTA_SHARED_DIR", "shared"},
-                                       {"CORVANTA_VOLUMES_DIR", "volumes"}}) {
+                                       {"CORVANTA_VOLUMES_DIR", "volumes"},
+                                       {"CORVANTA_APPLICATIONS_DIR", "Applications"}}) {
       const char* old = std::getenv(name);
       saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
       ::setenv(name, temp.MakeFolder(folder).c_str(), 1);
@@ -255,8 +256,7 @@ TEST_F(DemoPageChecks, ATextMovedOrAColourChangedFails) {
   options.actualName = "MainPage-ButtonsChanged.png";
   for (F::Widget* text : TextWidgets()) options.leftOut.push_back(TextBox(*text));
   ::unsetenv("CORVANTA_REFERENCE_ACTUAL_DIR");  // never a reference, even under the rewrite script
-  const ::testing::AssertionResult result = DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options);
-  EXPECT_FALSE(result);
+  EXPECT_FALSE(DrawTest::MatchesReference(Composed(), ReferencePath("MainPage.png"), options));
 }
 
 }  // namespace

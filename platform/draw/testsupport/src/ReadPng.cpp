@@ -32,7 +32,8 @@ bool ReadPng(const std::string& path, Frame* frame, std::string* error) {
   const png_byte* p = rgb.data();
   for (int32_t y = 0; y < read.Height(); ++y) {
     uint32_t* row = read.Row(y);
-    for (int32_t x = 0; x < read.Width(); ++x, p += 3) row[x] = kOpaqueBlack | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    for (int32_t x = 0; x < read.Width(); ++x, p += 3)
+      row[x] = kOpaqueBlack | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   }
   *frame = std::move(read);
   return true;
