@@ -85,7 +85,7 @@ void MakeProduct(const std::string& root, const std::string& tree, const Workloa
       << FileList(work);
   fs::remove_all(folder, error);
   fs::create_directories(folder);
-  const DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME};
+  const DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME, {}};
   std::string why;
   if (!DemoTools::Product::Build(sources, folder, &why)) Die(why);
   Pack::Settings settings;

@@ -200,7 +200,7 @@ class WindowProgram : public ::testing::Test {
         return {};
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "no " << what << " within the limit; the trace:\n" << text;
+        ADD_FAILURE() << "no " << what << " within the limit; the trace:\n" << text << "the program wrote:\n" << Output();
         return {};
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -379,18 +379,22 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
   }
 
   Start({}, kProduct);
-  TracedPage page = WaitForPage("InstallerPage.xml");
+  const TracedPage first = WaitForPage("InstallerPage.xml");
   const unsigned long window = Window("Welcome to Gravok II Demo");
   ASSERT_NE(window, 0u);
-  for (const char* type : {"show_eula", "choose_folder", "begin_install"}) {
+  Click(window, first.Find("page_link", "Continue"));
+  // The options: the licence and the folder sheets (the page stays), then the install.
+  const TracedPage options = WaitForPage("InstallerInfo.xml");
+  for (const char* type : {"show_eula", "choose_folder"}) {
     SCOPED_TRACE(type);
-    Click(window, page.Find(type));
+    Click(window, options.Find(type));
     const std::vector<std::string> command = WaitFor("command");
     ASSERT_GE(command.size(), 2u);
     EXPECT_EQ(ParseWidget(command[1]).type, type);
   }
-  // The demo's install ends before its page's first frame is due (the install's frame limiter), so
-  // its page may never be composed: the completion page follows.
+  Click(window, options.Find("begin_install", "Install"));
+  // The demo's install may end before its page's first frame is due (the install's frame
+  // limiter): the completion page follows.
   const TracedPage complete = WaitForPage("InstallCompletePage.xml");
   Click(window, complete.Find("exit_button", "Quit"));
   EXPECT_EQ(WaitForExit(), 0) << Output();
