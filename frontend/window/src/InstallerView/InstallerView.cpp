@@ -47,8 +47,9 @@ void InstallerView::Frame() {
 }
 
 void InstallerView::UpdateHover() {
-  if (!backend_.HasInputFocus()) {
-    // Another window has the keys: nothing is hovered and the arrow shows.
+  if (!backend_.HasInputFocus() || (sheets_ && sheets_->HasSheets())) {
+    // Another window has the keys, or a sheet has the input: nothing is hovered and the arrow
+    // shows.
     ui_.UpdateHover({INT32_MIN, INT32_MIN}, false);
     return;
   }

@@ -49,6 +49,9 @@ void SheetLayer::Begin(Sheet& sheet, Mode mode) {
         },
         events);
   }
+  // A sheet before the first page (a start-up error) needs a window to be seen in.
+  if (view_.GetFrame().Width() == 0)
+    view_.SetWindowSize({std::max(kWindowWithoutPage.x, sheet.Size().x), std::max(kWindowWithoutPage.y, sheet.Size().y)});
   sheet.layer_ = this;
   sheet.tracking_ = nullptr;
   entries_.push_back({&sheet, mode, {}, {}, {}});
@@ -105,6 +108,8 @@ void SheetLayer::Rebuild(size_t index) {
     changed = changed.IsEmpty() ? entry.rect : Union(changed, entry.rect);
   }
   if (!changed.IsEmpty()) view_.Present(changed);
+  frameSize_ = {frame.Width(), frame.Height()};
+  framePixels_ = frame.Width() > 0 ? frame.Row(0) : nullptr;
   TellObserver();
 }
 
@@ -120,6 +125,7 @@ void SheetLayer::Draw(Entry& entry, const RectI& clip) {
 }
 
 void SheetLayer::PageComposed(const RectI& rect) {
+  if (RedrawInNewFrame()) return;
   Platform::Draw::Frame& frame = view_.GetFrame();
   for (Entry& entry : entries_) {
     const RectI part = Intersect(rect, entry.rect);
@@ -129,7 +135,20 @@ void SheetLayer::PageComposed(const RectI& rect) {
   }
 }
 
+bool SheetLayer::RedrawInNewFrame() {
+  // A page of another size gave the view a new frame: what lay beneath is gone with the old one,
+  // and the new one holds the page alone.
+  const Platform::Draw::Frame& frame = view_.GetFrame();
+  if (entries_.empty() || (frame.Width() == frameSize_.x && frame.Height() == frameSize_.y &&
+                           (frame.Width() == 0 || frame.Row(0) == framePixels_)))
+    return false;
+  for (Entry& entry : entries_) entry.rect = {};
+  Rebuild(0);
+  return true;
+}
+
 void SheetLayer::Refresh() {
+  if (RedrawInNewFrame()) return;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[i];
     if (entry.sheet->dirty_ || entry.rect != Intersect(PlaceOf(*entry.sheet), view_.GetFrame().Bounds())) {

@@ -2,7 +2,6 @@
 
 #include "Corvanta/Frontend/Window/DiscDialog.h"
 #include "Corvanta/Frontend/Window/ErrorSheet.h"
-
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"

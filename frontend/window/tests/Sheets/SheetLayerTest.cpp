@@ -203,6 +203,37 @@ TEST(WindowSheetLayer, ASheetThatGrowsIsDrawnAgainAndOneThatGoesIsTakenDown) {
   EXPECT_EQ(window.Screen(400, 20), SheetWindow::kPage);
 }
 
+TEST(WindowSheetLayer, ASheetBeforeAnyPageGivesTheWindowASizeToBeSeenIn) {
+  FakeBackend backend;
+  RunLoop loop(backend);
+  WindowView view(backend);
+  SheetLayer layer(loop, backend, view);
+  TwoButtonSheet two("error", {700, 200});
+  uint32_t shown = 0;
+  (void)loop.AddTimer(100000, RunLoop::Mode::kModal, [&] {
+    if (shown) return;
+    shown = backend.Screen().At(350, 10);
+    backend.Inject(KeyEvent(Key::kReturn));
+  });
+  layer.Begin(two.sheet, SheetLayer::Mode::kModal);
+  EXPECT_EQ(two.clicks, "1");
+  EXPECT_EQ(backend.Size(), (Vector2I{700, 480}));
+  EXPECT_EQ(shown, Sheet::kBackgroundColour);
+}
+
+TEST(WindowSheetLayer, APageOfAnotherSizeUnderASheetHasTheSheetDrawnAgain) {
+  SheetWindow window;
+  Sheet sheet("progress", {200, 100});
+  sheet.SetBackground(Solid(200, 100, kBlue));
+  window.layer.Begin(sheet, SheetLayer::Mode::kModeless);
+  window.view.SetWindowSize({640, 480});  // the next page's own size: a new, black frame
+  window.layer.Refresh();
+  EXPECT_EQ(window.layer.SheetRect(sheet), (RectI{0, 220, 100, 420}));
+  EXPECT_EQ(window.Screen(300, 50), kBlue);
+  window.layer.End(sheet);
+  EXPECT_EQ(window.Screen(300, 50), Platform::Draw::kOpaqueBlack);  // the new page, not the old one
+}
+
 TEST(WindowSheetLayer, TheTraceGivesEachSheetWithItsShownButtonsInWindowCoordinates) {
   SheetWindow window;
   std::vector<std::string> told;

@@ -1,6 +1,7 @@
 // The sheets on the SDL backend, on an X server of the test's own: each shown over a demo page,
 // its picture compared with its reference, and answered by clicks at the rectangles of the UI
 // trace. A test fails, never skips, when the server does not start.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,9 +97,11 @@ class WindowSheetsXvfb : public ::testing::Test {
   }
   // Runs the step once, the first time the modal loop ticks with a sheet up; a sheet still up ten
   // seconds later is cancelled by giveUp, so that a lost click fails the test instead of hanging.
+  // The step's timer goes with the next OnceUp, so that it never reaches a sheet that has gone.
   void OnceUp(std::function<void()> step, std::function<void()> giveUp) {
+    if (onceUp_) loop_->RemoveTimer(onceUp_);
     auto ticks = std::make_shared<int>(0);
-    (void)loop_->AddTimer(100000, RunLoop::Mode::kModal, [this, step, giveUp, ticks] {
+    onceUp_ = loop_->AddTimer(100000, RunLoop::Mode::kModal, [this, step, giveUp, ticks] {
       if (!layer_->HasSheets()) return;
       if (++*ticks == 1) step();
       if (*ticks == 100) {
@@ -121,6 +124,7 @@ class WindowSheetsXvfb : public ::testing::Test {
   std::unique_ptr<SheetLayer> layer_;
   SheetLayer::SheetTrace traced_;
   unsigned long window_ = 0;
+  int32_t onceUp_ = 0;
 };
 
 // The texts of a sheet in window coordinates: every control but its buttons' faces, and the
@@ -154,6 +158,21 @@ TEST_F(WindowSheetsXvfb, TheErrorSheetOverADemoPageIsAnsweredByAClickOnItsButton
   EXPECT_TRUE(Draw::Test::MatchesReference(shown, Reference("ErrorSheet.png"), WithoutTexts(TextsOf(traced_, texts))));
   EXPECT_FALSE(layer_->HasSheets());
   EXPECT_EQ(Shown().At(400, 100), view_->GetFrame().At(400, 100));  // the page is back
+}
+
+TEST_F(WindowSheetsXvfb, EscapeOnTheKeyboardPressesTheErrorSheetsSecondButtonAndReturnItsFirst) {
+  const std::vector<InstallerStatus> results = {InstallerStatus::MakeError("Cannot write Data/Maps.dat")};
+  struct Case {
+    const char* name;
+    unsigned long key;
+    int32_t result;
+  } cases[] = {{"Escape", XK_Escape, 2}, {"Return", XK_Return, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorSheet sheet(*layer_, [](const std::string&) {});
+    OnceUp([&] { server_.Key(c.key); }, [&] { sheet.Cancel(); });
+    EXPECT_EQ(sheet.Show({&results, "The install has met problems.", "OK", "Retry"}), c.result);
+  }
 }
 
 TEST_F(WindowSheetsXvfb, TheDiscDialogOverADemoPageIsCancelledByAClickOnItsButton) {

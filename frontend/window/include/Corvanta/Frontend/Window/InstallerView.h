@@ -42,11 +42,11 @@ class InstallerView {
   // dirty.
   void Frame();
   bool MouseIsDown() const { return mouseIsDown_; }
+  // The text_entry widget whose field has the keys; null when none has.
+  Widget* FocusedField() const;
   // While a sheet of the layer is up its events go to the layer, and what the page composes
   // beneath is drawn over again. Borrowed; null: no sheets.
   void SetSheetLayer(SheetLayer* sheets) { sheets_ = sheets; }
-  // The text_entry widget whose field has the keys; null when none has.
-  Widget* FocusedField() const;
 
  private:
   // The hovered widget and the cursor from the mouse, as long as the window has input focus.

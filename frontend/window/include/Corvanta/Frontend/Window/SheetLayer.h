@@ -46,6 +46,10 @@ class SheetLayer {
     std::vector<ButtonTrace> buttons;  // in the order the sheet holds them
   };
 
+  // The window's size for a sheet that comes before any page gave it one (larger for a larger
+  // sheet), so that the sheet can be seen and answered.
+  static constexpr Vector2I kWindowWithoutPage{640, 480};
+
   SheetLayer(RunLoop& loop, Platform::Window::Backend& backend, WindowView& view);
   // Takes every sheet down.
   ~SheetLayer();
@@ -95,6 +99,8 @@ class SheetLayer {
   // current places, and presents what changed.
   void Rebuild(size_t index);
   void Draw(Entry& entry, const RectI& clip);
+  // When the view has a new frame, every sheet drawn into it afresh; true then.
+  bool RedrawInNewFrame();
   size_t IndexOf(const Sheet& sheet) const;
   SheetTrace TraceOf(const Entry& entry) const;
   void TellObserver();
@@ -104,6 +110,10 @@ class SheetLayer {
   WindowView& view_;
   std::vector<Entry> entries_;  // bottom first
   Observer observer_;
+  // The view's frame that the sheets were last drawn into: a new one (a page of another size)
+  // has none of them.
+  Vector2I frameSize_;
+  const uint32_t* framePixels_ = nullptr;
 };
 
 // The fields of the sheet's line in the UI trace: "sheet", its name, "modal" or "modeless", its
