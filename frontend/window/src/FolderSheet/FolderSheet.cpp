@@ -9,6 +9,7 @@
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Engine.h"
+#include "Corvanta/Platform/Desktop.h"
 
 namespace Corvanta::Frontend::Window {
 namespace {

@@ -20,7 +20,7 @@ bool Contains(const RectI& rect, Vector2I point) {
 
 void ScrollingTextView::SetDocument(HtmlDocument document) {
   document_ = std::move(document);
-  pressedLink_ = nullptr;
+  pressedLink_.reset();
   laidOutWidth_ = -1;
   offset_ = 0;
   Changed();
@@ -81,7 +81,7 @@ const LaidOutPiece* ScrollingTextView::LinkAt(Vector2I point) const {
 }
 
 bool ScrollingTextView::MouseDown(Vector2I point) {
-  pressedLink_ = nullptr;
+  pressedLink_.reset();
   dragging_ = false;
   if (IsHidden() || !Contains(Frame(), point)) return false;
   if (Contains(Track(), point)) {
@@ -98,7 +98,7 @@ bool ScrollingTextView::MouseDown(Vector2I point) {
     }
     return true;
   }
-  pressedLink_ = LinkAt(point);
+  if (const LaidOutPiece* link = LinkAt(point)) pressedLink_ = link->link;
   return true;
 }
 
@@ -113,10 +113,12 @@ void ScrollingTextView::MouseDragged(Vector2I point) {
 void ScrollingTextView::MouseUp(Vector2I point) {
   MouseDragged(point);
   dragging_ = false;
-  const LaidOutPiece* pressed = pressedLink_;
-  pressedLink_ = nullptr;
+  const std::optional<std::string> pressed = std::move(pressedLink_);
+  pressedLink_.reset();
   const LaidOutPiece* released = LinkAt(point);
-  if (pressed && released && released->link == pressed->link && linkHandler_) linkHandler_(*released);
+  if (!pressed || !released || released->link != *pressed || !linkHandler_) return;
+  const LaidOutPiece followed = *released;  // the handler may lay the view out anew
+  linkHandler_(followed);
 }
 
 void ScrollingTextView::Draw(Platform::Draw::Frame& frame, Vector2I origin) {

@@ -1,5 +1,5 @@
 // Greedy line filling: each word goes on the current line when it fits, else starts the next.
-// Words of one style and link on a line share a piece, measured whole so that kerning counts.
+// Words of one style and link on a line share a piece.
 #include "Corvanta/Frontend/Window/TextLayout.h"
 
 #include <algorithm>
@@ -98,8 +98,10 @@ class LineBuilder {
       LaidOutPiece& last = line_->pieces.back();
       if (last.style == style && last.link == run.link && last.newWindow == run.newWindow &&
           last.x + last.width == x_) {
+        // The parts' widths add up: measuring the whole piece again for each word would make a
+        // long line quadratic, and kerning across a space is nothing to see.
         last.text += text;
-        last.width = typeface_.Width(last.text, style);
+        last.width += width;
         x_ = last.x + last.width;
         return;
       }

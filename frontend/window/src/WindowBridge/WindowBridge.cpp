@@ -2,6 +2,9 @@
 
 #include "Corvanta/Frontend/Window/DiscDialog.h"
 #include "Corvanta/Frontend/Window/ErrorSheet.h"
+#include "Corvanta/Frontend/Window/FolderSheet.h"
+#include "Corvanta/Frontend/Window/LicenceSheet.h"
+#include "Corvanta/Frontend/Window/ProgressSheet.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
@@ -14,6 +17,7 @@ WindowBridge::WindowBridge(RunLoop& loop, Options options) : loop_(loop), option
     options_.presenter = ownPresenter_.get();
   }
   MakeErrorSheets();
+  MakeFolderSheets();
 }
 
 WindowBridge::~WindowBridge() = default;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../Sheets/SheetFixtures.h"
+#include "Corvanta/Frontend/Window/ErrorSheet.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Test/TempDir.h"
@@ -52,7 +53,7 @@ class WindowProgressSheet : public ::testing::Test {
   ProgressSheet progress{window.layer, typeface};
 };
 
-TEST_F(WindowProgressSheet, ShowReturnsAtOnceAndAModalSheetOverItAnswersAndLeavesItUp) {
+TEST_F(WindowProgressSheet, ShowReturnsAtOnceAndAnErrorSheetOverItAnswersAndLeavesItUp) {
   progress.Show("");
   EXPECT_TRUE(progress.IsUp());
   EXPECT_FALSE(window.layer.ModalIsUp());
@@ -60,23 +61,18 @@ TEST_F(WindowProgressSheet, ShowReturnsAtOnceAndAModalSheetOverItAnswersAndLeave
   EXPECT_EQ(progress.Message().Text(), "Preparing");
   EXPECT_EQ(progress.Page(), nullptr);
 
-  Sheet error("error", {300, 120});
-  RolloverImageButton& ok = error.Add(std::make_unique<RolloverImageButton>(RectI{80, 180, 110, 290}, "OK"));
-  int32_t answered = 0;
-  ok.SetAction([&] {
-    ++answered;
-    window.layer.End(error);
-  });
-  error.SetDefaultButton(&ok);
+  ErrorSheet error(window.layer, [](const std::string&) {});
+  const std::vector<Installer::InstallerStatus> results = {Installer::InstallerStatus::MakeError("Disk full")};
   SheetScript script(window.loop, {[&] {
-    EXPECT_EQ(window.layer.Top(), &error);
+    ASSERT_NE(error.Current(), nullptr);
+    EXPECT_EQ(window.layer.Top(), error.Current());
     EXPECT_TRUE(progress.IsUp());  // beneath
-    window.backend.Inject(KeyEvent(Key::kReturn));
+    window.backend.Inject(KeyEvent(Key::kEscape));  // the second button
   }});
-  window.layer.Begin(error, SheetLayer::Mode::kModal);
-  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(error.Show({&results, "The install failed.", "OK", "Retry"}), 2);
   EXPECT_TRUE(progress.IsUp());
   EXPECT_EQ(window.layer.Top(), &progress.GetSheet());
+  EXPECT_FALSE(window.layer.ModalIsUp());
 }
 
 TEST_F(WindowProgressSheet, TheBarNeverMovesBackAndTheTitleSaysThePercent) {

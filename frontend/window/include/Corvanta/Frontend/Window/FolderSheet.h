@@ -24,7 +24,10 @@
 #include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Frontend/Window/SheetText.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
-#include "Corvanta/Platform/Desktop.h"
+
+namespace Corvanta::Platform {
+class FolderChooser;
+}
 
 namespace Corvanta::Frontend::Window {
 

@@ -19,7 +19,10 @@
 #include "Corvanta/Frontend/Window/Sheet.h"
 #include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Frontend/Window/SheetText.h"
-#include "Corvanta/Lock.h"
+
+namespace Corvanta::Lock {
+class Event;
+}
 
 namespace Corvanta::Frontend::Window {
 

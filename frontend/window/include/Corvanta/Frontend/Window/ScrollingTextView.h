@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Corvanta/Frontend/Window/HtmlReader.h"
 #include "Corvanta/Frontend/Window/Sheet.h"
@@ -74,7 +76,7 @@ class ScrollingTextView final : public SheetControl {
   mutable int32_t laidOutWidth_ = -1;  // the text width layout_ is for; -1: none yet
   int32_t offset_ = 0;
   LinkHandler linkHandler_;
-  const LaidOutPiece* pressedLink_ = nullptr;
+  std::optional<std::string> pressedLink_;  // the address of the link a press went to
   bool dragging_ = false;
   int32_t dragStartY_ = 0;
   int32_t dragStartOffset_ = 0;

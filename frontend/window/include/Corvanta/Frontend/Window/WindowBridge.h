@@ -4,10 +4,10 @@
 // disc dialog are the window's own sheets, shown on the main thread whichever thread asks; a
 // worker waits until the sheet has closed. While an agent answers, or the engine is quiet, the
 // error sheet shows nothing. Without a layer the message sheets go to the installed
-// SheetPresenter (Services.h) and the disc request makes one look. The licence and folder sheets
-// are the window's when it has them, asked on the main thread (where the page's commands ask);
-// otherwise a headless presenter answers them. The progress sheet's calls reach the window's
-// progress sheet, if any. Sounds go to the sound system
+// SheetPresenter (Services.h) and the disc request makes one look. With a layer the licence, folder
+// and progress sheets are the window's own too (WindowBridgeFolderSheets), which the user answers
+// on the main thread; without one the licence and folder sheets are answered by a headless
+// presenter and the progress sheet shows nothing. Sounds go to the sound system
 // (Corvanta/Frontend/Media/Sound.h), whose muting the page's movies and the engine's sound-off
 // flag follow.
 //
@@ -46,21 +46,13 @@ class SheetLayer;
 class WindowBridge final : public Installer::Bridge {
  public:
   struct Options {
-    // Answers the licence and folder sheets the window does not show; not owned. Null: a
-    // ScriptedPresenter without script (CORVANTA_ACCEPT_LICENCE answers the licence, the offered
-    // folder is taken).
+    // Answers the licence and folder sheets without a layer; not owned. Null: a ScriptedPresenter
+    // without script (CORVANTA_ACCEPT_LICENCE answers the licence, the offered folder is taken).
     HeadlessPresenter* presenter = nullptr;
-    // The window's licence and folder sheets, which the user answers; not owned. Null: the
-    // presenter answers.
-    LicenceSheet* licence = nullptr;
-    FolderSheet* folder = nullptr;
     // Answers the message sheets; not owned. Null: the installed SheetPresenter.
     Installer::SheetPresenter* messages = nullptr;
     // The window's sheets; not owned. Null: none.
     SheetLayer* sheets = nullptr;
-    // The progress sheet of an install without a progress page, which the run's end takes down;
-    // not owned. Null: none.
-    ProgressSheet* progress = nullptr;
     // The window, for its focus and its flash; not owned. Null: no window to ask or flash.
     Platform::Window::Backend* backend = nullptr;
     // The application bundle, whose Contents/Resources/Icon.png the install-finished notice
@@ -89,16 +81,20 @@ class WindowBridge final : public Installer::Bridge {
                      uint64_t requiredBytes, int32_t folderRule, Installer::PathSheetCallback callback) override;
   void ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
                     Installer::RtfSheetCallback callback, bool scrollToEnd) override;
-  // Refused at once while an install runs, before anything of the sequence runs: the window's
-  // close button asks for it whenever the user likes.
-  void RequestQuit() override;
-  // The progress sheet's calls (main thread, WindowBridgeSheets.cpp). Hide comes before the
+  // The progress sheet's calls, handed to the main thread. Hide (main thread) comes before the
   // completion page can be clicked.
   void ProgressSheetShow(const char* text) override;
   void ProgressSheetUpdateBar(float value, const char* patchName) override;
   void ProgressSheetSetMessage(const char* text) override;
   void ProgressSheetDisableStop() override;
   void ProgressSheetHide() override;
+  // The window's own sheets; null without a layer.
+  LicenceSheet* GetLicenceSheet() const { return licenceSheet_.get(); }
+  FolderSheet* GetFolderSheet() const { return folderSheet_.get(); }
+  ProgressSheet* GetProgressSheet() const { return progressSheet_.get(); }
+  // Refused at once while an install runs, before anything of the sequence runs: the window's
+  // close button asks for it whenever the user likes.
+  void RequestQuit() override;
   // Any thread; both steps run on the main thread, posted without waiting. With the window in
   // front nothing happens; behind it, the window flashes and the desktop shows a notice with the
   // title and the text (Platform::Notify) when it can.
@@ -125,7 +121,8 @@ class WindowBridge final : public Installer::Bridge {
   void SoundShutdown() override;
 
  private:
-  void MakeErrorSheets();  // WindowBridgeErrorSheets.cpp
+  void MakeErrorSheets();   // WindowBridgeErrorSheets.cpp
+  void MakeFolderSheets();  // WindowBridgeFolderSheets.cpp
   Installer::SheetPresenter& Messages() const;
   // On the main thread: the notice's decision and its two steps.
   void ShowInstallFinished(const std::string& title, const std::string& text);
@@ -136,6 +133,9 @@ class WindowBridge final : public Installer::Bridge {
   std::unique_ptr<ErrorSheet> errorSheet_;  // with a layer
   std::unique_ptr<DiscDialog> discDialog_;  // with a layer
   std::atomic<int32_t> errorResult_{0};
+  std::unique_ptr<LicenceSheet> licenceSheet_;    // with a layer
+  std::unique_ptr<FolderSheet> folderSheet_;      // with a layer
+  std::unique_ptr<ProgressSheet> progressSheet_;  // with a layer
   mutable std::mutex mutex_;  // guards the two below
   std::function<void()> quitSequence_;
   bool quit_ = false;

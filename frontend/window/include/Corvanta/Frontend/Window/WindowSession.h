@@ -1,10 +1,10 @@
 // A run of the installer with a window: the backend's window, the run loop of the main thread, the
 // page runtime's view on the window, the installer view ticked by the loop's 60 Hz timer, and the
-// window's bridge with the page bridge over it, whose licence, folder and progress sheets the
-// session's sheet layer shows. The session installs the view in the runtime and
-// the page bridge as the engine's bridge, and takes both out again when it goes. The program runs
-// start-up, the automatic install and Run between; a benchmark or a test runs the same session on
-// its own backend.
+// window's bridge with the page bridge over it, whose sheets (error, disc, licence, folder,
+// progress) hang over the page on the session's sheet layer. The session installs the view in the
+// runtime and the page bridge as the engine's bridge, and takes both out again when it goes. The
+// program runs start-up, the automatic install and Run between; a benchmark or a test runs the
+// same session on its own backend.
 //
 // The runtime is borrowed. Main thread only, but for what the bridge lets other threads call.
 #pragma once
@@ -15,10 +15,7 @@
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Window/ApplicationDelegate.h"
-#include "Corvanta/Frontend/Window/FolderSheet.h"
 #include "Corvanta/Frontend/Window/InstallerView.h"
-#include "Corvanta/Frontend/Window/LicenceSheet.h"
-#include "Corvanta/Frontend/Window/ProgressSheet.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
 #include "Corvanta/Frontend/Window/SheetLayer.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
@@ -81,9 +78,6 @@ class WindowSession {
   RunLoop loop_;
   WindowView view_;
   SheetLayer sheets_;  // over the page: input goes to them while one is up
-  LicenceSheet licence_;  // the bridge's, which the user answers
-  FolderSheet folder_;
-  ProgressSheet progress_;
   InstallerView input_;
   WindowBridge bridge_;
   PageBridge pages_;
