@@ -21,6 +21,7 @@
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Window/ApplicationDelegate.h"
 #include "Corvanta/Frontend/Window/WindowSession.h"
 #include "Corvanta/Installer/Engine/DataUnpacking.h"
 #include "Corvanta/Installer/Engine/InstallRun.h"
@@ -233,6 +234,7 @@ int RunWindow(Corvanta::Frontend::Window::WindowSession& window, const sigset_t&
 int main() {
   sigset_t interrupt;
   BlockInterrupt(&interrupt);  // before any thread exists: they all inherit the mask
+  Corvanta::Frontend::Window::ApplicationDelegate::BlockTerminateSignal();  // the window's loop takes it
   Corvanta::Frontend::InstallPageServices();
 
   std::string why;
@@ -241,6 +243,7 @@ int main() {
   if (programHooks.choice) programHooks.choice(window != nullptr);
   if (!window) {
     std::fprintf(stderr, "corvanta-installer: no window (%s): running headless.\n", why.c_str());
+    Corvanta::Frontend::Window::ApplicationDelegate::UnblockTerminateSignal();  // it ends the program, as before
     return RunHeadless(interrupt);
   }
   std::fprintf(stderr, "corvanta-installer: showing the installer in a window.\n");

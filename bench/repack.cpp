@@ -28,28 +28,20 @@
 
 #include "BenchClock.h"
 #include "Comparisons.h"
-#include "Corvanta/Archive/Tools/VrkPack.h"
 #include "Corvanta/Installer/Repack/Test/FileListInstall.h"
 #include "Corvanta/Installer/State/Jobs.h"
+#include "RepackInstall.h"
 #include "Workloads.h"
 
 extern char** environ;
 
 namespace {
 
-namespace Pack = Corvanta::ArchiveTools::VrkPack;
 using namespace BenchWorkloads;
+using BenchRepack::FileList;
+using BenchRepack::PackWorkload;
 
-constexpr uint32_t kSectorSize = 16384;
 constexpr const char* kPoolNames[] = {"read", "processing", "write"};
-
-std::string FileList(const std::string& archive, const Workload& work) {
-  std::string list = "<install><target location='user'><archive origin='installer' path='" + archive +
-                     "' channel='0'><repack_into type='file'>";
-  for (size_t i = 0; i < work.files.size(); ++i)
-    list += "<repack from='" + Pack::ArchiveName(work.files[i]) + "' size='" + std::to_string(work.sizes[i]) + "'/>";
-  return list + "</repack_into></archive></target></install>";
-}
 
 // What a child install reports.
 struct InstallReport {
@@ -155,17 +147,6 @@ void PrintInstall(const char* name, const Workload& work, const InstallReport& r
   for (int p = 0; p < 3; ++p)
     std::printf("  %-10s pool: %2d threads, busy %5.1f %%, queue depth mean %.1f, max %d\n", kPoolNames[p],
                 r.threads[p], 100 * r.busy[p], r.meanQueue[p], r.maxQueue[p]);
-}
-
-void PackWorkload(const std::string& folder, const std::string& archivePath) {
-  Pack::Settings settings;
-  settings.sectorSize = kSectorSize;
-  Pack::PackSummary summary;
-  std::string error;
-  const double start = BenchClock::Now();
-  if (!Pack::PackFolder(folder, archivePath, settings, false, &summary, &error)) Die(error);
-  std::printf("  packed into %s (%.0f MiB) in %.1f s\n", archivePath.c_str(), double(summary.archiveSize) / 1048576,
-              BenchClock::Now() - start);
 }
 
 // Packs the workload into root/name.vrk and installs it from there; the install's time.

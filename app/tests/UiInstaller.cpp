@@ -7,8 +7,8 @@
 //   (NNN-PAGE-shown.png) and again when it is left (NNN-PAGE-left.png), NNN counting the pages
 //   shown.
 // - CORVANTA_UI_TRACE=FILE writes the window's trace (Corvanta/Frontend/Window/UiTrace.h): the
-//   choice of window or headless run first, then a line for each page shown, each command run and
-//   each picture written.
+//   choice of window or headless run first, then a line for each page shown, each command run (and
+//   the selection of a check box or radio button after it) and each picture written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +40,8 @@ struct Watch {
   uint64_t shownClear = UINT64_MAX;  // the runtime's clear count when the page now shown was composed
   bool leftTaken = false;
   std::vector<std::string> entrySymbols;  // of the page whose command runs
+  Frontend::Widget* commanded = nullptr;  // the widget whose command runs, while its page stands
+  uint64_t commandClear = 0;
   Frontend::PageHooks pageHooks;  // the program's own, which the watch wraps
 };
 Watch watch;
@@ -82,14 +84,22 @@ void AfterFrame() {
 
 void BeforeCommand(Frontend::Widget& widget) {
   UiTrace::Command(widget);
+  watch.commanded = &widget;
+  watch.commandClear = Frontend::GetInstallerUI().ClearCount();
   watch.entrySymbols.clear();
   for (const auto& entry : Frontend::GetInstallerUI().Widgets())
     if (entry->type == Frontend::WidgetType::kTextEntry && !entry->bound_symbol.empty())
       watch.entrySymbols.push_back(entry->bound_symbol);
 }
 
-// What the command stored of the page's text entries.
+// A check box's or radio button's selection after its command, and what the command stored of the
+// page's text entries.
 void AfterCommand() {
+  Frontend::Widget* widget = watch.commanded;
+  watch.commanded = nullptr;
+  if (widget && Frontend::GetInstallerUI().ClearCount() == watch.commandClear &&
+      (widget->type == Frontend::WidgetType::kCheckBox || widget->type == Frontend::WidgetType::kRadioButton))
+    UiTrace::Line({"selected", UiTrace::WidgetField(*widget), widget->selected ? "1" : "0"});
   for (const std::string& symbol : watch.entrySymbols)
     UiTrace::Line({"symbol", symbol, Installer::Symbols.Expand(("{" + symbol + "}").c_str())});
   watch.entrySymbols.clear();

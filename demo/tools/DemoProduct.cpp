@@ -285,9 +285,6 @@ bool Describe(const Sources& sources, std::vector<Archive>* archives, std::strin
     tome.entries.push_back(std::move(entry));
   }
   tome.entries.insert(tome.entries.end(), sources.generated.begin(), sources.generated.end());
-  Entry failed{"InstallCD\\ALL\\Audio\\InstallFailed.ogg", Storage::kStored, {}};
-  if (!EncodeTune(0.6, &failed.data, error)) return false;
-  tome.entries.push_back(std::move(failed));
   Entry fileList{"InstallCD\\InstallerFileList\\InstallerFileList.xml", Storage::kZlib, {}};
   if (!ReadFile(sources.product + "/InstallCD/InstallerFileList/InstallerFileList.xml", &fileList.data, error))
     return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DemoFonts.h"
+#include "DemoMedia.h"
 #include "DemoPictures.h"
 #include "DemoProduct.h"
 #include "DemoSkins.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   std::string error;
   // The tome's generated content, one kind a call.
   if (!DemoTools::Pictures::Add(&sources.generated, &error) ||
-      !DemoTools::Fonts::Add(fonts, &sources.generated, &error) || !DemoTools::Skins::Add(&sources.generated, &error)) {
+      !DemoTools::Fonts::Add(fonts, &sources.generated, &error) || !DemoTools::Skins::Add(&sources.generated, &error) ||
+      !DemoTools::Media::Add(&sources.generated, &error)) {
     std::fprintf(stderr, "make_demo_product: %s\n", error.c_str());
     return 1;
   }

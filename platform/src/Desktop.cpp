@@ -24,6 +24,7 @@ constexpr uint32_t kOpenWaitMs = 2000;
 
 std::mutex settingsMutex;
 std::function<bool(const std::string&)> testOpener;  // guarded by settingsMutex
+std::function<bool(const std::vector<std::string>&)> testNotifier;  // guarded by settingsMutex
 std::vector<std::string> testFolders;                // guarded by settingsMutex; empty: the system's
 uint32_t testWaitMs = 0;                             // guarded by settingsMutex; 0: kOpenWaitMs
 
@@ -31,6 +32,15 @@ uint64_t MonotonicMs() {
   timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+// A started program is reaped whenever it ends, by a thread of its own.
+void ReapWhenItEnds(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 bool SystemOpen(const std::string& address, std::vector<std::string> folders, uint32_t waitMs) {
@@ -58,12 +68,33 @@ bool SystemOpen(const std::string& address, std::vector<std::string> folders, ui
     timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-  // Still running: the program it started has the address. Reap it whenever it ends.
-  std::thread([pid = process.pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Still running: the program it started has the address.
+  ReapWhenItEnds(process.pid);
+  return true;
+}
+
+std::vector<std::string> NoticeArguments(const char* title, const char* message, const char* iconPath) {
+  std::vector<std::string> arguments;
+  if (iconPath && *iconPath) arguments.push_back(std::string("--icon=") + iconPath);
+  arguments.push_back("--");  // a title that starts with '-' is no option
+  arguments.push_back(title ? title : "");
+  arguments.push_back(message ? message : "");
+  return arguments;
+}
+
+bool SystemNotify(std::vector<std::string> arguments, std::vector<std::string> folders) {
+  if (folders.empty()) folders = kSystemProgramFolders;
+  std::string program = FindSystemProgram("notify-send", folders);
+  if (program.empty()) return false;  // no notice service here: quietly nothing
+  SpawnRequest request;
+  request.path = program.c_str();
+  request.arguments = std::move(arguments);
+  SpawnedProcess process;
+  if (int failed = Spawn(request, &process)) {
+    fprintf(stderr, "Notify - cannot start %s: %s\n", program.c_str(), strerror(failed));
+    return false;
+  }
+  ReapWhenItEnds(process.pid);
   return true;
 }
 
@@ -96,6 +127,24 @@ bool OpenAddress(const char* address) {
   }
   if (opener) return opener(address);
   return SystemOpen(address, std::move(folders), waitMs);
+}
+
+bool Notify(const char* title, const char* message, const char* iconPath) {
+  std::vector<std::string> arguments = NoticeArguments(title, message, iconPath);
+  std::function<bool(const std::vector<std::string>&)> notifier;
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> hold(settingsMutex);
+    notifier = testNotifier;
+    folders = testFolders;
+  }
+  if (notifier) return notifier(arguments);
+  return SystemNotify(std::move(arguments), std::move(folders));
+}
+
+void Testing::SetNotifier(std::function<bool(const std::vector<std::string>& arguments)> notifier) {
+  std::lock_guard<std::mutex> hold(settingsMutex);
+  testNotifier = std::move(notifier);
 }
 
 void Testing::SetAddressOpener(std::function<bool(const std::string& address)> opener) {

@@ -15,15 +15,11 @@ int32_t HeadlessBridge::ShowErrorSheet(const std::vector<Installer::InstallerSta
   std::vector<Installer::InstallerStatus> shown = results;
   for (Installer::InstallerStatus& status : shown) status.message = ShownText(status.message);
   const std::string shownHeading = ShownText(heading ? heading : "");
-  Installer::EngineService& engine = Installer::GetEngineService();
-  if (engine.IsAgentLinkActive()) {
+  // A new request has no answer yet: an earlier sheet's must never pass for this one's.
+  errorResult_.store(0, std::memory_order_release);
+  if (Installer::GetEngineService().IsAgentLinkActive()) {
     // The agent answers in place of the user: the text goes to it, and the terminal only shows it.
-    std::string text = std::string(heading ? heading : "") + "||";
-    for (const Installer::InstallerStatus& status : results)
-      if (!status.message.empty()) text += Installer::FormatString("%s\n", status.message.c_str());
-    const uint32_t code = engine.IsStopRequested() ? kAgentCodeStopped : kAgentCodeError;
-    const bool repair = button2 && std::string(button2) == Installer::FormatLocalizedString("{RepairButton}");
-    (void)engine.SendTextToAgent(text.c_str(), code, repair);  // a lost agent has stopped the install
+    SendErrorSheetToAgent(results, heading, button2);
     PrintLine(shownHeading);
     for (const Installer::InstallerStatus& status : shown)
       if (!status.message.empty()) PrintLine("  " + status.message);

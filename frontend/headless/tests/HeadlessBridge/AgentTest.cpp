@@ -82,9 +82,10 @@ TEST(HeadlessAgent, TheMessageSheetSendsItsTextAndAsksNobody) {
   engine.active = false;
   EXPECT_EQ(I::InstallerShowErrorSheet(results, "Retry?", "Retry", "Cancel"), 2) << "asked without an agent";
   engine.active = true;
-  EXPECT_EQ(I::InstallerShowErrorSheet(results, "Install failed", "OK", "Repair"), 2) << "the last answer again";
+  // The user's answer to the earlier sheet is no answer to this one.
+  EXPECT_EQ(I::InstallerShowErrorSheet(results, "Install failed", "OK", "Repair"), 0);
   engine.stopped = true;
-  EXPECT_EQ(I::InstallerShowErrorSheet(results, "Install stopped", "OK", nullptr), 2);
+  EXPECT_EQ(I::InstallerShowErrorSheet(results, "Install stopped", "OK", nullptr), 0);
   I::SetBridge(nullptr);
   I::InstallerLocalization.Clear();
   EXPECT_EQ(messages.Sheets().size(), 1u) << "nothing is asked while the agent answers";

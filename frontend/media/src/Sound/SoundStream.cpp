@@ -6,6 +6,7 @@
 
 #include "Corvanta/Frontend/Media/OggPlayer.h"
 #include "Corvanta/Frontend/Media/Sound.h"
+#include "Corvanta/Frontend/Media/Test/MediaTesting.h"
 #include "Corvanta/Frontend/Resources/Clock.h"
 #include "Sound/SoundChannels.h"
 
@@ -26,7 +27,23 @@ Streams& TheStreams() {
   return *streams;
 }
 
+std::atomic<uint32_t> allUnderruns{0};
+
 }  // namespace
+
+uint32_t Testing::StreamUnderruns() { return allUnderruns.load(); }
+
+std::vector<Testing::StreamState> Testing::Streams() {
+  std::vector<StreamState> states;
+  auto& streams = TheStreams();
+  std::lock_guard<std::mutex> hold(streams.lock);
+  for (const SoundStream* stream : streams.list) {
+    const int32_t now = stream->state.load();
+    states.push_back({stream->HasVideo(), now == SoundStream::kPlaying || now == SoundStream::kDraining,
+                      stream->volume.load(), stream->bytesFed.load()});
+  }
+  return states;
+}
 
 SoundStream::SoundStream(OggPlayer* player)
     : player_(player),
@@ -66,6 +83,8 @@ void SoundStream::EndAll() {
   std::lock_guard<std::mutex> hold(streams.lock);
   for (SoundStream* stream : streams.list) stream->End();
 }
+
+bool SoundStream::HasVideo() const { return player_->HasVideo(); }
 
 void SoundStream::Start() {
   std::lock_guard<std::mutex> hold(TheStreams().lock);
@@ -126,6 +145,7 @@ void SoundStream::ChannelCallback(void* owner) {
     // The feeder has not refilled this half yet: it queues it itself once it has (unless it
     // finished in between, which the second look catches).
     stream->underruns.fetch_add(1);
+    allUnderruns.fetch_add(1);
     stream->starved_.store(true);
     if (stream->realBytes_[half].load() > 0 && stream->starved_.exchange(false)) stream->QueueHalf();
     return;

@@ -39,6 +39,8 @@ class SoundStream {
   // Stops every stream there is, joins its feeder thread and gives up its channel (shutdown: the
   // movies' players outlive the channels). Each stream stays stopped.
   static void EndAll();
+  // Whether its player has video (a movie's stream).
+  bool HasVideo() const;
 
   std::atomic<int32_t> state{kStopped};
   std::atomic<uint8_t> volume{100};  // 0..100

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
+#include "Corvanta/Frontend/Pages/View.h"
+#include "Corvanta/Platform/Draw/Frame.h"
 
 namespace Corvanta::Frontend {
 namespace {
@@ -57,7 +59,11 @@ void InstallerUI::MergeRects(std::vector<RectI>& rects) {
 
 void InstallerUI::CollectDirtyRects(std::vector<RectI>& out) {
   if (fullRedraw_) {
-    out.push_back({0, 0, backdropSize_.y, backdropSize_.x});
+    // Without a backdrop ever set, the view's whole frame: a page of widgets alone is still drawn
+    // whole, over black.
+    Vector2I size = backdropSize_;
+    if ((size.x <= 0 || size.y <= 0) && view_) size = {view_->GetFrame().Width(), view_->GetFrame().Height()};
+    out.push_back({0, 0, size.y, size.x});
     return;
   }
   std::vector<RectI> rects;

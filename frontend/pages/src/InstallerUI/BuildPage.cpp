@@ -153,6 +153,9 @@ void InstallerUI::SetCurrentPage(const char* pageFile) {
     SetWidgetState(slideText_, kStateNormal);
   }
   currentPage_ = pageFile ? pageFile : "";
+  // The new page is composed whole: one without a backdrop never asks for it, and would be drawn
+  // over the old page's pixels where its widgets do not reach.
+  fullRedraw_ = true;
   pageStartTime_ = NowMs();
   if (view_) view_->SetEventAllowedTimeNow();
 }

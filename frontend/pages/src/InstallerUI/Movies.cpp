@@ -1,5 +1,8 @@
 // The page's movies as the sound system and shutdown reach them.
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
+
+#include <memory>
+
 #include "Corvanta/Frontend/Resources/Image.h"
 
 namespace Corvanta::Frontend {
@@ -14,6 +17,15 @@ void InstallerUI::MuteMovies(bool mute) {
       else
         picture->Unmute();
     }
+  }
+  // The page's movie widgets follow too: everything pauses with the window, and a movie's sound
+  // track would play on.
+  for (const std::unique_ptr<Widget>& widget : widgets_) {
+    if (widget->type != WidgetType::kMovie || !widget->image) continue;
+    if (mute)
+      widget->image->Mute();
+    else
+      widget->image->Unmute();
   }
   if (soundToggleButton_) {
     // Shows the new sound state at once.

@@ -39,6 +39,7 @@ void PageBridge::ProgressSheetUpdateBar(float value, const char* patchName) {
 }
 void PageBridge::ProgressSheetSetMessage(const char* text) { inner_.ProgressSheetSetMessage(text); }
 void PageBridge::ProgressSheetDisableStop() { inner_.ProgressSheetDisableStop(); }
+void PageBridge::ProgressSheetHide() { inner_.ProgressSheetHide(); }
 void PageBridge::localizeMenus() { inner_.localizeMenus(); }
 InstallerStatus PageBridge::SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) {
   return inner_.SoundPlayNamed(dataFileName, loop, volume);

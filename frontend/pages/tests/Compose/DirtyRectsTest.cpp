@@ -48,6 +48,21 @@ TEST_F(PagesDirtyRects, AFullRedrawIsTheBackdropWhateverTheWidgetsSay) {
   EXPECT_FALSE(widget->dirty);
 }
 
+// A page without a backdrop is still composed whole over what the page before it left in the frame.
+TEST_F(PagesDirtyRects, ANewPageIsComposedWholeEvenWithoutABackdrop) {
+  view.SetWindowSize({640, 480});
+  Add(WidgetType::kStaticText, {300, 300}, Picture());
+  ui.SetCurrentPage("First.xml");
+  std::vector<RectI> composed;
+  ASSERT_TRUE(ui.ComposeFrame(&composed));
+  ui.ClearPage();
+  Add(WidgetType::kStaticText, {5, 5}, Picture());
+  ui.SetCurrentPage("Second.xml");
+  composed.clear();
+  ASSERT_TRUE(ui.ComposeFrame(&composed));
+  EXPECT_EQ(composed, (std::vector<RectI>{RectI{0, 0, 480, 640}}));
+}
+
 TEST_F(PagesDirtyRects, AWidgetThatMovedGivesItsOldAreaThenItsNewOne) {
   Widget* widget = Add(WidgetType::kStaticText, {50, 0}, Picture());
   ClearDirty();

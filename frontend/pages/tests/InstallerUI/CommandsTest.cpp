@@ -119,7 +119,7 @@ TEST_F(PagesCommands, BoundTextsAreRenewed) {
   EXPECT_EQ(other->label, "Next");  // only static texts
 }
 
-TEST_F(PagesCommands, TheSoundSystemMutesTheSlideshowsTextPictures) {
+TEST_F(PagesCommands, TheSoundSystemMutesTheSlideshowsTextPicturesAndThePagesMovies) {
   FakeImage* slide = Picture();
   FakeImage* text = Picture();
   auto show = Make(WidgetType::kSlideshow, {0, 0}, slide);
@@ -131,14 +131,18 @@ TEST_F(PagesCommands, TheSoundSystemMutesTheSlideshowsTextPictures) {
   auto sound = Make(WidgetType::kSystemButton, {100, 0}, Picture());
   sound->command = kCommandToggleSound;
   Widget* button = Add(std::move(sound));
+  FakeImage* trailer = Picture();
+  Add(WidgetType::kMovie, {0, 100}, trailer);
   ui.SetCurrentPage("Installing.xml");
   ui.PauseMovies();
   EXPECT_TRUE(text->muted);
+  EXPECT_TRUE(trailer->muted);
   // Shown again at once, as the hovered widget (the next hover corrects that).
   EXPECT_EQ(button->interaction_state, kInteractionOver);
   EXPECT_TRUE(button->dirty);
   ui.ResumeMovies();
   EXPECT_FALSE(text->muted);
+  EXPECT_FALSE(trailer->muted);
   ui.StopSlideshowMovie();
   EXPECT_EQ(slide->stops, 1);
   EXPECT_EQ(text->stops, 1);

@@ -451,6 +451,41 @@ TEST_F(WidgetCommands, CancelInstallAsksOnceAndStopsOnlyOnStop) {
   EXPECT_EQ(commands.calls, Calls{});
 }
 
+// Once the install is complete, a page that keeps its cancel button (redirectAfterInstall="0")
+// makes it the way on: it starts the program its data names and quits, and asks nothing.
+TEST_F(WidgetCommands, CancelInstallAfterTheInstallCompletedLaunchesItsProgramAndQuits) {
+  // The game: a program that outlives nothing of the test.
+  ASSERT_TRUE(Installer::SRegSaveString("Software\\Demo", "Game", Installer::kRegistryRootLocalMachine, "/bin/true"));
+  Installer::TheConditions.SetCondition("InstallComplete", true);
+  auto made = Make(WidgetType::kCancelInstall);
+  made->data = "Software\\Demo\\Game";
+  made->redirectAfterInstall = false;
+  Widget* cancel = Add(std::move(made));
+  ui.SetCurrentPage("Complete.xml");
+  EXPECT_TRUE(ui.ExecuteWidgetCommand(*cancel));
+  EXPECT_EQ(commands.calls, (Calls{"sound Audio\\PageLink.wav", "quit"}));
+  EXPECT_FALSE(Installer::GetInstallerEngine().IsStopRequested());
+
+  // Nothing to start: the page again, and no quit.
+  commands.calls.clear();
+  const uint64_t cleared = ui.ClearCount();
+  cancel->data = "Software\\Demo\\Missing";
+  EXPECT_TRUE(ui.ExecuteWidgetCommand(*cancel));  // the reload takes the widget
+  EXPECT_EQ(commands.calls, (Calls{"sound Audio\\PageLink.wav"}));
+  EXPECT_EQ(ui.ClearCount(), cleared + 1);
+
+  // A page that gives the button over to the completion page (the default) still asks to stop.
+  commands.calls.clear();
+  commands.answer = 2;  // resume
+  Widget* asking = Button(WidgetType::kCancelInstall, "Software\\Demo\\Game");
+  EXPECT_TRUE(ui.ExecuteWidgetCommand(*asking));
+  ASSERT_EQ(commands.calls.size(), 2u);
+  EXPECT_EQ(commands.calls[0], "sound Audio\\ExternalLink.wav");
+  EXPECT_EQ(commands.calls[1].rfind("sheet ", 0), 0u) << commands.calls[1];
+  Installer::TheConditions.SetCondition("InstallComplete", false);
+  Installer::Registry::Testing::DiscardTables();
+}
+
 TEST_F(WidgetCommands, OnlyShowEulaPlaysTheLicenceSound) {
   WriteFile("data/EULA.html", "<p>terms</p>");
   // As if the UI data were unpacked: the sheet starts no unpack thread.

@@ -40,6 +40,7 @@ TEST_F(PagesPageBridge, EveryOtherCallReachesTheInnerBridge) {
       {"ProgressSheetUpdateBar", [](Installer::Bridge& b) { b.ProgressSheetUpdateBar(0.5f, ""); }},
       {"ProgressSheetSetMessage", [](Installer::Bridge& b) { b.ProgressSheetSetMessage("Copying"); }},
       {"ProgressSheetDisableStop", [](Installer::Bridge& b) { b.ProgressSheetDisableStop(); }},
+      {"ProgressSheetHide", [](Installer::Bridge& b) { b.ProgressSheetHide(); }},
       {"localizeMenus", [](Installer::Bridge& b) { b.localizeMenus(); }},
       {"SoundPlayNamed", [](Installer::Bridge& b) { (void)b.SoundPlayNamed("Audio\\Eula.wav", false, 40); }},
       {"SoundPlayFile", [](Installer::Bridge& b) { b.SoundPlayFile("Music.ogg", false, true, 0, 0, 0, 0, 0, 80, 0); }},

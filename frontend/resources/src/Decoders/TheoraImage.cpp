@@ -67,6 +67,11 @@ bool TheoraImage::TryAcquire() {
   return true;
 }
 
+void TheoraImage::Release() {
+  inUse_ = false;
+  if (player_) player_->Stop();
+}
+
 void TheoraImage::SetLoop(bool loop) {
   if (MoviePlayer* video = Video()) video->SetLoop(loop);
 }

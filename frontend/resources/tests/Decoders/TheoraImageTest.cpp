@@ -86,7 +86,10 @@ TEST_F(TheoraImageTest, PassesEachPictureOperationToAPlayerWithVideo) {
 
   EXPECT_TRUE(movie->TryAcquire());
   EXPECT_FALSE(movie->TryAcquire());  // one holder at a time
+  // Given back, the movie stops: the page that showed it is gone, and so must its sound be.
+  Recorded().calls.clear();
   movie->Release();
+  EXPECT_EQ(Recorded().calls, (std::vector<std::string>{"Stop"}));
   EXPECT_TRUE(movie->TryAcquire());
 }
 

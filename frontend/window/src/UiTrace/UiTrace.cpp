@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Corvanta/Frontend/Pages/EditField.h"
+
 namespace Corvanta::Frontend::Window::UiTrace {
 namespace {
 
@@ -60,7 +62,10 @@ std::string RectField(const RectI& rect) {
 }
 
 std::string WidgetField(const Widget& widget) {
-  return std::string(TypeName(widget.type)) + " " + RectField(InstallerUI::HitRect(widget)) + " " + widget.label;
+  // A text entry is clicked on its field.
+  const auto* field = dynamic_cast<const EditField*>(widget.native_control.get());
+  const RectI rect = widget.type == WidgetType::kTextEntry && field ? field->Frame() : InstallerUI::HitRect(widget);
+  return std::string(TypeName(widget.type)) + " " + RectField(rect) + " " + widget.label;
 }
 
 const char* TypeName(WidgetType type) {
@@ -118,7 +123,8 @@ void Page(const InstallerUI& ui) {
   if (!IsOpen()) return;
   std::vector<std::string> fields = {"page", PageName(ui.CurrentPage())};
   for (const auto& widget : ui.Widgets())
-    if (InstallerUI::IsInteractive(*widget)) fields.push_back(WidgetField(*widget));
+    if (InstallerUI::IsInteractive(*widget) || (widget->type == WidgetType::kTextEntry && widget->native_control))
+      fields.push_back(WidgetField(*widget));
   Line(fields);
 }
 

@@ -5,7 +5,6 @@
 #include "Corvanta/Frontend/Window/FolderSheet.h"
 #include "Corvanta/Frontend/Window/LicenceSheet.h"
 #include "Corvanta/Frontend/Window/ProgressSheet.h"
-
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/State/Engine.h"
@@ -38,7 +37,11 @@ void WindowBridge::RunOnMainThread(Installer::ThreadFunction function, void* arg
 }
 
 void WindowBridge::RequestQuit() {
-  if (Installer::GetInstallerEngine().IsInstallRunning()) return;
+  if (Installer::GetInstallerEngine().IsInstallRunning()) {
+    // The install must be stopped first (its progress display offers that): only the window says no.
+    if (options_.backend) options_.backend->Flash();
+    return;
+  }
   std::function<void()> sequence;
   {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -5,6 +5,7 @@
 #include "Corvanta/Frontend/Window/FolderSheet.h"
 #include "Corvanta/Frontend/Window/LicenceSheet.h"
 #include "Corvanta/Frontend/Window/ProgressSheet.h"
+#include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Frontend/Window/WindowBridge.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 
@@ -55,7 +56,13 @@ void WindowBridge::ProgressSheetShow(const char* text) {
 void WindowBridge::ProgressSheetUpdateBar(float value, const char* patchName) {
   if (!progressSheet_) return;
   const std::string patch = Text(patchName);
-  loop_.Post([this, value, patch] { progressSheet_->UpdateBar(value, patch); }, true);
+  loop_.Post(
+      [this, value, patch] {
+        const std::string before = progressSheet_->Title().Text();
+        progressSheet_->UpdateBar(value, patch);
+        if (progressSheet_->Title().Text() != before) UiTrace::Line({"progress", progressSheet_->Title().Text()});
+      },
+      true);
 }
 
 void WindowBridge::ProgressSheetSetMessage(const char* text) {

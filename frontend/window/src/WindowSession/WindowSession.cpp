@@ -1,5 +1,6 @@
 #include "Corvanta/Frontend/Window/WindowSession.h"
 
+#include "Corvanta/Frontend/Media/MoviePlayers.h"
 #include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
@@ -30,27 +31,40 @@ WindowSession::WindowSession(std::unique_ptr<Platform::Window::Backend> backend,
                if (hooks_.afterCommand) hooks_.afterCommand();
                return refresh;
              }),
-      bridge_(loop_, {.presenter = nullptr, .messages = nullptr, .sheets = &sheets_}),
-      pages_(ui, bridge_) {
+      bridge_(loop_, {.presenter = nullptr,
+                      .messages = nullptr,
+                      .sheets = &sheets_,
+                      .backend = backend_.get(),
+                      .bundlePath = {}}),
+      pages_(ui, bridge_),
+      delegate_(*backend_, loop_) {
+  delegate_.AwakeFromNib();
   input_.SetSheetLayer(&sheets_);
   sheets_.SetObserver([](const SheetLayer::SheetTrace& trace, bool up) {
     UiTrace::Line(up ? SheetTraceFields(trace) : std::vector<std::string>{"sheet-end", trace.name});
   });
   ui_.SetView(&view_);
+  InstallOggMoviePlayer();
+  WindowBridge::SetSoundPage(&ui_);  // the page's movies follow the sound's muting
   Installer::SetBridge(&pages_);
-  loop_.SetEventHandler([this](const Platform::Window::Event& event) { input_.HandleEvent(event); });
+  loop_.SetEventHandler([this](const Platform::Window::Event& event) {
+    if (!delegate_.HandleEvent(event)) input_.HandleEvent(event);
+  });
   frameTimer_ = loop_.AddTimer(kFrameIntervalUs, RunLoop::Mode::kDefault, [this] { Frame(); });
 }
 
 WindowSession::~WindowSession() {
   loop_.RemoveTimer(frameTimer_);
   Installer::SetBridge(nullptr);
+  WindowBridge::SetSoundPage(nullptr);
   ui_.SetView(nullptr);
   loop_.Close();
 }
 
 void WindowSession::Run() {
-  if (!bridge_.QuitRequested()) loop_.Run();
+  if (bridge_.QuitRequested()) return;
+  delegate_.DidFinishLaunching();
+  loop_.Run();
 }
 
 void WindowSession::Frame() {

@@ -79,5 +79,19 @@ TEST_F(WindowSheetInput, WhileASheetIsUpThePageGetsNoInputAndKeepsComposingBenea
   EXPECT_NE(backend_.Screen().At(50, 20), 0xFFFF0000u);  // the page composed beneath shows
 }
 
+TEST_F(WindowSheetInput, WhileASheetIsUpNoWidgetOfThePageIsHovered) {
+  Widget* a = ui_.FindWidgetAt({5, 5});
+  ASSERT_NE(a, nullptr);
+  backend_.MoveMouse({5, 5});  // over A, beside the sheet
+  input_.Frame();
+  EXPECT_EQ(a->interaction_state, kInteractionOver);
+  layer_.Begin(sheet_, SheetLayer::Mode::kModeless);
+  input_.Frame();
+  EXPECT_EQ(a->interaction_state, kInteractionNormal);
+  layer_.End(sheet_);
+  input_.Frame();
+  EXPECT_EQ(a->interaction_state, kInteractionOver);
+}
+
 }  // namespace
 }  // namespace Corvanta::Frontend::Window

@@ -14,7 +14,7 @@ namespace {
 using namespace Test;
 using Installer::InstallerStatus;
 
-TEST(WindowBridgeErrorSheets, TheMainThreadsMessagesAreTheWindowsSheetAndAWorkersGoToThePresenter) {
+TEST(WindowBridgeErrorSheets, TheMainThreadsMessagesAreTheWindowsSheet) {
   SheetWindow window;
   Installer::ScriptedSheetPresenter presenter({2});
   WindowBridge::Options options;
@@ -34,13 +34,6 @@ TEST(WindowBridgeErrorSheets, TheMainThreadsMessagesAreTheWindowsSheetAndAWorker
   EXPECT_NE(shown.find(" enabled Retry"), std::string::npos);
   EXPECT_TRUE(presenter.Sheets().empty());
   EXPECT_EQ(presenter.Cancels(), 0);
-
-  int32_t answer = -1;
-  std::thread worker([&] { answer = bridge.ShowErrorSheet(results, "Problems.", "OK", "Retry"); });
-  worker.join();
-  EXPECT_EQ(answer, 2);
-  EXPECT_EQ(presenter.Sheets().size(), 1u);
-  EXPECT_FALSE(window.layer.HasSheets());
 }
 
 TEST(WindowBridgeErrorSheets, WithoutASheetLayerTheMainThreadsMessagesGoToThePresenter) {

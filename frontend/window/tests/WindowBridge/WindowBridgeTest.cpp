@@ -57,7 +57,9 @@ TEST(WindowBridge, SheetsAreAnsweredByThePresenter) {
   FakeBackend backend;
   RunLoop loop(backend);
   ScriptedPresenter presenter({{1}, {std::string("/opt/Game")}});
-  WindowBridge bridge(loop, {&presenter, nullptr});
+  WindowBridge::Options options;
+  options.presenter = &presenter;
+  WindowBridge bridge(loop, options);
   static int32_t licence = 0;
   static std::string folder;
   bridge.ShowRtfSheet("Data\\Licence.rtf", "{Agree}", "{Decline}", [](int32_t button) { licence = button; }, false);

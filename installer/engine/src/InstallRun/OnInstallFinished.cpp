@@ -31,6 +31,8 @@ int32_t OnInstallFinished() {
     TheConditions.SetCondition("PromptForRestart", false);
     InstallerPromptForRestart();
   }
+  // A progress sheet over the completion page would keep its buttons from ever being clicked.
+  InstallerProgressSheetHide();
   if (InstallerUI::IsRedirectAfterInstall() || !succeeded) {
     ShowInstallCompletePage();
   } else {

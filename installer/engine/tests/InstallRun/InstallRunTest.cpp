@@ -114,6 +114,13 @@ TEST_P(InstallRunEndings, ShowTheirHeadingPlayTheirSoundAndKeepOrUndoTheFiles) {
   EXPECT_EQ(LogFile() == kEarlierLog, !c.succeeded);
   EXPECT_EQ(CallsOf("LoadPage").size(), c.succeeded ? 0u : 1u);
   for (const auto& call : CallsOf("LoadPage")) EXPECT_EQ(call.texts[0], "InstallCompletePage.xml");
+  // The progress sheet goes on the main thread, before the completion page comes.
+  ASSERT_EQ(CallsOf("ProgressSheetHide").size(), 1u);
+  EXPECT_TRUE(CallsOf("ProgressSheetHide")[0].onMainThread);
+  std::vector<std::string> order;
+  for (const auto& call : bridge.Calls())
+    if (call.name == "ProgressSheetHide" || call.name == "LoadPage") order.push_back(call.name);
+  EXPECT_EQ(order.front(), "ProgressSheetHide");
   EXPECT_EQ(CallsOf("NotifyInstallFinished").size(), c.succeeded ? 1u : 0u);
   EXPECT_EQ(TheConditions.IsSet("InstallComplete"), c.succeeded);
   EXPECT_FALSE(GetInstallerEngine().IsPastPointOfNoReturn());

@@ -58,6 +58,7 @@ void Bridge::ProgressSheetShow(const char*) {}
 void Bridge::ProgressSheetUpdateBar(float, const char*) {}
 void Bridge::ProgressSheetSetMessage(const char*) {}
 void Bridge::ProgressSheetDisableStop() {}
+void Bridge::ProgressSheetHide() {}
 void Bridge::SetProgressValue(float, int32_t) {}
 Widget* Bridge::GetPercentTextWidget(int32_t) { return nullptr; }
 Widget* Bridge::GetProgressTextWidget(int32_t) { return nullptr; }

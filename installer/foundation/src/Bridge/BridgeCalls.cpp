@@ -24,6 +24,7 @@ void InstallerProgressSheetUpdateBar(float value, const char* patchName) {
 }
 void InstallerProgressSheetSetMessage(const char* text) { GetBridge().ProgressSheetSetMessage(text); }
 void InstallerProgressSheetDisableStop() { GetBridge().ProgressSheetDisableStop(); }
+void InstallerProgressSheetHide() { GetBridge().ProgressSheetHide(); }
 InstallerStatus LoadPage(const char* pageFile) { return GetBridge().LoadPage(pageFile); }
 void localizeMenus() { GetBridge().localizeMenus(); }
 InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "Corvanta/Installer/Foundation/OSServices.h"
@@ -79,10 +80,19 @@ void InstallerProcessDeleteAtExitList() {
     std::lock_guard<std::mutex> hold(list.mutex);
     paths.swap(list.paths);
   }
-  // Files first, so that the folders listed after them are empty when their turn comes. A link
-  // counts as a file: it goes, whatever it points to stays.
+  // Files first, so that the folders are empty when their turn comes. A link counts as a file: it
+  // goes, whatever it points to stays.
   for (const std::string& path : paths) (void)DeleteListedPath(path, false);
-  for (const std::string& path : paths) (void)DeleteListedPath(path, true);
+  // Then the folders, deepest first: a parent listed before its child is empty by its turn.
+  std::vector<std::pair<size_t, const std::string*>> folders;
+  folders.reserve(paths.size());
+  std::vector<std::string> components;
+  for (const std::string& path : paths) {
+    components.clear();
+    folders.emplace_back(static_cast<size_t>(SplitPathComponents(PathToPosix(path), &components)), &path);
+  }
+  std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& folder : folders) (void)DeleteListedPath(*folder.second, true);
 }
 
 }  // namespace Corvanta::Installer

@@ -100,4 +100,9 @@ bool ReadBundleInfoVersion(const std::string& bundlePath, int32_t parts[4]) {
   return StringValue(dictionary.get(), "CFBundleVersion", &text) && ScanParts(text, parts) >= 1;
 }
 
+bool ReadBundleInfoString(const std::string& bundlePath, const char* key, std::string* out) {
+  Plist dictionary = ReadInfoDictionary(bundlePath);
+  return dictionary && key && out && StringValue(dictionary.get(), key, out);
+}
+
 }  // namespace Corvanta::Installer::Version

@@ -40,6 +40,23 @@ TEST_F(DeleteAtExit, FilesGoFirstThenTheFoldersTheyEmptiedAndLinksAreNotFollowed
   EXPECT_TRUE(InstallerGetDeleteAtExitList().empty());
 }
 
+TEST_F(DeleteAtExit, FoldersGoDeepestFirstSoAParentListedBeforeItsChildGoesToo) {
+  std::string top = temp.MakeFolder("top");
+  std::string middle = temp.MakeFolder("top/middle");
+  std::string bottom = temp.MakeFolder("top/middle/bottom");
+  std::string file = temp.WriteFile("top/middle/bottom/data", "listed last, deleted first");
+  std::string kept = temp.MakeFolder("kept");
+  std::string unlisted = temp.MakeFolder("kept/unlisted");
+  for (const std::string& path : {top, PathToWindows(middle), kept, bottom, file})
+    ASSERT_EQ(InstallerDeleteAtExit(path.c_str()).level, InstallerStatus::kSuccess);
+
+  InstallerProcessDeleteAtExitList();
+
+  EXPECT_FALSE(TempDir::Exists(top));
+  EXPECT_TRUE(TempDir::Exists(unlisted));  // a folder that holds what is not listed stays
+  EXPECT_TRUE(InstallerGetDeleteAtExitList().empty());
+}
+
 TEST_F(DeleteAtExit, AFolderSwappedForALinkAfterListingStopsTheDeletionsBelowIt) {
   // Listed while it was a real folder; by exit someone has put a link to another folder there.
   std::string listed = temp.MakeFolder("listed");

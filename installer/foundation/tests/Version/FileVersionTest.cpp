@@ -78,6 +78,18 @@ TEST_F(FileVersionTest, ReadsTheBundlesVersionKeys) {
   }
 }
 
+TEST_F(FileVersionTest, TextValuesOfTheDictionaryAreRead) {
+  WriteInfoPlist(Bundle(), {{"CFBundleName", "Gravok II Installer"}, {"CFBundleVersion", nullptr}}, Form::kBinary);
+  std::string name = "untouched";
+  EXPECT_TRUE(Version::ReadBundleInfoString(Bundle(), "CFBundleName", &name));
+  EXPECT_EQ(name, "Gravok II Installer");
+  name = "untouched";
+  EXPECT_FALSE(Version::ReadBundleInfoString(Bundle(), "CFBundleVersion", &name));  // a number, no text
+  EXPECT_FALSE(Version::ReadBundleInfoString(Bundle(), "CFBundleExecutable", &name));
+  EXPECT_FALSE(Version::ReadBundleInfoString(temp.Join("None.app"), "CFBundleName", &name));
+  EXPECT_EQ(name, "untouched");
+}
+
 TEST_F(FileVersionTest, BundlesWithoutADictionaryAnswerFalse) {
   FileVersion version;
   EXPECT_FALSE(FileVersion::ReadFromBundle(temp.Path(), &version));  // a folder, no bundle

@@ -21,9 +21,12 @@ struct LeakCheckPause {
 };
 #endif
 
-void Append(std::vector<uint8_t>* out, const ogg_page& page) {
-  out->insert(out->end(), page.header, page.header + page.header_len);
-  out->insert(out->end(), page.body, page.body + page.body_len);
+// The page as one run of bytes.
+void Hand(const OggPageSink& sink, const ogg_page& page, bool first, bool header, double seconds,
+          std::vector<uint8_t>* bytes) {
+  bytes->assign(page.header, page.header + page.header_len);
+  bytes->insert(bytes->end(), page.body, page.body + page.body_len);
+  sink({bytes->data(), bytes->size(), first, header, seconds});
 }
 }  // namespace
 
@@ -31,10 +34,9 @@ float Sine(uint32_t rate, double frequency, double amplitude, uint32_t i) {
   return float(amplitude * std::sin(2.0 * M_PI * frequency * double(i) / double(rate)));
 }
 
-bool EncodeVorbis(uint32_t rate, int channels, uint32_t frames, float quality, int serial,
-                  const std::function<float(uint32_t frame, int channel)>& sample, std::vector<uint8_t>* out,
-                  std::string* error) {
-  out->clear();
+bool EncodeVorbisPages(uint32_t rate, int channels, uint32_t frames, float quality, int serial,
+                       const std::function<float(uint32_t frame, int channel)>& sample, const OggPageSink& sink,
+                       std::string* error) {
   vorbis_info info;
   vorbis_info_init(&info);
   {
@@ -61,7 +63,10 @@ bool EncodeVorbis(uint32_t rate, int channels, uint32_t frames, float quality, i
   ogg_stream_packetin(&stream, &commentHeader);
   ogg_stream_packetin(&stream, &codeHeader);
   ogg_page page;
-  while (ogg_stream_flush(&stream, &page)) Append(out, page);
+  std::vector<uint8_t> bytes;
+  // The identification header is alone on the stream's first page.
+  for (bool first = true; ogg_stream_flush(&stream, &page); first = false) Hand(sink, page, first, true, 0, &bytes);
+  const auto secondsOf = [&](const ogg_page& at) { return double(ogg_page_granulepos(&at)) / double(rate); };
 
   auto drain = [&] {
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -70,7 +75,7 @@ bool EncodeVorbis(uint32_t rate, int channels, uint32_t frames, float quality, i
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
         ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page)) Append(out, page);
+        while (ogg_stream_pageout(&stream, &page)) Hand(sink, page, false, false, secondsOf(page), &bytes);
       }
     }
   };
@@ -86,13 +91,22 @@ bool EncodeVorbis(uint32_t rate, int channels, uint32_t frames, float quality, i
   }
   vorbis_analysis_wrote(&dsp, 0);  // the end of the stream
   drain();
-  while (ogg_stream_flush(&stream, &page)) Append(out, page);
+  while (ogg_stream_flush(&stream, &page)) Hand(sink, page, false, false, secondsOf(page), &bytes);
   ogg_stream_clear(&stream);
   vorbis_block_clear(&block);
   vorbis_dsp_clear(&dsp);
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return true;
+}
+
+bool EncodeVorbis(uint32_t rate, int channels, uint32_t frames, float quality, int serial,
+                  const std::function<float(uint32_t frame, int channel)>& sample, std::vector<uint8_t>* out,
+                  std::string* error) {
+  out->clear();
+  return EncodeVorbisPages(
+      rate, channels, frames, quality, serial, sample,
+      [out](const OggPage& page) { out->insert(out->end(), page.bytes, page.bytes + page.size); }, error);
 }
 
 std::vector<uint8_t> EncodeSine(uint32_t rate, int channels, uint32_t frames, double frequency, double amplitude,

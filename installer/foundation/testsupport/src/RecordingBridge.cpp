@@ -188,6 +188,7 @@ void RecordingBridge::ProgressSheetUpdateBar(float value, const char* patchName)
 }
 void RecordingBridge::ProgressSheetSetMessage(const char* text) { Record("ProgressSheetSetMessage", {Text(text)}); }
 void RecordingBridge::ProgressSheetDisableStop() { Record("ProgressSheetDisableStop"); }
+void RecordingBridge::ProgressSheetHide() { Record("ProgressSheetHide"); }
 void RecordingBridge::SetProgressValue(float value, int32_t index) { Record("SetProgressValue", {}, index, value); }
 
 Installer::Widget* RecordingBridge::GetPercentTextWidget(int32_t index) {

@@ -22,4 +22,14 @@ enum class NameRegistration {
 // Gives a name this process holds up again; false when it held none by that name.
 bool ReleaseConnectionName(const std::string& name);
 
+// The holder of a name listens on it: a stream socket beside the lock file in `folder`, made afresh
+// (one that an earlier holder left behind is replaced; only the holder may). The listening
+// descriptor (close-on-exec, blocking; its caller closes it), or -1 with errno when this process
+// holds no such name or the socket cannot be made.
+[[nodiscard]] int ListenOnConnectionName(const std::string& folder, const std::string& name);
+// Connects to the holder's socket of the name in `folder`, sends the text and waits (two seconds
+// at most) until the holder has closed the connection; false when nobody listens there or the
+// text could not be sent whole.
+[[nodiscard]] bool SendToConnectionName(const std::string& folder, const std::string& name, const std::string& text);
+
 }  // namespace Corvanta::Platform

@@ -1,11 +1,11 @@
 // The desktop's services: opening an address in the user's default program (the browser for a
-// web address, the mail program for mailto:, the file's program for file:), and the desktop's
-// folder chooser.
+// web address, the mail program for mailto:, the file's program for file:), the desktop's folder
+// chooser and a notice on the desktop.
 //
-// The system's opener runs xdg-open, and the chooser zenity, each found only in the system's
-// program folders (never through PATH), with its arguments handed over as they are: no shell ever
-// sees them. Tests replace the opener, the chooser or the folders (Test/DesktopTesting.h). Any
-// thread; a chooser is used by one thread at a time.
+// The system's opener runs xdg-open, the chooser zenity and the notice notify-send, each found
+// only in the system's program folders (never through PATH), with its arguments handed over as
+// they are: no shell ever sees them. Tests replace the opener, the chooser, the notifier or the
+// folders (Test/DesktopTesting.h). Any thread; a chooser is used by one thread at a time.
 #pragma once
 #include <memory>
 #include <string>
@@ -44,5 +44,11 @@ class FolderChooser {
 // empty: zenity's own choice) with the title (null: none). Null, with a line on stderr, when there
 // is no chooser or it cannot start.
 [[nodiscard]] std::unique_ptr<FolderChooser> ChooseFolder(const char* startFolder, const char* title);
+
+// Shows a notice with the title and the message, each one argument as it stands (quotes, accents
+// and a leading '-' included), and the picture at iconPath when it is not null or empty. True when
+// notify-send started; it is not waited for. False when notify-send is missing or cannot start:
+// the notice is a courtesy, and nothing else depends on it.
+[[nodiscard]] bool Notify(const char* title, const char* message, const char* iconPath);
 
 }  // namespace Corvanta::Platform

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace Corvanta::Platform::Window {
 namespace {
@@ -22,18 +23,27 @@ class SdlCursor final : public Cursor {
   SDL_Cursor* cursor_;
 };
 
-// The first code point of UTF-8 text; 0 for none or a broken sequence.
-uint32_t FirstCodePoint(const char* text) {
+// The code points of UTF-8 text, in order. A byte that starts no valid sequence (a stray or cut
+// one, an overlong form, a surrogate, a value above U+10FFFF) is skipped.
+void AppendCodePoints(const char* text, std::deque<uint32_t>* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  if (s[0] < 0x80) return s[0];
-  int length = (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3 : (s[0] & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0) return 0;
-  uint32_t code = s[0] & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (s[i] & 0x3F);
+  while (*s) {
+    const int length = s[0] < 0x80 ? 1 : (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3 : (s[0] & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0) {
+      ++s;
+      continue;
+    }
+    uint32_t code = length == 1 ? s[0] : s[0] & (0x7F >> length);
+    int i = 1;
+    for (; i < length && (s[i] & 0xC0) == 0x80; ++i) code = (code << 6) | (s[i] & 0x3F);
+    static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (i < length || code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      ++s;
+      continue;
+    }
+    out->push_back(code);
+    s += length;
   }
-  return code;
 }
 
 class SdlBackend final : public Backend {
@@ -55,6 +65,7 @@ class SdlBackend final : public Backend {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "cannot start the video");
       started_ = true;
       wakeEvent_ = SDL_RegisterEvents(1);
+      (void)SDL_EventState(SDL_DROPFILE, SDL_ENABLE);  // a file dropped on the window is opened
     }
     window_ = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                SDL_WINDOW_HIDDEN);
@@ -110,6 +121,7 @@ class SdlBackend final : public Backend {
   }
 
   bool WaitEvent(uint64_t timeoutMs, Event* out) override {
+    if (TakeText(out)) return true;
     const uint64_t deadline = SDL_GetTicks64() + timeoutMs;
     for (;;) {
       uint64_t now = SDL_GetTicks64();
@@ -145,6 +157,10 @@ class SdlBackend final : public Backend {
   }
 
   void Minimise() override { SDL_MinimizeWindow(window_); }
+  void Raise() override {
+    SDL_RaiseWindow(window_);
+    (void)SDL_SetWindowInputFocus(window_);  // a window manager may refuse; raising is what counts
+  }
   void Flash() override { (void)SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED); }
 
   std::string ClipboardText() override {
@@ -181,9 +197,11 @@ class SdlBackend final : public Backend {
         out->point = {event.motion.x, event.motion.y};
         return true;
       case SDL_TEXTINPUT:
-        out->kind = Event::kText;
-        out->character = FirstCodePoint(event.text.text);
-        return out->character != 0;
+        // An input method may commit several characters at once: one event each.
+        if (event.text.windowID != windowId_) return false;
+        AppendCodePoints(event.text.text, &text_);
+        textTimeMs_ = out->timeMs;
+        return TakeText(out);
       case SDL_KEYDOWN: {
         out->kind = Event::kKey;
         const bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
@@ -192,9 +210,14 @@ class SdlBackend final : public Backend {
           case SDLK_RETURN:
           case SDLK_KP_ENTER: out->key = Key::kReturn; break;
           case SDLK_BACKSPACE: out->key = Key::kBackspace; break;
+          case SDLK_DELETE: out->key = Key::kDelete; break;
+          case SDLK_a: out->key = control ? Key::kSelectAll : Key::kNone; break;
           case SDLK_x: out->key = control ? Key::kCut : Key::kNone; break;
           case SDLK_c: out->key = control ? Key::kCopy : Key::kNone; break;
           case SDLK_v: out->key = control ? Key::kPaste : Key::kNone; break;
+          case SDLK_q: out->key = control ? Key::kQuit : Key::kNone; break;
+          case SDLK_w: out->key = control ? Key::kCloseWindow : Key::kNone; break;
+          case SDLK_m: out->key = control ? Key::kMinimiseWindow : Key::kNone; break;
           default: break;
         }
         return out->key != Key::kNone;
@@ -208,17 +231,44 @@ class SdlBackend final : public Backend {
             out->kind = Event::kFocus;
             out->focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             return true;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out->kind = Event::kShown;
+            out->shown = event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED;
+            return true;
           case SDL_WINDOWEVENT_CLOSE: out->kind = Event::kClose; return true;
           default: return false;
         }
       case SDL_QUIT:
         out->kind = Event::kClose;
         return true;
+      case SDL_DROPFILE: {
+        if (!event.drop.file) return false;
+        out->kind = Event::kDrop;
+        out->path = event.drop.file;
+        SDL_free(event.drop.file);
+        return true;
+      }
       default:
         return false;
     }
   }
 
+  // The next character of a text event not yet handed out.
+  bool TakeText(Event* out) {
+    if (text_.empty()) return false;
+    *out = Event{};
+    out->kind = Event::kText;
+    out->timeMs = textTimeMs_;
+    out->character = text_.front();
+    text_.pop_front();
+    return true;
+  }
+
+  std::deque<uint32_t> text_;
+  uint64_t textTimeMs_ = 0;
   bool started_ = false;
   uint32_t wakeEvent_ = 0;
   SDL_Window* window_ = nullptr;

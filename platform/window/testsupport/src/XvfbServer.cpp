@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <signal.h>
@@ -142,11 +143,14 @@ void XvfbServer::Click(bool down) {
   XSync(x, False);
 }
 
-void XvfbServer::Key(unsigned long keysym) {
+void XvfbServer::Key(unsigned long keysym, bool control) {
   ::Display* x = AsDisplay(Connection());
   KeyCode code = XKeysymToKeycode(x, keysym);
+  KeyCode controlCode = XKeysymToKeycode(x, XK_Control_L);
+  if (control) XTestFakeKeyEvent(x, controlCode, True, CurrentTime);
   XTestFakeKeyEvent(x, code, True, CurrentTime);
   XTestFakeKeyEvent(x, code, False, CurrentTime);
+  if (control) XTestFakeKeyEvent(x, controlCode, False, CurrentTime);
   XSync(x, False);
 }
 

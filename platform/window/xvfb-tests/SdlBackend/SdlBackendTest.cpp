@@ -2,8 +2,11 @@
 // does not start.
 #include "Corvanta/Platform/Window/SdlBackend.h"
 
+#include <SDL.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <thread>
 
@@ -90,6 +93,31 @@ TEST_F(WindowSdlBackend, ClicksAndKeysArriveAsEvents) {
   server_.Key(XK_a);
   ASSERT_TRUE(Next(Event::kText, &event));
   EXPECT_EQ(event.character, uint32_t('a'));
+  // The edit field's keys: Control with a letter is a key, not text.
+  server_.Key(XK_a, true);
+  ASSERT_TRUE(Next(Event::kKey, &event));
+  EXPECT_EQ(event.key, Key::kSelectAll);
+  server_.Key(XK_Delete);
+  ASSERT_TRUE(Next(Event::kKey, &event));
+  EXPECT_EQ(event.key, Key::kDelete);
+  server_.Key(XK_b);
+  ASSERT_TRUE(Next(Event::kText, &event));  // no text came from Control-A
+  EXPECT_EQ(event.character, uint32_t('b'));
+}
+
+TEST_F(WindowSdlBackend, TextOfSeveralCharactersComesAsOneEventEachAndBrokenBytesAreSkipped) {
+  SDL_Window* window = SDL_GetKeyboardFocus();
+  ASSERT_NE(window, nullptr);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = SDL_GetWindowID(window);
+  // e acute, an overlong '@', a stray continuation byte, a surrogate, L with stroke, an emoji.
+  std::strcpy(text.text.text, "\xC3\xA9\xC1\x80\x80\xED\xA0\x80\xC5\x81\xF0\x9F\x98\x80");
+  ASSERT_EQ(SDL_PushEvent(&text), 1);
+  std::vector<uint32_t> characters;
+  Event event;
+  while (characters.size() < 3 && Next(Event::kText, &event)) characters.push_back(event.character);
+  EXPECT_EQ(characters, (std::vector<uint32_t>{0xE9, 0x141, 0x1F600}));
 }
 
 TEST_F(WindowSdlBackend, WakeFromAWorkerEndsTheWait) {

@@ -124,10 +124,8 @@ class HeadlessBridge final : public Installer::Bridge {
   std::string page_;
   bool aborting_ = false;
 
-  // The error sheet's codes for an agent: an error, or an error of an install that was stopped.
-  static constexpr uint32_t kAgentCodeError = 1;
-  static constexpr uint32_t kAgentCodeStopped = 3;
-  // The error sheet's last answer (0 before the first), which it repeats while an agent answers.
+  // The error sheet's answer, 0 from the start of each request until its sheet closes: what the
+  // agent branch returns.
   std::atomic<int32_t> errorResult_{0};
   // The progress the agent last heard of, which never goes back (main thread).
   float agentFraction_ = 0.0f;
@@ -144,6 +142,13 @@ class HeadlessBridge final : public Installer::Bridge {
   uint64_t lastTextUpdateMs_ = 0;  // main thread
   bool textUpdated_ = false;       // main thread
 };
+
+// The message sheet's text for a controlling agent, which answers in place of the user (any
+// thread): the heading, "||", then each message that is not empty and a line feed, with the code 3
+// when a stop was requested, else 1, and the repair flag when the second label is the localised
+// "{RepairButton}". A lost agent has stopped the install: nothing is returned.
+void SendErrorSheetToAgent(const std::vector<Installer::InstallerStatus>& results, const char* heading,
+                           const char* button2);
 
 // A text of the installer as the user reads it: its paths are in the file list's form ("Data\Tiles.dat"),
 // which a Linux user reads with '/' separators. Only what is shown is converted; the file lists,

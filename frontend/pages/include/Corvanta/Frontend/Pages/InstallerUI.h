@@ -97,8 +97,8 @@ class InstallerUI {
   void SetRadioSelection(const char* group, const char* option);
   std::string GetRadioSelection(const char* group) const;
   // Completes the page switch: radio buttons from their groups, the slide text bound to the
-  // slideshow's current text picture, the page's name and clock, and mouse events made before now
-  // dropped by the view.
+  // slideshow's current text picture, the page's name and clock, a full redraw asked for, and mouse
+  // events made before now dropped by the view.
   void SetCurrentPage(const char* pageFile);
 
   // --- The view and the widget commands.
@@ -227,8 +227,9 @@ class InstallerUI {
   // --- Composition (Compose.cpp, DirtyRects.cpp): the view draws the page by the rectangles that
   // changed. Everything is clipped to the rectangle being composed, so that a translucent widget
   // is never blended twice over pixels that were not drawn afresh under it.
-  // Appends the rectangles to redraw, merged: the whole backdrop on a full redraw (0 x 0 without
-  // one), else each dirty widget's last drawn area and then its bounds.
+  // Appends the rectangles to redraw, merged: the whole backdrop on a full redraw (the view's whole
+  // frame when no backdrop was ever set, 0 x 0 without a view), else each dirty widget's last drawn
+  // area and then its bounds.
   void CollectDirtyRects(std::vector<RectI>& out);
   // Merges overlapping rectangles, then neighbours whose union wastes at most a tenth of its area.
   static void MergeRects(std::vector<RectI>& rects);

@@ -39,6 +39,7 @@ class PageBridge final : public Installer::Bridge {
   void ProgressSheetUpdateBar(float value, const char* patchName) override;
   void ProgressSheetSetMessage(const char* text) override;
   void ProgressSheetDisableStop() override;
+  void ProgressSheetHide() override;
 
   void SetProgressValue(float value, int32_t index) override;
   Installer::Widget* GetPercentTextWidget(int32_t index) override;

@@ -94,7 +94,8 @@ class TheoraImage final : public Image {
   bool Update() override;
   void Stop() override;
   bool TryAcquire() override;  // one holder at a time
-  void Release() override { inUse_ = false; }
+  // Also stops the player: nothing shows a movie that was given back, and its sound would play on.
+  void Release() override;
   void SetLoop(bool loop) override;
   // The sound operations act only on a player that already exists.
   void SetVolume(uint32_t volume) override;

@@ -6,13 +6,17 @@
 // A line is tab-separated fields, the first naming its kind:
 //   choice  window | headless
 //   page    NAME  WIDGET...       a page composed for the first time, with its interactive widgets
+//                                 and its text entries
 //   command WIDGET                a click or a hotkey runs the widget's command
+//   selected WIDGET 0 | 1         a check box's or radio button's selection after its command
 //   symbol  NAME  VALUE           a text entry's symbol after a command
 //   shot    shown | left  PATH    a picture of the page written
 // where WIDGET is "TYPE LEFT TOP RIGHT BOTTOM LABEL": the page element's name, its hit rectangle
-// and its label (tabs and line ends as spaces). Other kinds add their own lines through Line:
+// (a text entry's: its field's) and its label (tabs and line ends as spaces). Other kinds add their
+// own lines through Line:
 //   sheet   NAME  modal|modeless  LEFT TOP RIGHT BOTTOM  BUTTON...   a sheet up, or changed
 //   sheet-end NAME                                                   a sheet taken down
+//   progress TITLE                                 the progress sheet's title after its bar moved
 // where BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled LABEL" (SheetLayer.h).
 //
 // Any thread: each line is written and flushed whole.
@@ -32,7 +36,8 @@ bool IsOpen();
 // One line of the fields, joined by tabs; a field's own tabs and line ends become spaces.
 void Line(const std::vector<std::string>& fields);
 
-// "TYPE LEFT TOP RIGHT BOTTOM LABEL" of a widget (the element's name, the hit rectangle).
+// "TYPE LEFT TOP RIGHT BOTTOM LABEL" of a widget (the element's name, the hit rectangle or a text
+// entry's field).
 std::string WidgetField(const Widget& widget);
 // "LEFT TOP RIGHT BOTTOM".
 std::string RectField(const RectI& rect);

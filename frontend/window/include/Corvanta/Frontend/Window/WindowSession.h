@@ -1,9 +1,10 @@
 // A run of the installer with a window: the backend's window, the run loop of the main thread, the
 // page runtime's view on the window, the installer view ticked by the loop's 60 Hz timer, and the
-// window's bridge with the page bridge over it. The session installs the view in the runtime and
-// the page bridge as the engine's bridge, and takes both out again when it goes. The program runs
-// start-up, the automatic install and Run between; a benchmark or a test runs the same session on
-// its own backend.
+// window's bridge with the page bridge over it, whose sheets (error, disc, licence, folder,
+// progress) hang over the page on the session's sheet layer. The session installs the view in the
+// runtime and the page bridge as the engine's bridge, and takes both out again when it goes. The
+// program runs start-up, the automatic install and Run between; a benchmark or a test runs the
+// same session on its own backend.
 //
 // The runtime is borrowed. Main thread only, but for what the bridge lets other threads call.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageBridge.h"
+#include "Corvanta/Frontend/Window/ApplicationDelegate.h"
 #include "Corvanta/Frontend/Window/InstallerView.h"
 #include "Corvanta/Frontend/Window/RunLoop.h"
 #include "Corvanta/Frontend/Window/SheetLayer.h"
@@ -50,7 +52,8 @@ class WindowSession {
   // Run by the bridge's RequestQuit (once, on the main thread) before the loop ends.
   void SetQuitSequence(std::function<void()> sequence) { bridge_.SetQuitSequence(std::move(sequence)); }
   // Runs the loop until a quit is asked for (InstallerRequestQuit: an exit button, the window's
-  // close button, the end of an automatic install); at once when one was asked for before.
+  // close button, Ctrl-Q or Ctrl-W, SIGTERM, the end of an automatic install); at once when one was
+  // asked for before. The window comes to the front first, unless hidden processing is asked for.
   void Run();
   bool QuitRequested() const { return bridge_.QuitRequested(); }
   // Once the session's loop will not run again: what is posted runs, and later posts run at once
@@ -64,6 +67,7 @@ class WindowSession {
   InstallerView& Input() { return input_; }
   WindowBridge& Bridge() { return bridge_; }
   InstallerUI& Runtime() { return ui_; }
+  ApplicationDelegate& Delegate() { return delegate_; }
 
  private:
   void Frame();
@@ -77,6 +81,7 @@ class WindowSession {
   InstallerView input_;
   WindowBridge bridge_;
   PageBridge pages_;
+  ApplicationDelegate delegate_;  // the window's events go to it before the view
   int32_t frameTimer_ = 0;
 };
 

@@ -63,11 +63,13 @@ class Bridge {
   virtual void ShowRtfSheet(const char* documentPath, const char* button1, const char* button2,
                             RtfSheetCallback callback, bool scrollToEnd);
   // The progress sheet: shown with a page path or text, its bar (0..1) with the name of the
-  // patch being applied (may be empty), its message line, its stop button. Default: nothing.
+  // patch being applied (may be empty), its message line, its stop button, and taken down (the
+  // run's end, before the completion page; nothing when it is not up). Default: nothing.
   virtual void ProgressSheetShow(const char* text);
   virtual void ProgressSheetUpdateBar(float value, const char* patchName);
   virtual void ProgressSheetSetMessage(const char* text);
   virtual void ProgressSheetDisableStop();
+  virtual void ProgressSheetHide();
 
   // The current page (main thread). Index 0 names the first widget of a role, 1 its replacement.
   // Operations on a role the page lacks do nothing or answer null. Default: no page.
@@ -151,6 +153,7 @@ void InstallerProgressSheetShow(const char* text);
 void InstallerProgressSheetUpdateBar(float value, const char* patchName);
 void InstallerProgressSheetSetMessage(const char* text);
 void InstallerProgressSheetDisableStop();
+void InstallerProgressSheetHide();
 InstallerStatus LoadPage(const char* pageFile);
 void localizeMenus();
 InstallerStatus SoundPlayNamed(const char* dataFileName, bool loop, int32_t volume);

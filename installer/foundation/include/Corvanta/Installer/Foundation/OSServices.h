@@ -55,7 +55,8 @@ bool InstallerIsUserAdmin();       // true
 // Appends the path to the delete-at-exit list (the same path may be listed twice). OK.
 InstallerStatus InstallerDeleteAtExit(const char* path);
 // For the termination handler: deletes every listed file (a link is deleted, never followed),
-// then removes every listed folder that is empty by then, then empties the list. Each path is
+// then removes every listed folder that is empty by then, the deepest first (a folder listed
+// before a folder inside it goes too), then empties the list. Each path is
 // reached one folder at a time without entering a link, so list real paths: a listed path through
 // a link, or one whose folder was swapped for a link since, is left alone.
 void InstallerProcessDeleteAtExitList();

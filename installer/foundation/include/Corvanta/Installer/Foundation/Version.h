@@ -45,6 +45,10 @@ class FileVersion {
 // The path may use '\' or '/' and has at most 1023 characters.
 [[nodiscard]] bool ReadBundleInfoVersion(const std::string& bundlePath, int32_t parts[4]);
 
+// A text value of the bundle's information dictionary ("CFBundleName"); false, with *out left as it
+// is, when the bundle has no readable dictionary or the key names no text. The path as above.
+[[nodiscard]] bool ReadBundleInfoString(const std::string& bundlePath, const char* key, std::string* out);
+
 // The version given to a program that does not run from an application bundle.
 inline const FileVersion kBuiltInVersion{1, 0, 0, 0};
 

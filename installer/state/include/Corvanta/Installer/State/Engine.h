@@ -114,6 +114,8 @@ class InstallerEngine {
   bool AreSoundsMuted() const { return soundsMuted_.load(std::memory_order_acquire); }
   void SetModalFolderChoice(bool value) { modalFolderChoice_.store(value, std::memory_order_release); }
   bool IsModalFolderChoice() const { return modalFolderChoice_.load(std::memory_order_acquire); }
+  // Quiet: the error sheet shows nothing and answers what it has (nothing in this program sets it).
+  void SetQuiet(bool value) { quiet_.store(value, std::memory_order_release); }
   bool IsQuiet() const { return quiet_.load(std::memory_order_acquire); }
 
   // Agent forwarding. The link is owned; it is closed and deleted with the engine. Attach it

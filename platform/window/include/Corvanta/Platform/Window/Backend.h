@@ -24,9 +24,14 @@ enum class Key : uint32_t {
   kEscape,
   kReturn,
   kBackspace,
-  kCut,    // Ctrl-X
-  kCopy,   // Ctrl-C
-  kPaste,  // Ctrl-V
+  kDelete,
+  kCut,        // Ctrl-X
+  kCopy,       // Ctrl-C
+  kPaste,      // Ctrl-V
+  kSelectAll,  // Ctrl-A
+  kQuit,            // Ctrl-Q
+  kCloseWindow,     // Ctrl-W
+  kMinimiseWindow,  // Ctrl-M
 };
 
 struct Event {
@@ -35,11 +40,13 @@ struct Event {
     kMouseUp,    // the left button, at point
     kMouseMove,  // the pointer moved over the window, to point
     kKey,        // key
-    kText,       // character: one Unicode code point typed
+    kText,       // character: one Unicode code point typed (text of several comes as several)
     kFocus,      // the window took or lost input focus (focused)
+    kShown,      // the window was shown or restored (shown), or hidden or minimised
     kExposed,    // part of the window must be shown again from the kept frame
     kClose,      // the user closed the window
     kWake,       // Wake was called
+    kDrop,       // a file was dropped on the window (path)
   };
   Kind kind = kWake;
   uint64_t timeMs = 0;
@@ -47,6 +54,8 @@ struct Event {
   Key key = Key::kNone;
   uint32_t character = 0;
   bool focused = false;
+  std::string path;
+  bool shown = false;
 };
 
 // A cursor a backend made; opaque to everyone else. The maker owns it.
@@ -86,6 +95,8 @@ class Backend {
   virtual void ShowCursor(Cursor* cursor) = 0;
 
   virtual void Minimise() = 0;
+  // Raises the window above the others and gives it input focus.
+  virtual void Raise() = 0;
   // Asks the desktop to draw the user's attention to the window.
   virtual void Flash() = 0;
 

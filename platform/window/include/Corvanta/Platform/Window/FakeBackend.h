@@ -45,6 +45,7 @@ class FakeBackend final : public Backend {
   std::unique_ptr<Cursor> MakeCursor(const uint8_t* rgba, int32_t width, int32_t height) override;
   void ShowCursor(Cursor* cursor) override;
   void Minimise() override { ++minimised_; }
+  void Raise() override { ++raised_; }
   void Flash() override { ++flashes_; }
   std::string ClipboardText() override { return clipboard_; }
   void SetClipboardText(const std::string& text) override { clipboard_ = text; }
@@ -71,6 +72,7 @@ class FakeBackend final : public Backend {
   const Cursor* ShownCursor() const { return shown_; }
   int32_t CursorCalls() const { return cursorCalls_; }
   int32_t Minimised() const { return minimised_; }
+  int32_t Raised() const { return raised_; }
   int32_t Flashes() const { return flashes_; }
   // The waits that found nothing, and the waits in all.
   int32_t EmptyWaits() const { return emptyWaits_; }
@@ -90,6 +92,7 @@ class FakeBackend final : public Backend {
   const Cursor* shown_ = nullptr;
   int32_t cursorCalls_ = 0;
   int32_t minimised_ = 0;
+  int32_t raised_ = 0;
   int32_t flashes_ = 0;
   std::string clipboard_;
   int32_t emptyWaits_ = 0;

@@ -74,6 +74,7 @@ class RecordingBridge final : public Installer::Bridge {
   void ProgressSheetUpdateBar(float value, const char* patchName) override;
   void ProgressSheetSetMessage(const char* text) override;
   void ProgressSheetDisableStop() override;
+  void ProgressSheetHide() override;
   void SetProgressValue(float value, int32_t index) override;
   Installer::Widget* GetPercentTextWidget(int32_t index) override;
   Installer::Widget* GetProgressTextWidget(int32_t index) override;

@@ -31,10 +31,10 @@ class XvfbServer {
   bool WindowSize(unsigned long window, int32_t* width, int32_t* height);
   std::vector<uint32_t> Grab(unsigned long window, int32_t width, int32_t height);
   // Input through XTest: the pointer to a point of the window, the left button, a key by its
-  // X key symbol (XK_Escape ...).
+  // X key symbol (XK_Escape ...), with Control held when control is true.
   void MoveTo(unsigned long window, int32_t x, int32_t y);
   void Click(bool down);
-  void Key(unsigned long keysym);
+  void Key(unsigned long keysym, bool control = false);
 
  private:
   void* Connection();

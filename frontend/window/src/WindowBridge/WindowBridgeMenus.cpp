@@ -1,0 +1,7 @@
+#include "Corvanta/Frontend/Window/WindowBridge.h"
+
+namespace Corvanta::Frontend::Window {
+
+void WindowBridge::localizeMenus() { menuTitles_ = LocalizedMenuTitles(); }
+
+}  // namespace Corvanta::Frontend::Window
