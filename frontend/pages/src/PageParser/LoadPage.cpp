@@ -1,5 +1,4 @@
 // LoadPage: a page by name, from its resolution to the after-load hook; and the hooks around it.
-#include <cstring>
 #include <string>
 
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
@@ -47,9 +46,11 @@ InstallerStatus LoadPage(InstallerUI& ui, const char* pageName) {
   static Lock::Mutex mutex;
   Lock::ScopedLock lock(mutex);
 
-  const char* name = pageName ? pageName : "";
+  // A copy: the name is often a widget's text, and the widget goes with the page it replaces.
+  const std::string owned = pageName ? pageName : "";
+  const char* name = owned.c_str();
   // A longer name is refused whole: cut, it would name another page.
-  const size_t length = std::strlen(name);
+  const size_t length = owned.size();
   if (length > kMaxPageNameBytes)
     return InstallerStatus::MakeError(Installer::FormatString(
         "The page name \"%.64s...\" is %zu bytes long, more than %zu; the page is not loaded. (LoadPage)", name,

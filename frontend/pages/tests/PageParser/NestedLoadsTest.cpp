@@ -57,6 +57,26 @@ TEST_F(PagesNestedLoads, ASheetThatLoadsAPageDuringTheParseEndsTheSlideshow) {
   EXPECT_EQ(ui.Widgets()[0]->label, "other");
 }
 
+// The name a page link hands over is its widget's text, which goes with the page it replaces.
+std::string loadedName;
+InstallerStatus RecordLoadedName(InstallerUI&, const char* pageName) {
+  loadedName = pageName;
+  return InstallerStatus::OK;
+}
+
+TEST_F(PagesNestedLoads, APageNamedByAWidgetOfThePageItReplacesKeepsItsName) {
+  ASSERT_EQ(Load(R"(<static_text label="other.xml"/>)").level, InstallerStatus::kSuccess);
+  PageParserHooks hooks;
+  hooks.afterPageLoaded = RecordLoadedName;
+  SetPageParserHooks(hooks);
+  const InstallerStatus status = LoadPage(ui, ui.Widgets()[0]->label.c_str());
+  SetPageParserHooks({});
+  EXPECT_EQ(status.level, InstallerStatus::kSuccess);
+  EXPECT_EQ(loadedName, "other.xml");  // under ASan: read after the widget went, before the copy
+  ASSERT_EQ(ui.Widgets().size(), 1u);
+  EXPECT_EQ(ui.Widgets()[0]->label, "other");
+}
+
 TEST_F(PagesNestedLoads, AnOverlayOfItsOwnPageStopsAtTheLimit) {
   const InstallerStatus status = Load(R"(<static_text label="x"/><overlay page="p.xml"/>)");
   EXPECT_EQ(status.level, InstallerStatus::kError);

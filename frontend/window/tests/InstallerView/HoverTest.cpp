@@ -18,6 +18,8 @@ class WindowHover : public WindowViewTest {
     a->cursor_mac = widgetCursor = MakeCursor("Widget.png", 0xFFFF0000u);
     ui.SetPageCursor(pageCursor = MakeCursor("Page.png", 0xFF0000FFu));
   }
+  // The mask releases its picture, which goes with this fixture, before the runtime does.
+  ~WindowHover() override { ui.SetHitMask(nullptr); }
 
   Frontend::Cursor* MakeCursor(const char* name, uint32_t colour) {
     const std::vector<uint8_t> png = Frontend::Test::EncodePng(Frontend::Test::Pixels(2, 2, colour));

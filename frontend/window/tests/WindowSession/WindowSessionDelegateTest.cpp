@@ -44,8 +44,8 @@ TEST(WindowSessionDelegate, CtrlQIsRefusedDuringAnInstallAndEndsTheRunAfterIt) {
     session.SetQuitSequence([&] { ++sequences; });
     session.Run();
     EXPECT_TRUE(session.QuitRequested());
+    EXPECT_EQ(backend.Raised(), 1);  // the session owns the backend
   }
-  EXPECT_EQ(backend.Raised(), 1);
   EXPECT_EQ(flashesDuringTheInstall, 1);
   EXPECT_EQ(sequences, 1);
   EXPECT_GE(frames, 3);
