@@ -2,8 +2,8 @@
 // window shows the picture the program wrote of the page's first frame, and that picture matches
 // the page's reference image in reference/ beside this file, each channel within 1. The frame clock
 // makes frame N the same in every run; the install folder the pages name lies in a folder of a
-// fixed name, so its text is the same too. Nothing of these pages changes between runs, so nothing
-// is left out of the comparison, their texts included: the system's FreeType draws the glyphs, so
+// fixed name, so its text is the same too. Only a movie, whose frames follow the audio clock, is
+// left out of the comparison; the texts are compared too: the system's FreeType draws the glyphs, so
 // after a change of its version the references are rewritten (DemoPages checks texts by their
 // boxes instead).
 //
@@ -39,12 +39,16 @@ const fs::path kApplications = "/tmp/corvanta-window-pages/Applications";
 // elsewhere than the first frame's picture.
 const RectI kLogo = {0, 16, 96, 112};
 const RectI kCometViewport = {100, 8, 420, 792};
+// The completion page's trailer (TrailerPosition, 320 x 240): its frames follow the audio clock,
+// not the frame clock, so it is left out of the reference comparison too.
+const RectI kTrailer = {200, 440, 440, 760};
 
 struct PageCase {
   const char* name;  // of the CTest case
   const char* page;
   const char* title;  // the window's
   std::vector<RectI> moving;
+  std::vector<RectI> leftOut = {};  // of the reference comparison
 };
 const PageCase kPages[] = {
     {"InstallerPage", "InstallerPage.xml", "Welcome to Gravok II Demo", {kLogo, kCometViewport}},
@@ -53,7 +57,7 @@ const PageCase kPages[] = {
     {"FindInstall", "FindInstall.xml", "Where to install Gravok II Demo", {}},
     {"Installed", "Installed.xml", "Gravok II Demo is installed", {kLogo}},
     {"Installing", "Installing.xml", "Installing Gravok II Demo", {}},
-    {"InstallCompletePage", "InstallCompletePage.xml", "Gravok II Demo is installed", {}},
+    {"InstallCompletePage", "InstallCompletePage.xml", "Gravok II Demo is installed", {kTrailer}, {kTrailer}},
 };
 
 // Its name, in place of the parameter's bytes, in a failure's message.
@@ -100,8 +104,10 @@ TEST_P(WindowPages, ThePageShownAloneMatchesItsReference) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(difference, "") << "the window never showed the picture written";
 
-  EXPECT_TRUE(DrawTest::PngMatchesReference(shot[2], std::string(CORVANTA_DEMO_SOURCE_DIR) + "/xvfb-tests/reference/" +
-                                                         c.name + ".png"));
+  DrawTest::ReferenceOptions options;
+  options.leftOut = c.leftOut;
+  EXPECT_TRUE(DrawTest::PngMatchesReference(
+      shot[2], std::string(CORVANTA_DEMO_SOURCE_DIR) + "/xvfb-tests/reference/" + c.name + ".png", options));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, WindowPages, ::testing::ValuesIn(kPages),
