@@ -213,17 +213,29 @@ int Run() {
                 session.View().GetFrame().Height());
     afterFrame = nullptr;
 
-    // Idle: the first page, once what it animates has ended.
-    runFor(kSettleSeconds);
-    const uint64_t waits = session.Loop().Waits();
-    const double cpu = CpuSeconds();
-    const double idleStart = BenchClock::Now();
-    runFor(kIdleSeconds);
-    const double wall = BenchClock::Now() - idleStart;
-    const double share = (CpuSeconds() - cpu) / wall * 100.0;
-    std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second\n",
-                PageName(ui).c_str(), share, wall, share < 1.0 ? "met" : "missed",
-                double(session.Loop().Waits() - waits) / wall);
+    // Idle: the first page, once what it animates has ended (the demo's turns its logo and moves its
+    // comet for good), then a page that animates nothing, then that page with the music it left
+    // playing paused (the window's own share).
+    const auto measureIdle = [&] {
+      runFor(kSettleSeconds);
+      const uint64_t waits = session.Loop().Waits();
+      const double cpu = CpuSeconds();
+      const double idleStart = BenchClock::Now();
+      runFor(kIdleSeconds);
+      const double wall = BenchClock::Now() - idleStart;
+      const double share = (CpuSeconds() - cpu) / wall * 100.0;
+      std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second\n",
+                  PageName(ui).c_str(), share, wall, share < 1.0 ? "met" : "missed",
+                  double(session.Loop().Waits() - waits) / wall);
+    };
+    measureIdle();
+    if (Installer::LoadPage("InstallerInfo.xml").level >= Installer::InstallerStatus::kError)
+      Die("InstallerInfo.xml does not load");
+    measureIdle();
+    Installer::SoundPauseAll();
+    std::printf("window idle  (the sounds paused)\n");
+    measureIdle();
+    Installer::SoundResumeAll(false);
 
     // Busy: the installing page with its progress moving, on the session's own timer.
     if (Installer::LoadPage("Installing.xml").level >= Installer::InstallerStatus::kError)
