@@ -164,7 +164,8 @@ class WindowProgram : public ::testing::Test {
                                     "CORVANTA_LOG_DIR=" + (work_ / "logs").string() + "/",
                                     "TMPDIR=" + (work_ / "tmp").string(),
                                     // The offered install folder: never the machine's /opt.
-                                    "CORVANTA_APPLICATIONS_DIR=" + (work_ / "Applications").string(),
+                                    "CORVANTA_APPLICATIONS_DIR=" +
+                                        (applications_.empty() ? work_ / "Applications" : applications_).string(),
                                     "GRAVOK_DEMO_LOG=" + (work_ / "game.log").string(),
                                     "PATH=/usr/bin:/bin",
                                     "SDL_AUDIODRIVER=dummy",
@@ -318,6 +319,7 @@ class WindowProgram : public ::testing::Test {
   XvfbServer server_;
   fs::path work_;
   std::vector<std::string> environment_;  // the test's own, for the runs it starts
+  fs::path applications_;  // the offered install folder; empty: one in the test's folder
   pid_t pid_ = -1;
   int exitStatus_ = -1;  // of a program that ended while the trace was awaited
   size_t read_ = 0;  // of the trace, taken

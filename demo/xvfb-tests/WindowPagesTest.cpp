@@ -21,7 +21,7 @@
 
 #include "Corvanta/Platform/Draw/Frame.h"
 #include "Corvanta/Platform/Draw/Test/ReferenceImage.h"
-#include "UiProgram.h"
+#include "ProgramWindow.h"
 
 namespace {
 
@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace DrawTest = Corvanta::Platform::Draw::Test;
 using Corvanta::Platform::Draw::Frame;
 using Corvanta::Platform::Draw::RectI;
+using Corvanta::Demo::XvfbTests::kStepLimit;
 
 // The folder the pages offer to install into. It is only read (nothing is installed), so tests
 // running at once share it, and it stays for the next run.
@@ -80,12 +81,13 @@ std::string FirstDifference(const std::vector<uint32_t>& grabbed, const Frame& p
   return "";
 }
 
-class WindowPages : public CorvantaDemoTest::UiProgramTest, public ::testing::WithParamInterface<PageCase> {};
+class WindowPages : public Corvanta::Demo::XvfbTests::WindowProgram, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(WindowPages, ThePageShownAloneMatchesItsReference) {
   const PageCase& c = GetParam();
   fs::create_directories(kApplications);
-  Start({std::string("--xml=") + c.page}, CORVANTA_DEMO_PRODUCT_DIR, kApplications.string());
+  applications_ = kApplications;
+  Start({std::string("--xml=") + c.page}, CORVANTA_DEMO_PRODUCT_DIR);
   const std::vector<std::string> shot = WaitFor("shot", "shown");
   ASSERT_EQ(shot.size(), 3u);
   ASSERT_FALSE(WaitFor("page", c.page).empty());
