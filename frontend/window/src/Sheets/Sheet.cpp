@@ -95,6 +95,9 @@ void Sheet::HandleEvent(const Event& event, Vector2I point, Platform::Window::Ba
       if (control) control->MouseUp(point);
       return;
     }
+    case Event::kWheel:
+      if (SheetControl* control = ControlAt(point)) control->MouseWheel(event.wheelSteps);
+      return;
     case Event::kKey:
     case Event::kText: Key(event, backend); return;
     default: return;

@@ -165,6 +165,7 @@ bool SheetLayer::HandleEvent(const Event& event) {
     case Event::kMouseDown:
     case Event::kMouseUp:
     case Event::kMouseMove:
+    case Event::kWheel:
     case Event::kKey:
     case Event::kText:
       top.sheet->HandleEvent(event, {event.point.x - top.rect.left, event.point.y - top.rect.top}, backend_);

@@ -106,6 +106,52 @@ TEST_F(WindowLicenceSheet, AgreeingWaitsForTheEndAndStaysPossibleOnceReached) {
   EXPECT_FALSE(licence.GetSheet().IsUp());
 }
 
+TEST_F(WindowLicenceSheet, TheWheelOverTheViewScrollsItAndReachingTheEndEnablesAgreeing) {
+  const std::string path = LongDocument();
+  auto wheel = [&](Vector2I point, int32_t steps) {
+    Event event = MouseAt(Event::kWheel, point);
+    event.wheelSteps = steps;
+    window.backend.Inject(event);
+  };
+  std::vector<int32_t> offsets;
+  std::vector<bool> enabled;
+  auto look = [&] {
+    offsets.push_back(licence.View().Offset());
+    enabled.push_back(licence.First().IsEnabled());
+  };
+  const int32_t step = ScrollingTextView::kWheelStepPixels;
+  SheetScript script(window.loop, {
+                                      [&] {
+                                        look();
+                                        wheel(At(licence.View()), 2);
+                                      },
+                                      [&] {
+                                        look();
+                                        wheel(At(licence.View()), -1);
+                                        wheel(At(licence.First()), 5);  // beside the view: nothing
+                                      },
+                                      [&] {
+                                        look();
+                                        ASSERT_GT(licence.View().MaxOffset(), 4 * step);
+                                        wheel(At(licence.View(), 0, -100), 1000);
+                                      },
+                                      [&] {
+                                        look();
+                                        wheel(At(licence.View()), -1000);  // back to the top
+                                      },
+                                      [&] {
+                                        look();
+                                        Click(licence.First());
+                                      },
+                                  });
+  licence.Show(path, "I Agree", "Decline", RecordAnswer, true);
+  EXPECT_TRUE(script.Done());
+  const int32_t end = licence.View().MaxOffset();
+  EXPECT_EQ(offsets, (std::vector<int32_t>{0, 2 * step, step, end, 0}));
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true, true}));
+  EXPECT_EQ(answers, std::vector<int32_t>{1});
+}
+
 TEST_F(WindowLicenceSheet, AShortDocumentMayBeAgreedToAtOnce) {
   const std::string path = folder.WriteFile("EULA.html", "<p>Short terms.</p>");
   SheetScript script(window.loop, {[&] {

@@ -196,6 +196,15 @@ class SdlBackend final : public Backend {
         out->kind = Event::kMouseMove;
         out->point = {event.motion.x, event.motion.y};
         return true;
+      case SDL_MOUSEWHEEL: {
+        // SDL's y grows away from the user; a flipped wheel reports it negated.
+        if (event.wheel.windowID != windowId_ || event.wheel.y == 0) return false;
+        const int32_t away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        out->kind = Event::kWheel;
+        out->wheelSteps = -away;
+        out->point = {event.wheel.mouseX, event.wheel.mouseY};
+        return true;
+      }
       case SDL_TEXTINPUT:
         // An input method may commit several characters at once: one event each.
         if (event.text.windowID != windowId_) return false;

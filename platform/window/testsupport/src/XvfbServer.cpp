@@ -143,6 +143,16 @@ void XvfbServer::Click(bool down) {
   XSync(x, False);
 }
 
+void XvfbServer::Wheel(int32_t steps) {
+  ::Display* x = AsDisplay(Connection());
+  const unsigned int button = steps > 0 ? 5 : 4;  // X's wheel: 4 away from the user, 5 towards
+  for (int32_t i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+    XTestFakeButtonEvent(x, button, True, CurrentTime);
+    XTestFakeButtonEvent(x, button, False, CurrentTime);
+  }
+  XSync(x, False);
+}
+
 void XvfbServer::Key(unsigned long keysym, bool control) {
   ::Display* x = AsDisplay(Connection());
   KeyCode code = XKeysymToKeycode(x, keysym);

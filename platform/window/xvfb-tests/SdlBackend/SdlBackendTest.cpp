@@ -105,6 +105,26 @@ TEST_F(WindowSdlBackend, ClicksAndKeysArriveAsEvents) {
   EXPECT_EQ(event.character, uint32_t('b'));
 }
 
+TEST_F(WindowSdlBackend, TheWheelArrivesWithItsSignAtThePointer) {
+  server_.MoveTo(window_, 60, 50);
+  Event event;
+  ASSERT_TRUE(Next(Event::kMouseMove, &event));
+  // The sum over the events, as a desktop may merge or split clicks.
+  auto turned = [&](int32_t steps) {
+    server_.Wheel(steps);
+    int32_t sum = 0;
+    while (sum != steps && Next(Event::kWheel, &event)) {
+      sum += event.wheelSteps;
+      EXPECT_EQ(event.point, (Vector2I{60, 50}));
+    }
+    return sum;
+  };
+  EXPECT_EQ(turned(2), 2);    // towards the user: down the text
+  EXPECT_EQ(turned(-1), -1);  // away
+  // The wheel's buttons never come as clicks.
+  EXPECT_FALSE(Next(Event::kMouseDown, &event));
+}
+
 TEST_F(WindowSdlBackend, TextOfSeveralCharactersComesAsOneEventEachAndBrokenBytesAreSkipped) {
   SDL_Window* window = SDL_GetKeyboardFocus();
   ASSERT_NE(window, nullptr);

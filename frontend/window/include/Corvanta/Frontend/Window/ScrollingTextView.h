@@ -60,6 +60,7 @@ class ScrollingTextView final : public SheetControl {
   bool MouseDown(Vector2I point) override;
   void MouseDragged(Vector2I point) override;
   void MouseUp(Vector2I point) override;
+  void MouseWheel(int32_t steps) override { Wheel(steps); }
 
   // The thumb of the scroller; empty when the document fits.
   RectI Thumb() const;

@@ -48,6 +48,8 @@ class SheetControl {
   virtual void MouseUp(Vector2I point) {}
   // The pointer moved while no press is tracked (hover); point may lie outside the control.
   virtual void MouseMoved(Vector2I point) {}
+  // The wheel turned with the pointer over the control (steps as Event::wheelSteps).
+  virtual void MouseWheel(int32_t steps) {}
   // A control that takes the focus gets the sheet's keys and text that no button takes.
   virtual bool TakesFocus() const { return false; }
   virtual void Key(const Platform::Window::Event& event, Platform::Window::Backend& backend) {}
@@ -108,8 +110,8 @@ class Sheet {
 
   // The background, its border and the controls, with the sheet's top-left corner at origin.
   virtual void Draw(Platform::Draw::Frame& frame, Vector2I origin);
-  // An input event, its point in the sheet's coordinates. Events that are not mouse, key or text
-  // events are ignored.
+  // An input event, its point in the sheet's coordinates. Events that are not mouse, wheel, key or
+  // text events are ignored. The wheel goes to the control under the pointer.
   void HandleEvent(const Platform::Window::Event& event, Vector2I point, Platform::Window::Backend& backend);
 
  private:

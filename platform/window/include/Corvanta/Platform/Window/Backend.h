@@ -47,6 +47,7 @@ struct Event {
     kClose,      // the user closed the window
     kWake,       // Wake was called
     kDrop,       // a file was dropped on the window (path)
+    kWheel,      // the mouse wheel turned by wheelSteps, with the pointer at point
   };
   Kind kind = kWake;
   uint64_t timeMs = 0;
@@ -56,6 +57,9 @@ struct Event {
   bool focused = false;
   std::string path;
   bool shown = false;
+  // Whole steps of the wheel: positive towards the user (the text moves up, as when scrolling
+  // down), whatever way the desktop has the wheel turn.
+  int32_t wheelSteps = 0;
 };
 
 // A cursor a backend made; opaque to everyone else. The maker owns it.

@@ -31,9 +31,11 @@ class XvfbServer {
   bool WindowSize(unsigned long window, int32_t* width, int32_t* height);
   std::vector<uint32_t> Grab(unsigned long window, int32_t width, int32_t height);
   // Input through XTest: the pointer to a point of the window, the left button, a key by its
-  // X key symbol (XK_Escape ...), with Control held when control is true.
+  // X key symbol (XK_Escape ...), with Control held when control is true; the wheel by steps
+  // (buttons 4 and 5, one click each), positive towards the user.
   void MoveTo(unsigned long window, int32_t x, int32_t y);
   void Click(bool down);
+  void Wheel(int32_t steps);
   void Key(unsigned long keysym, bool control = false);
 
  private:
