@@ -40,7 +40,7 @@ namespace {
 void PlayClick(const char* sound) { (void)Installer::SoundPlayNamed(sound, false, 40); }
 
 void ShowFailure(const InstallerStatus& status, const char* title) {
-  const std::string heading = FormatLocalizedString(title);
+  const std::string heading = Installer::InstallerLocalization.Expand(title);  // a text, not a format
   const std::string ok = FormatLocalizedString("{OK}");
   (void)Installer::ShowMessages({status}, heading.c_str(), ok.c_str(), nullptr, 1);  // one button
 }
@@ -87,7 +87,7 @@ void ShowCouldNotOpenFile(const std::string& data, const std::string& path) {
   const std::string extension = Corvanta::String::GetExtension(path.c_str());
   if (!extension.empty()) {
     const std::string key = "BrokenExtensionHint" + Installer::StringToUpper(extension);
-    if (Installer::InstallerLocalization.HasSymbol(key.c_str())) hint = FormatLocalizedString(("{" + key + "}").c_str());
+    if (Installer::InstallerLocalization.HasSymbol(key.c_str())) hint = Installer::InstallerLocalization.Expand(("{" + key + "}").c_str());
   }
   const std::string posix = Installer::PathToPosix(data);
   const std::string text = FormatLocalizedString("{CouldntOpenFile%s} ", posix.c_str()) + hint;

@@ -42,7 +42,7 @@ Places PlacesFor(int32_t extra) {
 }
 
 // A button's title: the localised text without its accelerator mark.
-std::string Title(const char* key) { return StripAccelerator(Installer::FormatLocalizedString(key).c_str()); }
+std::string Title(const char* key) { return StripAccelerator(Installer::InstallerLocalization.Expand(key).c_str()); }
 
 // The control keeps its size (a skin picture sets it) and moves to the place's top-left corner.
 void MoveTo(SheetControl& control, const RectI& place) {
