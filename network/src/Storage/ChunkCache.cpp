@@ -37,7 +37,7 @@ uint16_t ChunkCache::AllocateExact(int32_t n) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (n <= 0) return 0;
   uint16_t run = 0;
-  for (int32_t position = 0; position + n < kSlots;) {
+  for (int32_t position = 0; position + n <= kSlots;) {  // a run may end at the last slot
     run = FindFreeRun(n, position);
     if (Count(run) == 0 || Count(run) == n) break;
     position = First(run) + Count(run) + 1;

@@ -24,6 +24,14 @@ TEST(ChunkCache, RunsComeFromTheFirstFreeSlots) {
   EXPECT_EQ(cache.Stats().peakInUse, 6);
 }
 
+TEST(ChunkCache, AnExactRunAtTheEndIsFoundPastAShorterOne) {
+  ChunkCache cache;
+  ASSERT_EQ(Of(cache.AllocateExact(123)), (Slots{0, 123}));
+  ASSERT_EQ(Of(cache.AllocateExact(2)), (Slots{123, 2}));
+  cache.Release(ChunkCache::Descriptor(123, 1));  // free: 123 alone, then 125 to 127
+  EXPECT_EQ(Of(cache.AllocateExact(3)), (Slots{125, 3}));
+}
+
 TEST(ChunkCache, ExactAndBestRunsAroundUsedSlots) {
   struct Case {
     const char* name;
