@@ -159,6 +159,7 @@ void CompareVorbis(const std::string& music, int rounds) {
     theirs = DecodeTheirs(music);
     bestTheirs = std::min(bestTheirs, BenchClock::Now() - start);
   }
+  if (ours != theirs) Die("the two decoders disagree on the music's length");
   PrintRatio("Vorbis (FillAudio) vs ov_read", bestOurs, bestTheirs, 1.2);
   std::printf("  %-34s %.1f s of stereo decoded by each (%zu and %zu bytes)\n", "", double(theirs) / (44100 * 4), ours,
               theirs);

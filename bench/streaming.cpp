@@ -171,7 +171,11 @@ int main(int argc, char** argv) {
   const std::string curlOut = temp + "/curl.vrk";
   double curl = 1e30;
   for (int i = 0; i < 3; ++i)
-    curl = std::min(curl, BenchWorkloads::Timed("curl -s -o " + curlOut + " " + base + "/data.vrk"));
+    curl = std::min(curl, BenchWorkloads::Timed("curl -sf -o " + curlOut + " " + base + "/data.vrk"));
+  // -f: an error status fails the command; and the whole archive came, not a part of it.
+  struct stat fetchedFile {};
+  if (::stat(curlOut.c_str(), &fetchedFile) != 0 || uint64_t(fetchedFile.st_size) != dataSize)
+    Die("curl did not fetch the whole archive");
   ::unlink(curlOut.c_str());
 
   // Streamed cold, twice; the first run counts the requests, the bytes and the bitfield writes.

@@ -5,7 +5,7 @@
 
 #include "Corvanta/Frontend/Pages/EditField.h"
 #include "Corvanta/Frontend/Window/InstallerView.h"
-#include "Corvanta/Installer/Foundation/Strings.h"
+#include "FieldText/FieldText.h"
 
 namespace Corvanta::Frontend::Window {
 
@@ -14,26 +14,9 @@ using Platform::Window::Key;
 
 namespace {
 
-// A character the field takes: neither a control character (C0, DEL, C1) nor a surrogate.
-bool Printable(uint32_t c) { return c >= 0x20 && !(c >= 0x7F && c < 0xA0) && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
-std::string Utf8Of(uint32_t c) { return Installer::WideToString(std::wstring(1, wchar_t(c))); }
-
-// Pasted text as one line: line breaks and tabs become spaces (none at the end), other control
-// characters and bytes that are no UTF-8 go.
-std::string OneLine(const std::string& pasted) {
-  std::wstring text = Installer::StringToWide(pasted);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-  std::wstring kept;
-  kept.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;  // one space for CR LF
-    if (c == L'\r' || c == L'\n' || c == L'\t') kept.push_back(L' ');
-    else if (c > 0 && Printable(uint32_t(c))) kept.push_back(c);
-  }
-  return Installer::WideToString(std::move(kept));
-}
+using FieldText::OneLine;
+using FieldText::Printable;
+using FieldText::Utf8Of;
 
 bool Inside(const RectI& r, Vector2I point) {
   return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;

@@ -3,6 +3,7 @@
 #include "Corvanta/Frontend/Resources/TextImages.h"
 #include "Corvanta/Frontend/Window/SheetText.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
+#include "FieldText/FieldText.h"
 #include "SheetsInternal.h"
 
 namespace Corvanta::Frontend::Window {
@@ -55,15 +56,15 @@ void SheetField::Key(const Event& event, Platform::Window::Backend& backend) {
   if (!editable_) return;
   std::string before = Text();
   if (event.kind == Event::kText) {
-    if (event.character < 0x20 || event.character == 0x7F) return;
-    edit_.Insert(Installer::WideToString(std::wstring(1, wchar_t(event.character))));
+    if (!FieldText::Printable(event.character)) return;
+    edit_.Insert(FieldText::Utf8Of(event.character));
   } else if (event.kind == Event::kKey) {
     switch (event.key) {
       case Key::kBackspace: edit_.Backspace(); break;
       case Key::kPaste: {
         std::string pasted = backend.ClipboardText();
-        pasted = pasted.substr(0, pasted.find_first_of("\r\n"));  // one line
-        edit_.Insert(pasted);
+        pasted = pasted.substr(0, pasted.find_first_of("\r\n"));  // its first line
+        edit_.Insert(FieldText::OneLine(pasted));  // without tabs, control characters or broken UTF-8
         break;
       }
       case Key::kCopy: backend.SetClipboardText(Text()); return;
