@@ -51,6 +51,18 @@ int ThreadCount() {
   return count;
 }
 
+// A joined thread leaves /proc a moment after its join returns: count once the list holds still.
+int SettledThreadCount() {
+  int count = ThreadCount();
+  for (int steady = 0, i = 0; steady < 10 && i < 400; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int now = ThreadCount();
+    steady = now == count ? steady + 1 : 0;
+    count = now;
+  }
+  return count;
+}
+
 void PlayOnce(const std::string& path, int32_t volume) {
   SoundPlayFile(path.c_str(), false, false, 0, 0, 0, 0, volume, volume, volume);
 }
@@ -277,7 +289,7 @@ TEST_F(SoundSystem, PausesResumesAndTogglesWithTheMovies) {
 TEST_F(SoundSystem, ShutdownEndsEveryKindOfPlayAtOnceAndLeavesNoThread) {
   // A sanitizer's own thread starts with the process's first thread: it runs before the count.
   std::thread([] {}).join();
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = SettledThreadCount();
   const std::string waiting = WriteWav("Waiting.wav", 100);
   const std::string looping = WriteWav("Looping.wav", 100);
   const std::string fading = WriteOgg("Fading.ogg", 3.0);
@@ -295,7 +307,7 @@ TEST_F(SoundSystem, ShutdownEndsEveryKindOfPlayAtOnceAndLeavesNoThread) {
   SoundShutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
   EXPECT_EQ(Internal::SoundOpenChannelCount(), 0u);
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  EXPECT_EQ(SettledThreadCount(), threadsBefore);
   Render(100);
   EXPECT_EQ(TakePeak(), 0);
   (void)moviePlayer->Update();  // the stopped stream stays stopped
