@@ -3,6 +3,7 @@
 #include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Frontend/Window/RolloverImageButton.h"
 #include "Corvanta/Frontend/Window/SheetText.h"
+#include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Installer/Foundation/Volumes.h"
@@ -26,7 +27,8 @@ std::string DiscDialog::Show(const DiscRequest& request) {
   auto& title = sheet.Add(std::make_unique<SheetText>(RectI{12, 20, 32, kWidth - 20},
                                                       Installer::FormatLocalizedString("{Installer}"), 13, 0xFF000000));
   title.SetAlign(SheetText::Align::kCentre);
-  (void)sheet.Add(std::make_unique<SheetText>(RectI{40, 20, 82, kWidth - 20}, Prompt(request.displayName), 12, 0xFF000000));
+  const std::string prompt = Prompt(request.displayName);
+  (void)sheet.Add(std::make_unique<SheetText>(RectI{40, 20, 82, kWidth - 20}, prompt, 12, 0xFF000000));
   auto& cancel = sheet.Add(std::make_unique<RolloverImageButton>(
       RectI{kHeight - 40, kWidth - 147, kHeight - 8, kWidth - 20},
       StripAccelerator(Installer::FormatLocalizedString("{Cancel}").c_str())));
@@ -48,6 +50,7 @@ std::string DiscDialog::Show(const DiscRequest& request) {
   });
   Sheet* outer = sheet_;
   sheet_ = &sheet;
+  UiTrace::Line({"disc", prompt});
   layer_.Begin(sheet, SheetLayer::Mode::kModal);
   sheet_ = outer;
   loop_.RemoveTimer(timer);

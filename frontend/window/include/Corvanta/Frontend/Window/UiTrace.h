@@ -17,6 +17,7 @@
 //   sheet   NAME  modal|modeless  LEFT TOP RIGHT BOTTOM  BUTTON...   a sheet up, or changed
 //   sheet-end NAME                                                   a sheet taken down
 //   progress TITLE                                 the progress sheet's title after its bar moved
+//   disc    PROMPT                                 the disc dialog about to come up, asking so
 // where BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled LABEL" (SheetLayer.h).
 //
 // Any thread: each line is written and flushed whole.
