@@ -28,9 +28,9 @@ inline P::Bytes ReadEntry(const fs::path& archivePath, const char* name, bool* f
 
 class WindowInstall : public WindowProgram {
  protected:
-  // The program on the demo, on to its options page.
-  TracedPage OpenOptions(std::vector<std::string> arguments = {}) {
-    Start(std::move(arguments), kProduct);
+  // The program on the demo (or another product folder of it), on to its options page.
+  TracedPage OpenOptions(std::vector<std::string> arguments = {}, const std::string& product = kProduct) {
+    Start(std::move(arguments), product);
     const TracedPage main = WaitForPage("InstallerPage.xml");
     window_ = Window("Welcome to Gravok II Demo");
     Click(window_, main.Find("page_link", "Continue"));
