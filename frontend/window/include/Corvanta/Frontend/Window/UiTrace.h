@@ -17,6 +17,8 @@
 //   sheet   NAME  modal|modeless  LEFT TOP RIGHT BOTTOM  BUTTON...   a sheet up, or changed
 //   sheet-end NAME                                                   a sheet taken down
 //   progress TITLE                                 the progress sheet's title after its bar moved
+//   messages SENTENCE MESSAGE...                   an error sheet's sentence and listed messages,
+//                                                  just before its sheet line
 // where BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled LABEL" (SheetLayer.h).
 //
 // Any thread: each line is written and flushed whole.
