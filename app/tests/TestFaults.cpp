@@ -5,11 +5,39 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Corvanta/Error.h"
+#include "Corvanta/FileStack.h"
 #include "Corvanta/Installer/State/Engine.h"
 
 namespace Corvanta::AppTests {
 
 using Test::FileFault;
+
+namespace {
+
+// The install's disk: the writes off the main thread, counted, and failed past the limit.
+struct InstallDisk {
+  pthread_t mainThread;
+  uint32_t limit = 0;
+  std::atomic<uint32_t> writes{0};
+} installDisk;
+
+uint8_t WriteToTheInstallDisk(File::Layer* self, File::Request* request) {
+  const bool write = request->op == File::kOpWrite || request->op == File::kOpWriteAt ||
+                     (request->op == File::kOpSetEndOfFile && (request->mode & File::kEndReserve));
+  if (write && !pthread_equal(pthread_self(), installDisk.mainThread) && ++installDisk.writes > installDisk.limit)
+    return Error::FailErrno(ENOSPC, Error::kCategoryFile, "TestFaults - the install's disk is full");
+  return File::PassDown(self, request);
+}
+
+File::LayerTable InstallDiskTable() {
+  File::LayerTable table{};
+  for (File::Op op : {File::kOpWrite, File::kOpWriteAt, File::kOpSetEndOfFile}) table.slots[op / 4] = WriteToTheInstallDisk;
+  return table;
+}
+const File::LayerTable kInstallDiskTable = InstallDiskTable();
+
+}  // namespace
 
 TestFaults::TestFaults() {
   if (const char* free = std::getenv("CORVANTA_TEST_FREE_SPACE"))
@@ -18,10 +46,18 @@ TestFaults::TestFaults() {
     faults_.FailFrom(FileFault::kWrite, uint32_t(std::strtoul(after, nullptr, 10)) + 1, ENOSPC);
   if (const char* delay = std::getenv("CORVANTA_TEST_WRITE_DELAY_MS"))
     writeDelay_ = std::chrono::milliseconds(std::strtol(delay, nullptr, 10));
+  if (const char* after = std::getenv("CORVANTA_TEST_INSTALL_DISK_FULL_AFTER")) {
+    installDisk.mainThread = mainThread_;
+    installDisk.limit = uint32_t(std::strtoul(after, nullptr, 10));
+    installDiskFull_ = File::PushLayer(File::GetStack(), &kInstallDiskTable);
+  }
   faults_.SetHook(OnRequest, this);
 }
 
-TestFaults::~TestFaults() { faults_.SetHook(nullptr, nullptr); }
+TestFaults::~TestFaults() {
+  faults_.SetHook(nullptr, nullptr);
+  if (installDiskFull_) (void)File::PopLayer(&kInstallDiskTable);  // on top while it lived: nothing else pushes
+}
 
 void TestFaults::Watch(Test::FaultInjection::Hook hook, void* context) {
   watchContext_ = context;

@@ -2,6 +2,9 @@
 // - CORVANTA_TEST_FREE_SPACE=N makes every disk report N free bytes;
 // - CORVANTA_TEST_DISK_FULL_AFTER=N lets N writes through the stack and fails every later one as a
 //   full disk does (ENOSPC);
+// - CORVANTA_TEST_INSTALL_DISK_FULL_AFTER=N does the same to the writes of the threads other than
+//   the main one (the install's) only: the window's pages, which unpack their pictures on the main
+//   thread, still load on the way to the completion page;
 // - CORVANTA_TEST_WRITE_DELAY_MS=N holds every write of a thread other than the main one (the
 //   install's) N ms before it reaches the disk, until a stop is requested, so that a test can act
 //   while the install runs. The main thread, which draws the window and takes its input, is never
@@ -11,6 +14,7 @@
 #pragma once
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "Corvanta/Test/FaultInjection.h"
@@ -33,6 +37,7 @@ class TestFaults {
   static void OnRequest(Test::FileFault fault, const File::Request* request, void* context);
 
   Test::FaultInjection faults_;
+  bool installDiskFull_ = false;  // its layer is on top of faults_'s
   pthread_t mainThread_ = pthread_self();
   std::chrono::milliseconds writeDelay_{0};
   Test::FaultInjection::Hook watch_ = nullptr;
