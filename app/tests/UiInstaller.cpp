@@ -6,6 +6,8 @@
 // - CORVANTA_SCREENSHOT_DIR=DIR writes each page as a PNG when it is first composed
 //   (NNN-PAGE-shown.png) and again when it is left (NNN-PAGE-left.png), NNN counting the pages
 //   shown.
+// - The fault layer's variables (TestFaults.h): a disk's free space, a disk that fills up, slowed
+//   writes.
 // - CORVANTA_UI_TRACE=FILE writes the window's trace (Corvanta/Frontend/Window/UiTrace.h): the
 //   choice of window or headless run first, then a line for each page shown, each command run (and
 //   the selection of a check box or radio button after it) and each picture written.
@@ -20,6 +22,7 @@
 #include "Corvanta/Frontend/Resources/Test/SteppedClock.h"
 #include "Corvanta/Frontend/Window/UiTrace.h"
 #include "Corvanta/Platform/Draw/PngWriter.h"
+#include "TestFaults.h"
 
 #define main RunInstaller
 #include "main.cpp"
@@ -126,6 +129,7 @@ bool Set(const char* name) {
 }  // namespace
 
 int main() {
+  const Corvanta::AppTests::TestFaults faults;
   if (Set("CORVANTA_UI_TRACE")) {
     std::string error;
     if (!UiTrace::Open(std::getenv("CORVANTA_UI_TRACE"), &error)) {

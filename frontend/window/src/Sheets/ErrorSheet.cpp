@@ -5,6 +5,7 @@
 #include "Corvanta/Frontend/Headless/StripAccelerator.h"
 #include "Corvanta/Frontend/Window/RolloverImageButton.h"
 #include "Corvanta/Frontend/Window/SheetText.h"
+#include "Corvanta/Frontend/Window/UiTrace.h"
 
 namespace Corvanta::Frontend::Window {
 
@@ -82,6 +83,13 @@ int32_t ErrorSheet::Show(const ErrorSheetRequest& request) {
   panel->list->SetFrame(layout.list);
   panel->button1->SetFrame(layout.button1);
   panel->button2->SetFrame(layout.button2);
+
+  // What it says, for a test to read before the sheet's own line.
+  std::vector<std::string> said = {"messages", request.text ? request.text : ""};
+  if (request.results)
+    for (const Installer::InstallerStatus& status : *request.results)
+      if (!status.message.empty()) said.push_back(status.message);
+  UiTrace::Line(said);
 
   // A request that comes while a sheet is up (a posted call of its loop) waits for that one.
   panels_.push_back(self);

@@ -18,6 +18,8 @@
 //   sheet-end NAME                                                   a sheet taken down
 //   progress TITLE                                 the progress sheet's title after its bar moved
 //   disc    PROMPT                                 the disc dialog about to come up, asking so
+//   messages SENTENCE MESSAGE...                   an error sheet's sentence and listed messages,
+//                                                  just before its sheet line
 // where BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled LABEL" (SheetLayer.h).
 //
 // Any thread: each line is written and flushed whole.
