@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,22 +42,24 @@ class WindowInstall : public WindowProgram {
   // The program on the demo, on to its options page.
   TracedPage OpenOptions(std::vector<std::string> arguments = {}) {
     Start(std::move(arguments), kProduct);
-    const TracedPage main = ShownPage("InstallerPage.xml");
+    const TracedPage main = WaitForPage("InstallerPage.xml");
     window_ = Window("Welcome to Gravok II Demo");
     Click(window_, main.Find("page_link", "Continue"));
-    return ShownPage("InstallerInfo.xml");
+    return WaitForPage("InstallerInfo.xml");
   }
-  // The page, once shown; the picture of its first frame is kept in shown_.
-  TracedPage ShownPage(const std::string& name) {
+  // The picture the program wrote of the page's first frame when it was last shown (its shot line
+  // comes before its page line); empty when there is none.
+  std::string ShownPicture(const std::string& name) const {
     const std::string ending = "-" + name + "-shown.png";
-    const std::vector<std::string> shot = WaitForLine(
-        [&](const std::vector<std::string>& fields) {
-          return fields.size() == 3 && fields[0] == "shot" && fields[1] == "shown" && fields[2].size() > ending.size() &&
-                 fields[2].compare(fields[2].size() - ending.size(), ending.size(), ending) == 0;
-        },
-        "the picture of " + name);
-    if (shot.size() == 3) shown_[name] = shot[2];
-    return WaitForPage(name);
+    std::string latest;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(work_ / "shots", error)) {
+      const std::string file = entry.path().filename().string();
+      if (file.size() > ending.size() && file.compare(file.size() - ending.size(), ending.size(), ending) == 0 &&
+          file > fs::path(latest).filename().string())
+        latest = entry.path().string();
+    }
+    return latest;
   }
 
   // The picture (a PNG the program wrote) against reference/NAME.png beside the tests, each channel
@@ -75,8 +76,8 @@ class WindowInstall : public WindowProgram {
   // The first two pages match the references of the pages shown alone (WindowPages), but for the
   // options page's Install button, lit by the pointer that clicked Continue at its place.
   void ExpectOpeningPagesMatch(const TracedPage& options) {
-    ExpectPictureMatches(shown_["InstallerPage.xml"], "InstallerPage");
-    ExpectPictureMatches(shown_["InstallerInfo.xml"], "InstallerInfo", {RectOf(options.Find("begin_install"))});
+    ExpectPictureMatches(ShownPicture("InstallerPage.xml"), "InstallerPage");
+    ExpectPictureMatches(ShownPicture("InstallerInfo.xml"), "InstallerInfo", {RectOf(options.Find("begin_install"))});
   }
 
   // The next line of the sheet that satisfies the test, with the picture the program wrote of the
@@ -122,7 +123,7 @@ class WindowInstall : public WindowProgram {
   }
   // The completion page's Quit ends a successful run.
   void QuitFromCompletionPage() {
-    const TracedPage complete = ShownPage("InstallCompletePage.xml");
+    const TracedPage complete = WaitForPage("InstallCompletePage.xml");
     Click(window_, complete.Find("exit_button", "Quit"));
     EXPECT_EQ(WaitForExit(), 0) << Output();
     EXPECT_NE(Output().find("the install succeeded"), std::string::npos) << Output();
@@ -150,7 +151,6 @@ class WindowInstall : public WindowProgram {
   }
 
   unsigned long window_ = 0;
-  std::map<std::string, std::string> shown_;  // the picture of each page's first frame, by its name
 };
 
 }  // namespace Corvanta::Demo::XvfbTests

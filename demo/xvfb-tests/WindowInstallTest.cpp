@@ -75,11 +75,11 @@ TEST_F(WindowInstall, AFreshInstallThroughThePagesAndTheSheetsInstallsTheChosenO
   EXPECT_NE(left[2].find("InstallerInfo.xml"), std::string::npos) << left[2];
   ExpectPictureMatches(left[2], "InstallerInfo-Chosen", {RectOf(options.Find("begin_install"))});
 
-  const TracedPage installing = ShownPage("Installing.xml");
-  ExpectPictureMatches(shown_["Installing.xml"], "Installing",
+  const TracedPage installing = WaitForPage("Installing.xml");
+  ExpectPictureMatches(ShownPicture("Installing.xml"), "Installing",
                        {kInstallingText, kProgress, RectOf(installing.Find("cancel_install"))});
   QuitFromCompletionPage();
-  ExpectPictureMatches(shown_["InstallCompletePage.xml"], "InstallCompletePage-Installed", {kTrailer});
+  ExpectPictureMatches(ShownPicture("InstallCompletePage.xml"), "InstallCompletePage-Installed", {kTrailer});
 
   ExpectTheGameInstalled();
   const fs::path installed = Installed();
@@ -100,7 +100,7 @@ TEST_F(WindowInstall, AFreshInstallThroughThePagesAndTheSheetsInstallsTheChosenO
 TEST_F(WindowInstall, TheOptionsPanelStaysUnderThePointer) {
   const TracedPage options = OpenOptions();
   ASSERT_NE(window_, 0u);
-  const Picture first = ReadPicture(shown_["InstallerInfo.xml"]);
+  const Picture first = ReadPicture(ShownPicture("InstallerInfo.xml"));
   ASSERT_EQ(first.pixels.size(), 800u * 600u);
   const TracedWidget panel = options.Find("panel"), box = options.Find("check_box");
   const auto sameInside = [&first](const TracedWidget& area, const std::vector<uint32_t>& grabbed) {
@@ -158,7 +158,7 @@ TEST_F(WindowInstall, TheProgressSheetShowsThePercentInItsTitleAndGoesAtTheEnd) 
   EXPECT_NE(title[1].find("Gravok II Demo"), std::string::npos) << title[1];  // the window's title
   WaitFor("sheet-end", "progress");
   QuitFromCompletionPage();
-  ExpectPictureMatches(shown_["InstallCompletePage.xml"], "InstallCompletePage-Installed", {kTrailer});
+  ExpectPictureMatches(ShownPicture("InstallCompletePage.xml"), "InstallCompletePage-Installed", {kTrailer});
   ExpectTheGameInstalled();
 }
 
