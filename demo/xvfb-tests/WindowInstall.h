@@ -112,6 +112,21 @@ class WindowInstall : public WindowProgram {
       return true;
     });
   }
+  // Whether the window comes to show inside the area the pixels the picture has there (same), or
+  // other ones (not same).
+  bool WindowComesToShow(const Picture& picture, const TracedWidget& area, bool same) {
+    return WaitForPixels(window_, picture, [&](const std::vector<uint32_t>& grabbed) {
+      if (grabbed.size() != picture.pixels.size()) return false;
+      bool equal = true;
+      for (int32_t y = area.top; y < area.bottom && equal; ++y)
+        for (int32_t x = area.left; x < area.right && equal; ++x) {
+          const size_t at = size_t(y) * size_t(picture.width) + size_t(x);
+          equal = grabbed[at] == picture.pixels[at];
+        }
+      return equal == same;
+    });
+  }
+
   // The licence sheet, once agreeing is possible, answered with the button.
   void AnswerLicence(const std::string& button) {
     const TracedSheet licence = WaitForSheet("licence", [](const TracedSheet& sheet) {

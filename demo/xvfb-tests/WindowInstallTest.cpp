@@ -57,6 +57,16 @@ TEST_F(WindowInstall, AFreshInstallThroughThePagesAndTheSheetsInstallsTheChosenO
   Click(window_, folder.Find("OK").place);
   WaitFor("sheet-end", "folder");
 
+  // The page composed with the pointer on the panel alone, once it is seen to follow the pointer
+  // (Back lit, then plain): no widget keeps a face that the clicks before gave it, whatever frames
+  // came between them and the sheet.
+  const Picture first = ReadPicture(ShownPicture("InstallerInfo.xml"));
+  const TracedWidget back = options.Find("page_link", "Back"), panel = options.Find("panel");
+  server_.MoveTo(window_, (back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  ASSERT_TRUE(WindowComesToShow(first, back, false)) << "Back was never lit under the pointer";
+  server_.MoveTo(window_, (panel.left + panel.right) / 2, panel.bottom - 20);  // below the radio buttons
+  ASSERT_TRUE(WindowComesToShow(first, back, true)) << "Back stayed lit";
+
   // The demo's licence fits its view: agreeing is possible at once, and the wheel has nothing to
   // scroll (the sheet's own tests scroll a longer one to its end).
   Click(window_, options.Find("begin_install"));
@@ -69,7 +79,7 @@ TEST_F(WindowInstall, AFreshInstallThroughThePagesAndTheSheetsInstallsTheChosenO
   WaitFor("sheet-end", "licence");
 
   // The options page as it goes, with the choices; the Install button just clicked shows its
-  // pressed, lit or plain face by the frames that came between the click and the page's going.
+  // pressed, lit or plain face by the frames that came between the click and the sheet.
   const std::vector<std::string> left = WaitFor("shot", "left");
   ASSERT_EQ(left.size(), 3u);
   EXPECT_NE(left[2].find("InstallerInfo.xml"), std::string::npos) << left[2];
@@ -101,22 +111,12 @@ TEST_F(WindowInstall, TheOptionsPanelStaysUnderThePointer) {
   const TracedPage options = OpenOptions();
   ASSERT_NE(window_, 0u);
   const Picture first = ReadPicture(ShownPicture("InstallerInfo.xml"));
-  ASSERT_EQ(first.pixels.size(), 800u * 600u);
+  ASSERT_FALSE(first.pixels.empty());
   const TracedWidget panel = options.Find("panel"), box = options.Find("check_box");
-  const auto sameInside = [&first](const TracedWidget& area, const std::vector<uint32_t>& grabbed) {
-    if (grabbed.size() != first.pixels.size()) return false;
-    for (int32_t y = area.top; y < area.bottom; ++y)
-      for (int32_t x = area.left; x < area.right; ++x)
-        if (grabbed[size_t(y) * 800 + size_t(x)] != first.pixels[size_t(y) * 800 + size_t(x)]) return false;
-    return true;
-  };
   server_.MoveTo(window_, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
-  ASSERT_TRUE(WaitForPixels(window_, first, [&](const std::vector<uint32_t>& grabbed) {
-    return grabbed.size() == first.pixels.size() && !sameInside(box, grabbed);
-  })) << "the check box was never lit under the pointer";
+  ASSERT_TRUE(WindowComesToShow(first, box, false)) << "the check box was never lit under the pointer";
   server_.MoveTo(window_, (panel.left + panel.right) / 2, panel.bottom - 20);  // below the radio buttons
-  EXPECT_TRUE(WaitForPixels(window_, first, [&](const std::vector<uint32_t>& grabbed) { return sameInside(panel, grabbed); }))
-      << "the panel did not stay under the pointer";
+  EXPECT_TRUE(WindowComesToShow(first, panel, true)) << "the panel did not stay under the pointer";
 }
 
 // The licence declined: nothing is installed, and the page takes commands again.
