@@ -11,16 +11,19 @@
 // - CORVANTA_UI_TRACE=FILE writes the window's trace (Corvanta/Frontend/Window/UiTrace.h): the
 //   choice of window or headless run first, then a line for each page shown, each command run (and
 //   the selection of a check box or radio button after it) and each picture written.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Corvanta/Frontend/Pages/PageHooks.h"
 #include "Corvanta/Frontend/Resources/Test/SteppedClock.h"
 #include "Corvanta/Frontend/Window/UiTrace.h"
+#include "Corvanta/Platform/Draw/Frame.h"
 #include "Corvanta/Platform/Draw/PngWriter.h"
 #include "TestFaults.h"
 
@@ -40,6 +43,7 @@ struct Watch {
   std::unique_ptr<Frontend::Test::SteppedClock> clock;
   std::string shotFolder;
   int32_t pagesShown = 0;
+  int32_t sheetsShown = 0;
   uint64_t shownClear = UINT64_MAX;  // the runtime's clear count when the page now shown was composed
   bool leftTaken = false;
   std::vector<std::string> entrySymbols;  // of the page whose command runs
@@ -63,6 +67,34 @@ void Shot(const char* when) {
     return;
   }
   UiTrace::Line({"shot", when, path});
+}
+
+// After a sheet's line, the picture of the sheet as it was drawn and presented just then: its
+// rectangle of the window's frame (NNN-sheet-NAME.png, NNN counting the sheet pictures), taken on
+// the main thread, which draws the sheets and traces them. A modeless sheet (the progress sheet)
+// changes too fast for a grab of the window to catch its lines' states.
+void SheetShot(const std::vector<std::string>& fields) {
+  namespace Draw = Corvanta::Platform::Draw;
+  if (fields.size() < 4 || fields[0] != "sheet") return;
+  Frontend::View* view = Frontend::GetInstallerUI().GetView();
+  if (!view) return;
+  const Draw::Frame& frame = view->GetFrame();
+  Draw::RectI rect;
+  std::istringstream(fields[3]) >> rect.left >> rect.top >> rect.right >> rect.bottom;
+  rect = Draw::Intersect(rect, frame.Bounds());
+  if (rect.IsEmpty()) return;
+  Draw::Frame sheet(rect.Width(), rect.Height());
+  for (int32_t y = 0; y < rect.Height(); ++y)
+    std::copy(frame.Row(rect.top + y) + rect.left, frame.Row(rect.top + y) + rect.right, sheet.Row(y));
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", int(++watch.sheetsShown));
+  const std::string path = watch.shotFolder + "/" + number + "-sheet-" + fields[1] + ".png";
+  std::string error;
+  if (!Draw::WritePng(sheet, path, &error)) {
+    std::fprintf(stderr, "corvanta-installer-ui: %s\n", error.c_str());
+    return;
+  }
+  UiTrace::Line({"shot", "sheet", path});
 }
 
 // Before a page goes, its last picture.
@@ -139,7 +171,10 @@ int main() {
   }
   if (Set("CORVANTA_FRAME_CLOCK") && std::strcmp(std::getenv("CORVANTA_FRAME_CLOCK"), "1") == 0)
     watch.clock = std::make_unique<Frontend::Test::SteppedClock>();
-  if (Set("CORVANTA_SCREENSHOT_DIR")) watch.shotFolder = std::getenv("CORVANTA_SCREENSHOT_DIR");
+  if (Set("CORVANTA_SCREENSHOT_DIR")) {
+    watch.shotFolder = std::getenv("CORVANTA_SCREENSHOT_DIR");
+    UiTrace::SetLineObserver(SheetShot);
+  }
 
   programHooks.choice = Chosen;
   if (watch.clock) programHooks.window.beforeFrame = [] { watch.clock->StepFrame(); };

@@ -40,11 +40,11 @@ double Coverage(const Pixels& p, int32_t x, int32_t y, double radius) {
   return std::clamp(radius + 0.5 - distance, 0.0, 1.0);
 }
 
-// A sheet's background: a deep blue-grey gradient with a lighter band at the top and a thin
-// frame, opaque so that the page never shows through.
+// A sheet's background: a pale blue-grey gradient with a band at the top and a thin frame,
+// opaque so that the page never shows through; light, for the sheets draw their texts in black.
 Pixels Background(int32_t width, int32_t height) {
   Pixels p(width, height, 0xFF000000u);
-  const Rgb top{58, 70, 96}, bottom{22, 26, 38}, frame{120, 140, 180};
+  const Rgb top{240, 243, 248}, bottom{204, 212, 226}, frame{120, 140, 180};
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       Rgb c = Mix(top, bottom, double(y) / height);

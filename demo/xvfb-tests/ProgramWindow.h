@@ -85,6 +85,7 @@ struct TracedPage {
 // BUTTON is "button LEFT TOP RIGHT BOTTOM enabled|disabled TITLE".
 struct TracedSheet {
   std::string name;
+  TracedWidget place;  // where the window shows it; its type is "sheet"
   struct Button {
     TracedWidget place;  // its type is "button"
     bool enabled = false;
@@ -102,6 +103,7 @@ inline TracedSheet ParseSheet(const std::vector<std::string>& fields) {
   TracedSheet sheet;
   if (fields.size() < 2) return sheet;
   sheet.name = fields[1];
+  if (fields.size() > 3) sheet.place = ParseWidget("sheet " + fields[3]);
   for (size_t i = 4; i < fields.size(); ++i) {
     std::istringstream in(fields[i]);
     TracedSheet::Button button;

@@ -6,6 +6,8 @@
 
 #include "Corvanta/Archive/SFile.h"
 #include "Corvanta/Frontend/Window/Test/SkinTesting.h"
+#include "Corvanta/Installer/Foundation/Extraction.h"
+#include "Corvanta/Installer/Foundation/VRK.h"
 #include "Corvanta/Log.h"
 #include "Corvanta/String.h"
 
@@ -106,6 +108,12 @@ void SkinResMng::FreeBuffer(void* data) { (void)SFileFreeBuffer(data); }  // alw
 void SkinResMng::FreeResource(void* data) { Instance().FreeBuffer(data); }
 
 std::optional<std::vector<uint8_t>> LoadSkinData(const char* name) {
+  // The skin lies in the installer's UI data archive, which start-up closed: it is open for the
+  // read, as for a data file, or the skin would be found only while another thread (the unpack,
+  // an extraction) happened to hold that archive open. Without one (no product data) the archives
+  // open now are searched alone.
+  Installer::VRKArchive archive;
+  (void)Installer::OpenUIDataArchives(archive, Installer::CurrentUIArchive(), 0);
   uint64_t size = 0;
   void* data = SkinResMng::Instance().LoadResource(name, 0, &size);
   if (!data) return std::nullopt;

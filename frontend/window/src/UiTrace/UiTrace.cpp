@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "Corvanta/Frontend/Pages/EditField.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 std::mutex traceMutex;
 FILE* traceFile = nullptr;  // guarded by traceMutex
+LineObserver lineObserver;  // guarded by traceMutex
 
 std::string Clean(const std::string& text) {
   std::string out = text;
@@ -44,16 +46,26 @@ bool IsOpen() {
 }
 
 void Line(const std::vector<std::string>& fields) {
-  std::lock_guard<std::mutex> hold(traceMutex);
-  if (!traceFile) return;
-  std::string line;
-  for (const std::string& field : fields) {
-    if (!line.empty()) line += '\t';
-    line += Clean(field);
+  LineObserver observer;
+  {
+    std::lock_guard<std::mutex> hold(traceMutex);
+    if (!traceFile) return;
+    std::string line;
+    for (const std::string& field : fields) {
+      if (!line.empty()) line += '\t';
+      line += Clean(field);
+    }
+    line += '\n';
+    (void)std::fwrite(line.data(), 1, line.size(), traceFile);  // a test waits for it: at once
+    (void)std::fflush(traceFile);
+    observer = lineObserver;
   }
-  line += '\n';
-  (void)std::fwrite(line.data(), 1, line.size(), traceFile);  // a test waits for it: at once
-  (void)std::fflush(traceFile);
+  if (observer) observer(fields);
+}
+
+void SetLineObserver(LineObserver observer) {
+  std::lock_guard<std::mutex> hold(traceMutex);
+  lineObserver = std::move(observer);
 }
 
 std::string RectField(const RectI& rect) {

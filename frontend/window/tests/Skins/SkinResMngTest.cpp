@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Corvanta/Frontend/Resources/Test/PictureFixtures.h"
 #include "Corvanta/Frontend/Window/ButtonSkins.h"
 #include "Corvanta/Frontend/Window/Test/SkinTesting.h"
+#include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Frontend::Window {
@@ -81,6 +83,21 @@ TEST(WindowSkinResMng, ALanguagesFolderComesFirstThenItsRelatedLanguageThenTheBa
     EXPECT_EQ(Load(c.resource, c.language), c.loaded);
   }
   EXPECT_TRUE(skin.lines.empty());  // a resource that exists nowhere is no fault
+}
+
+// Start-up closes the installer's own archive, which holds the skin: a sheet's skin is read from
+// it all the same, and it is closed again after the read.
+TEST(WindowSkinResMng, TheSkinIsReadFromTheInstallersUIArchiveThoughNoneIsOpen) {
+  Corvanta::Test::TempDir folder;
+  (void)folder.MakeFolder("tome/enUS");
+  (void)folder.WriteFile("tome/enUS/btn_ok_off.png", "the button");
+  Installer::InstallerProductData.Set("MacOS_InstallerData", "");  // the installer's own archive
+  Installer::Symbols.Set("InternalArchive", folder.Join("tome").c_str());
+  const std::optional<std::vector<uint8_t>> loaded = LoadSkinData("btn_ok_off.png");
+  Installer::InstallerProductData.Clear();
+  EXPECT_EQ(loaded ? std::string(loaded->begin(), loaded->end()) : "none", "the button");
+  EXPECT_EQ(Load("btn_ok_off.png", 0), "none");  // without product data: the archive was closed
+  Installer::Symbols.Clear();
 }
 
 TEST(WindowSkinResMng, AnEmptyResourceGivesNoneAndALogLineAndTheProcessGoesOn) {

@@ -24,8 +24,7 @@ InstallerStatus GetDataFile(const char* name) {
   if (!Internal::IsContainedName(relative, false)) return Internal::RefusedName(requested, "GetDataFile");
   if (File::GetFileType((temp + relative).c_str()) != File::kTypeNone) return InstallerStatus::OK;
 
-  const int32_t selector =
-      GetUnpackState() == EngineService::kUnpackNotStarted ? kUIArchivePreload : kUIArchiveMain;
+  const int32_t selector = CurrentUIArchive();
   VRKArchive archive;
   InstallerStatus status = OpenUIDataArchives(archive, selector, 0);
   if (status.level >= InstallerStatus::kWarning) return status;

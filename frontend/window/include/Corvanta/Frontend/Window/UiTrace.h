@@ -11,6 +11,7 @@
 //   selected WIDGET 0 | 1         a check box's or radio button's selection after its command
 //   symbol  NAME  VALUE           a text entry's symbol after a command
 //   shot    shown | left  PATH    a picture of the page written
+//   shot    sheet  PATH           a picture of the sheet, just after its sheet line (below)
 // where WIDGET is "TYPE LEFT TOP RIGHT BOTTOM LABEL": the page element's name, its hit rectangle
 // (a text entry's: its field's) and its label (tabs and line ends as spaces). Other kinds add their
 // own lines through Line:
@@ -24,6 +25,7 @@
 //
 // Any thread: each line is written and flushed whole.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ bool IsOpen();
 
 // One line of the fields, joined by tabs; a field's own tabs and line ends become spaces.
 void Line(const std::vector<std::string>& fields);
+// Told of each line once it is written, on the thread that wrote it and outside the trace's lock,
+// so that it may write lines of its own: the tests' build of the program adds the sheets' pictures.
+using LineObserver = std::function<void(const std::vector<std::string>& fields)>;
+void SetLineObserver(LineObserver observer);
 
 // "TYPE LEFT TOP RIGHT BOTTOM LABEL" of a widget (the element's name, the hit rectangle or a text
 // entry's field).

@@ -24,9 +24,12 @@ constexpr int32_t kUIArchiveMain = 2;
 // The priority every UI archive is opened at.
 constexpr uint32_t kUIArchivePriority = 2000;
 
-// Puts the data file into the temporary data folder unless it is there: from the preload archive
-// before the UI-data unpack has started, else from the main one, and once more from the other when
-// that fails.
+// The UI archive data files come from now: the preload archive before the UI-data unpack has
+// started, else the main one.
+int32_t CurrentUIArchive();
+
+// Puts the data file into the temporary data folder unless it is there: from the current UI
+// archive, and once more from the other when that fails.
 InstallerStatus GetDataFile(const char* name);
 
 // Opens the UI archive of the selector into `archive`: the product-data value MacOS_PreloadUIData
