@@ -27,11 +27,18 @@ int KeepGoing(::Display*, XErrorEvent*) { return 0; }
 
 XvfbServer::~XvfbServer() {
   if (connection_) XCloseDisplay(AsDisplay(connection_));
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+  if (pid_ <= 0) return;
+  // A busy server has been seen to miss its first SIGTERM: ask again each second, then kill it, so
+  // that a test never waits for good on a server that will not end.
+  int status = 0;
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (waited % 1000 == 0) kill(pid_, SIGTERM);
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) return;
+    usleep(10 * 1000);
+  }
+  kill(pid_, SIGKILL);
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
