@@ -3,7 +3,9 @@
 // window, its run loop, the installer view on the loop's 60 Hz timer, the window's bridge).
 //   start-up: from StartupInstaller to the first page presented on the window;
 //   idle: the first page once its animations have ended, for 10 s: the process's processor time
-//     over the wall time (getrusage; goal below 1 % of one core) and the loop's wake-ups a second;
+//     over the wall time (getrusage; goal below 1 % of one core) and the loop's wake-ups a second,
+//     with whether the audio device ran at the end; then a page that animates nothing, with the
+//     music muted, and once the music has stopped (the device closes while nothing sounds);
 //   busy: the demo's busiest page (Installing.xml) with its progress bar and progress text moving
 //     as an install moves them, for 5 s on the session's own timer: the frames per second reached
 //     (goal 60) and each frame's time, median and 99th percentile, against the 16.7 ms budget of a
@@ -36,6 +38,8 @@
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Platform/Sound/Test/SoundTesting.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
 #include "Corvanta/Platform/Window/Test/XvfbServer.h"
 
@@ -224,18 +228,28 @@ int Run() {
       runFor(kIdleSeconds);
       const double wall = BenchClock::Now() - idleStart;
       const double share = (CpuSeconds() - cpu) / wall * 100.0;
-      std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second\n",
+      std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second, "
+                  "audio device %s\n",
                   PageName(ui).c_str(), share, wall, share < 1.0 ? "met" : "missed",
-                  double(session.Loop().Waits() - waits) / wall);
+                  double(session.Loop().Waits() - waits) / wall,
+                  Corvanta::Platform::Sound::Testing::OutputRuns() ? "running" : "stopped");
     };
     measureIdle();
     if (Installer::LoadPage("InstallerInfo.xml").level >= Installer::InstallerStatus::kError)
       Die("InstallerInfo.xml does not load");
     measureIdle();
     Installer::SoundPauseAll();
-    std::printf("window idle  (the sounds paused)\n");
+    std::printf("window idle  (the sounds muted)\n");
     measureIdle();
     Installer::SoundResumeAll(false);
+    // The first page's music fades out for a second; the device stops once the idle hold has passed.
+    Installer::InstallerStatus resolved;
+    const std::string music = Installer::ResolveDataPath("Audio\\Music.oga", resolved, true);
+    if (resolved.level >= Installer::InstallerStatus::kError) Die("the first page's music is not found");
+    Installer::SoundStopFile(music.c_str());
+    std::printf("window idle  (the music stopped)\n");
+    runFor(kSettleSeconds);
+    measureIdle();
 
     // Busy: the installing page with its progress moving, on the session's own timer.
     if (Installer::LoadPage("Installing.xml").level >= Installer::InstallerStatus::kError)
