@@ -10,6 +10,9 @@
 //     as an install moves them, for 5 s on the session's own timer: the frames per second reached
 //     (goal 60) and each frame's time, median and 99th percentile, against the 16.7 ms budget of a
 //     frame, with the present apart (timed in the backend);
+//   the progress sheet over the page: each move of its bar (the bar and the title with its
+//     percentage drawn again, and presented), its time and the pixels it presents, median and
+//     99th percentile;
 //   the same frames once more, paced at 60 Hz by this program, with the steps of the view's frame
 //     taken one at a time: the tick (hover and InstallerUI::Tick), the collection, the composition
 //     (goal: at most 2 ms for the three) and the present.
@@ -32,6 +35,7 @@
 #include "BenchClock.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Window/ProgressSheet.h"
 #include "Corvanta/Frontend/Window/WindowSession.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
@@ -56,6 +60,7 @@ constexpr double kBusySeconds = 5;
 constexpr double kIdleSeconds = 10;
 constexpr double kSettleSeconds = 3;  // for the first page's fades and pictures to end
 constexpr int kPacedFrames = 300;
+constexpr int kSheetUpdates = 300;
 
 // Thrown to main, so that the X server is stopped on the way out.
 struct Failure {
@@ -278,6 +283,25 @@ int Run() {
     std::snprintf(budget, sizeof budget, "  (budget %.1f ms)", kBudgetMs);
     PrintTimes("busy frame with present", frames, budget);
     PrintTimes("busy present", backend.presents, "  (of the frames that presented)");
+
+    // The progress sheet's bar moving by a thousandth each time, as an install moves it.
+    {
+      W::ProgressSheet sheet(session.Sheets());
+      sheet.Show("");
+      std::vector<double> updates, pixels;
+      for (int i = 1; i <= kSheetUpdates; ++i) {
+        backend.pixels = 0;
+        const double start = BenchClock::Now();
+        sheet.UpdateBar(float(i) / 1000.0f, "");
+        updates.push_back(Ms(BenchClock::Now() - start));
+        pixels.push_back(backend.pixels);
+      }
+      sheet.Hide();
+      PrintTimes("progress sheet bar move", updates, "  (with its present)");
+      const Figures drawn = Of(pixels);
+      std::printf("window progress sheet bar move  %7.0f pixels presented (median), %.0f (p99)\n", drawn.medianMs,
+                  drawn.p99Ms);
+    }
 
     // The same frames, paced here, one step at a time as InstallerView::Frame takes them.
     std::vector<double> tick, collection, composition, steps, present;
