@@ -61,7 +61,7 @@ class SheetControl {
   virtual void Key(const Platform::Window::Event& event, Platform::Window::Backend& backend) {}
 
  protected:
-  // Asks the sheet to be drawn again.
+  // Asks for the control to be drawn again, where it was last drawn and where it is now.
   void Changed();
 
  private:
@@ -114,7 +114,8 @@ class Sheet {
   SheetLayer* Layer() const { return layer_; }
   // Drawn again, whole, at the layer's next refresh.
   void MarkDirty() { dirty_ = true; }
-  bool IsDirty() const { return dirty_; }
+  // Whether the next refresh draws some of it again (all of it, or where controls changed).
+  bool IsDirty() const { return dirty_ || controlsChanged_; }
   // Where the controls that changed since the sheet was last drawn were and are drawn (the
   // sheet's coordinates, within the sheet); empty when none changed.
   RectI ChangedArea() const;
