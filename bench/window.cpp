@@ -3,11 +3,16 @@
 // window, its run loop, the installer view on the loop's 60 Hz timer, the window's bridge).
 //   start-up: from StartupInstaller to the first page presented on the window;
 //   idle: the first page once its animations have ended, for 10 s: the process's processor time
-//     over the wall time (getrusage; goal below 1 % of one core) and the loop's wake-ups a second;
+//     over the wall time (getrusage; goal below 1 % of one core) and the loop's wake-ups a second,
+//     with whether the audio device ran at the end; then a page that animates nothing, with the
+//     music muted, and once the music has stopped (the device closes while nothing sounds);
 //   busy: the demo's busiest page (Installing.xml) with its progress bar and progress text moving
 //     as an install moves them, for 5 s on the session's own timer: the frames per second reached
 //     (goal 60) and each frame's time, median and 99th percentile, against the 16.7 ms budget of a
 //     frame, with the present apart (timed in the backend);
+//   the progress sheet over the page: each move of its bar (the bar and the title with its
+//     percentage drawn again, and presented), its time and the pixels it presents, median and
+//     99th percentile;
 //   the same frames once more, paced at 60 Hz by this program, with the steps of the view's frame
 //     taken one at a time: the tick (hover and InstallerUI::Tick), the collection, the composition
 //     (goal: at most 2 ms for the three) and the present.
@@ -30,12 +35,15 @@
 #include "BenchClock.h"
 #include "Corvanta/Frontend/Pages/InstallerUI.h"
 #include "Corvanta/Frontend/Pages/PageServices.h"
+#include "Corvanta/Frontend/Window/ProgressSheet.h"
 #include "Corvanta/Frontend/Window/WindowSession.h"
 #include "Corvanta/Installer/Engine/Shutdown.h"
 #include "Corvanta/Installer/Engine/StartUp.h"
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/DataFiles.h"
 #include "Corvanta/Installer/Foundation/Options.h"
+#include "Corvanta/Installer/Foundation/Services.h"
+#include "Corvanta/Platform/Sound/Test/SoundTesting.h"
 #include "Corvanta/Platform/Window/SdlBackend.h"
 #include "Corvanta/Platform/Window/Test/XvfbServer.h"
 
@@ -52,6 +60,7 @@ constexpr double kBusySeconds = 5;
 constexpr double kIdleSeconds = 10;
 constexpr double kSettleSeconds = 3;  // for the first page's fades and pictures to end
 constexpr int kPacedFrames = 300;
+constexpr int kSheetUpdates = 300;
 
 // Thrown to main, so that the X server is stopped on the way out.
 struct Failure {
@@ -224,18 +233,28 @@ int Run() {
       runFor(kIdleSeconds);
       const double wall = BenchClock::Now() - idleStart;
       const double share = (CpuSeconds() - cpu) / wall * 100.0;
-      std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second\n",
+      std::printf("window idle  %-18s processor %5.2f %% of one core over %.0f s (goal < 1 %%: %s), %.1f wake-ups a second, "
+                  "audio device %s\n",
                   PageName(ui).c_str(), share, wall, share < 1.0 ? "met" : "missed",
-                  double(session.Loop().Waits() - waits) / wall);
+                  double(session.Loop().Waits() - waits) / wall,
+                  Corvanta::Platform::Sound::Testing::OutputRuns() ? "running" : "stopped");
     };
     measureIdle();
     if (Installer::LoadPage("InstallerInfo.xml").level >= Installer::InstallerStatus::kError)
       Die("InstallerInfo.xml does not load");
     measureIdle();
     Installer::SoundPauseAll();
-    std::printf("window idle  (the sounds paused)\n");
+    std::printf("window idle  (the sounds muted)\n");
     measureIdle();
     Installer::SoundResumeAll(false);
+    // The first page's music fades out for a second; the device stops once the idle hold has passed.
+    Installer::InstallerStatus resolved;
+    const std::string music = Installer::ResolveDataPath("Audio\\Music.oga", resolved, true);
+    if (resolved.level >= Installer::InstallerStatus::kError) Die("the first page's music is not found");
+    Installer::SoundStopFile(music.c_str());
+    std::printf("window idle  (the music stopped)\n");
+    runFor(kSettleSeconds);
+    measureIdle();
 
     // Busy: the installing page with its progress moving, on the session's own timer.
     if (Installer::LoadPage("Installing.xml").level >= Installer::InstallerStatus::kError)
@@ -264,6 +283,25 @@ int Run() {
     std::snprintf(budget, sizeof budget, "  (budget %.1f ms)", kBudgetMs);
     PrintTimes("busy frame with present", frames, budget);
     PrintTimes("busy present", backend.presents, "  (of the frames that presented)");
+
+    // The progress sheet's bar moving by a thousandth each time, as an install moves it.
+    {
+      W::ProgressSheet sheet(session.Sheets());
+      sheet.Show("");
+      std::vector<double> updates, pixels;
+      for (int i = 1; i <= kSheetUpdates; ++i) {
+        backend.pixels = 0;
+        const double start = BenchClock::Now();
+        sheet.UpdateBar(float(i) / 1000.0f, "");
+        updates.push_back(Ms(BenchClock::Now() - start));
+        pixels.push_back(backend.pixels);
+      }
+      sheet.Hide();
+      PrintTimes("progress sheet bar move", updates, "  (with its present)");
+      const Figures drawn = Of(pixels);
+      std::printf("window progress sheet bar move  %7.0f pixels presented (median), %.0f (p99)\n", drawn.medianMs,
+                  drawn.p99Ms);
+    }
 
     // The same frames, paced here, one step at a time as InstallerView::Frame takes them.
     std::vector<double> tick, collection, composition, steps, present;

@@ -57,7 +57,10 @@ void ApplicationDelegate::AwakeFromNib() {
 
 void ApplicationDelegate::DidFinishLaunching() {
   if (ComesToFront()) backend_.Raise();
-  if (!signalTimer_) signalTimer_ = loop_.AddTimer(kSignalPollUs, RunLoop::Mode::kDefault, [this] { TakeTerminateSignal(); });
+  // With leeway: the page's frames wake the loop anyway, and the poll goes with one of them.
+  if (!signalTimer_)
+    signalTimer_ = loop_.AddTimer(kSignalPollUs, RunLoop::Mode::kDefault, [this] { TakeTerminateSignal(); },
+                                  kSignalPollUs / 2);
 }
 
 bool ApplicationDelegate::HandleEvent(const Event& event) {

@@ -40,9 +40,9 @@ void RunLoop::Post(Call call, bool wait) {
   ran_.wait(lock, [&] { return posted->done; });
 }
 
-int32_t RunLoop::AddTimer(uint32_t intervalUs, Mode mode, Call fire) {
+int32_t RunLoop::AddTimer(uint32_t intervalUs, Mode mode, Call fire, uint32_t leewayUs) {
   const int32_t id = nextTimerId_++;
-  timers_.push_back({id, std::max<uint32_t>(intervalUs, 1), mode, NowUs() + intervalUs, std::move(fire)});
+  timers_.push_back({id, std::max<uint32_t>(intervalUs, 1), mode, NowUs() + intervalUs, std::move(fire), leewayUs});
   return id;
 }
 
@@ -80,7 +80,7 @@ void RunLoop::Step(Mode mode, const EventHandler& events) {
   uint64_t now = NowUs();
   uint64_t dueUs = UINT64_MAX;
   for (const Timer& timer : timers_)
-    if (timer.mode == mode) dueUs = std::min(dueUs, timer.dueUs);
+    if (timer.mode == mode) dueUs = std::min(dueUs, timer.dueUs + timer.leewayUs);
   // Without a timer of the mode the loop sleeps until something comes (a second at a time).
   const uint64_t waitMs = dueUs == UINT64_MAX ? 1000 : dueUs > now ? (dueUs - now + 999) / 1000 : 0;
   Event event;

@@ -136,6 +136,17 @@ RectI CVProgress::CalcRect(double last, double now) const {
   return {frame.top + int32_t(topSpace_), left, frame.bottom - int32_t(bottomSpace_), right};
 }
 
+RectI CVProgress::DrawnBounds() const {
+  RectI bounds = Frame();
+  const Pictures pictures = CurrentPictures();
+  for (const SkinImage* picture : {pictures.full, pictures.empty}) {
+    if (!picture) continue;
+    const RectI drawn{Frame().top, Frame().left, Frame().top + picture->Size().y, Frame().left + picture->Size().x};
+    if (!drawn.IsEmpty()) bounds = bounds.IsEmpty() ? drawn : Union(bounds, drawn);
+  }
+  return bounds;
+}
+
 void CVProgress::Draw(Platform::Draw::Frame& frame, Vector2I origin) {
   const Pictures pictures = CurrentPictures();
   if (!pictures.full) return;

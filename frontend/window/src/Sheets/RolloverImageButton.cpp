@@ -85,6 +85,13 @@ void RolloverImageButton::DrawPlain(Platform::Draw::Frame& frame, const RectI& r
   Internal::Outline(frame, rect, kPlainBorder);
 }
 
+RectI RolloverImageButton::DrawnBounds() const {
+  const SkinImage* image = HasImages() ? ShownImage() : nullptr;
+  if (!image) return Frame();
+  const RectI drawn{Frame().top, Frame().left, Frame().top + image->Size().y, Frame().left + image->Size().x};
+  return drawn.IsEmpty() ? Frame() : Frame().IsEmpty() ? drawn : Union(Frame(), drawn);
+}
+
 void RolloverImageButton::Draw(Platform::Draw::Frame& frame, Vector2I origin) {
   const RectI rect = Internal::Offset(Frame(), origin);
   if (HasImages()) {

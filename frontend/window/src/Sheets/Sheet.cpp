@@ -22,7 +22,8 @@ void SheetControl::SetHidden(bool hidden) {
 }
 
 void SheetControl::Changed() {
-  if (sheet_) sheet_->MarkDirty();
+  changed_ = true;
+  if (sheet_) sheet_->controlsChanged_ = true;
 }
 
 Sheet::Sheet(std::string name, Vector2I size) : name_(std::move(name)), size_(size) {}
@@ -63,6 +64,28 @@ void Sheet::Draw(Platform::Draw::Frame& frame, Vector2I origin) {
   Internal::Outline(frame, bounds, kBorderColour);
   for (const std::unique_ptr<SheetControl>& control : controls_)
     if (!control->IsHidden()) control->Draw(frame, origin);
+}
+
+RectI Sheet::ChangedArea() const {
+  if (!controlsChanged_) return {};
+  RectI area;
+  const auto add = [&area](const RectI& rect) {
+    if (!rect.IsEmpty()) area = area.IsEmpty() ? rect : Union(area, rect);
+  };
+  for (const std::unique_ptr<SheetControl>& control : controls_) {
+    if (!control->changed_) continue;
+    add(control->drawn_);
+    if (!control->IsHidden()) add(control->DrawnBounds());
+  }
+  return Intersect(area, {0, 0, size_.y, size_.x});
+}
+
+void Sheet::Drawn() {
+  for (const std::unique_ptr<SheetControl>& control : controls_) {
+    control->changed_ = false;
+    control->drawn_ = control->IsHidden() ? RectI{} : control->DrawnBounds();
+  }
+  dirty_ = controlsChanged_ = false;
 }
 
 SheetControl* Sheet::ControlAt(Vector2I point) const {

@@ -99,12 +99,13 @@ void SheetLayer::Rebuild(size_t index) {
     entry.rect = Intersect(PlaceOf(*entry.sheet), frame.Bounds());
     if (entry.rect.IsEmpty()) {
       entry.beneath = {};
-      entry.sheet->dirty_ = false;
+      entry.sheet->Drawn();
       continue;
     }
     entry.beneath = Platform::Draw::Frame(entry.rect.Width(), entry.rect.Height());
     Internal::CopyPixels(frame, entry.rect, entry.beneath, {-entry.rect.left, -entry.rect.top});
     Draw(entry, entry.rect);
+    entry.sheet->Drawn();
     changed = changed.IsEmpty() ? entry.rect : Union(changed, entry.rect);
   }
   if (!changed.IsEmpty()) view_.Present(changed);
@@ -121,13 +122,17 @@ void SheetLayer::Draw(Entry& entry, const RectI& clip) {
   const RectI place = PlaceOf(*entry.sheet);
   entry.sheet->Draw(frame, {place.left, place.top});
   frame.SetClip(saved);
-  entry.sheet->dirty_ = false;
 }
 
 void SheetLayer::PageComposed(const RectI& rect) {
   if (RedrawInNewFrame()) return;
+  DrawOver(0, rect);
+}
+
+void SheetLayer::DrawOver(size_t index, const RectI& rect) {
   Platform::Draw::Frame& frame = view_.GetFrame();
-  for (Entry& entry : entries_) {
+  for (size_t i = index; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
     const RectI part = Intersect(rect, entry.rect);
     if (part.IsEmpty()) continue;
     Internal::CopyPixels(frame, part, entry.beneath, {-entry.rect.left, -entry.rect.top});
@@ -149,13 +154,29 @@ bool SheetLayer::RedrawInNewFrame() {
 
 void SheetLayer::Refresh() {
   if (RedrawInNewFrame()) return;
+  RectI changed;
+  bool drew = false;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& entry = entries_[i];
+    Entry& entry = entries_[i];
     if (entry.sheet->dirty_ || entry.rect != Intersect(PlaceOf(*entry.sheet), view_.GetFrame().Bounds())) {
+      if (!changed.IsEmpty()) view_.Present(changed);
       Rebuild(i);
       return;  // Rebuild drew every sheet above too
     }
+    if (!entry.sheet->controlsChanged_) continue;
+    // Only where its changed controls were and are: the sheet there, then the sheets above it.
+    const RectI place = PlaceOf(*entry.sheet);
+    const RectI area = Intersect(Internal::Offset(entry.sheet->ChangedArea(), {place.left, place.top}), entry.rect);
+    if (!area.IsEmpty()) {
+      Draw(entry, area);
+      DrawOver(i + 1, area);
+      changed = changed.IsEmpty() ? area : Union(changed, area);
+    }
+    entry.sheet->Drawn();
+    drew = true;
   }
+  if (!changed.IsEmpty()) view_.Present(changed);
+  if (drew) TellObserver();
 }
 
 bool SheetLayer::HandleEvent(const Event& event) {

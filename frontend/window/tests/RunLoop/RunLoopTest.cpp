@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -95,6 +96,47 @@ TEST(WindowRunLoop, AnIdlePageWakesSixtyTimesASecond) {
   EXPECT_GE(ticks, 59);
   EXPECT_LE(ticks, 61);
   EXPECT_LE(loop.Waits(), uint64_t(ticks) + 2);
+}
+
+// A 10 Hz poll with leeway beside the page's 60 Hz timer: it fires with the page's ticks, so the
+// loop still wakes sixty times a second; alone, it wakes the loop itself, at its latest.
+TEST(WindowRunLoop, ATimerWithLeewayFiresAtAnotherTimersWakeUp) {
+  FakeBackend backend;
+  RunLoop loop(backend);
+  int ticks = 0, polls = 0;
+  uint64_t lastPollMs = 0, longestGapMs = 0, stopAtMs = 0;
+  loop.AddTimer(
+      100000, RunLoop::Mode::kDefault,
+      [&] {
+        ++polls;
+        longestGapMs = std::max(longestGapMs, backend.NowMs() - lastPollMs);
+        lastPollMs = backend.NowMs();
+        if (backend.NowMs() >= stopAtMs) loop.Stop();
+      },
+      50000);
+  // A second of the loop; its wake-ups.
+  const auto second = [&] {
+    polls = 0;
+    longestGapMs = 0;
+    lastPollMs = backend.NowMs();
+    stopAtMs = lastPollMs + 1000;
+    const uint64_t waits = loop.Waits();
+    loop.Run();
+    return loop.Waits() - waits;
+  };
+  const int32_t page = loop.AddTimer(kTickUs, RunLoop::Mode::kDefault, [&] { ++ticks; });
+  const uint64_t withPage = second();
+  EXPECT_GE(polls, 9);
+  EXPECT_LE(polls, 10);
+  EXPECT_LE(longestGapMs, 150u);
+  EXPECT_LE(withPage, uint64_t(ticks) + 2);
+
+  loop.RemoveTimer(page);
+  const uint64_t alone = second();
+  EXPECT_GE(polls, 6);
+  EXPECT_GE(longestGapMs, 100u);
+  EXPECT_LE(longestGapMs, 150u);
+  EXPECT_LE(alone, uint64_t(polls) + 2);
 }
 
 TEST(WindowRunLoop, ALateTickIsNotMadeUpForByABurst) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Corvanta/Frontend/Window/RolloverImageButton.h"
+#include "Corvanta/Frontend/Window/SheetImage.h"
 #include "SheetFixtures.h"
 
 namespace Corvanta::Frontend::Window {
@@ -201,6 +205,53 @@ TEST(WindowSheetLayer, ASheetThatGrowsIsDrawnAgainAndOneThatGoesIsTakenDown) {
   sheet.reset();
   EXPECT_FALSE(window.layer.HasSheets());
   EXPECT_EQ(window.Screen(400, 20), SheetWindow::kPage);
+}
+
+// A sheet at 200, 0 (400 x 200) whose controls change under a second sheet at 300, 0 (200 x 100):
+// each refresh draws and presents only where the changed control was and is, beneath the sheet
+// above, which keeps what it covers up to date.
+TEST(WindowSheetLayer, AChangedControlIsDrawnAgainOnlyWhereItWasAndIsAndTheSheetAboveStaysOnTop) {
+  constexpr uint32_t kOlive = 0xFF808000, kGrey = 0xFF606060;
+  SheetWindow window;
+  Sheet lower("lower", {400, 200});
+  lower.SetBackground(Solid(400, 200, kRed));
+  auto& image = lower.Add(std::make_unique<SheetImage>(RectI{20, 60, 60, 160}, Solid(100, 40, kGreen)));
+  // A button whose picture is larger than its frame.
+  auto& button = lower.Add(std::make_unique<RolloverImageButton>(RectI{150, 20, 170, 70}, ""));
+  button.SetNormalImage(Solid(100, 40, kGrey), nullptr, nullptr, nullptr);
+  Sheet upper("upper", {200, 100});
+  upper.SetBackground(Solid(200, 100, kBlue));
+  window.layer.Begin(lower, SheetLayer::Mode::kModeless);
+  window.layer.Begin(upper, SheetLayer::Mode::kModeless);
+  ASSERT_EQ(window.Screen(280, 40), kGreen);
+  ASSERT_EQ(window.Screen(310, 40), kBlue);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    RectI wantPresented;                  // window coordinates
+    std::vector<std::pair<Vector2I, uint32_t>> wantScreen;
+  } cases[] = {
+      {"a new picture, partly under the upper sheet", [&] { image.SetImage(Solid(100, 40, kOlive)); },
+       {20, 260, 60, 360}, {{{280, 40}, kOlive}, {{310, 40}, kBlue}}},
+      {"a smaller picture of a button", [&] { button.SetNormalImage(Solid(30, 10, kGrey), nullptr, nullptr, nullptr); },
+       {150, 220, 190, 320}, {{{225, 152}, kGrey}, {{300, 185}, kRed}, {{260, 165}, kRed}}},
+      {"a control hidden", [&] { image.SetHidden(true); }, {20, 260, 60, 360}, {{{280, 40}, kRed}, {{310, 40}, kBlue}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.backend.ClearPresented();
+    c.change();
+    window.layer.Refresh();
+    EXPECT_EQ(window.backend.Presented(), std::vector<RectI>{c.wantPresented});
+    for (const auto& [point, colour] : c.wantScreen) EXPECT_EQ(window.Screen(point.x, point.y), colour) << point.x << "," << point.y;
+  }
+  // What the upper sheet covered was kept as the lower one now shows it.
+  image.SetHidden(false);
+  window.layer.Refresh();
+  window.layer.End(upper);
+  EXPECT_EQ(window.Screen(310, 40), kOlive);
+  EXPECT_EQ(window.Screen(370, 40), kRed);
 }
 
 TEST(WindowSheetLayer, ASheetBeforeAnyPageGivesTheWindowASizeToBeSeenIn) {

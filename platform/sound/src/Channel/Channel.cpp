@@ -7,12 +7,14 @@
 namespace Corvanta::Platform::Sound {
 namespace {
 
+// Sequentially consistent with Wake's look at the output's running flag (see Output::NoteIdle).
 void Push(Channel* channel, Command* command) {
   Command* head = channel->incoming.load(std::memory_order_relaxed);
   do {
     command->next = head;
-  } while (!channel->incoming.compare_exchange_weak(head, command, std::memory_order_release,
+  } while (!channel->incoming.compare_exchange_weak(head, command, std::memory_order_seq_cst,
                                                    std::memory_order_relaxed));
+  Internal::Output::Get().Wake();
 }
 
 bool PushKind(Channel* channel, Command::Kind kind) {

@@ -106,8 +106,17 @@ bool Output::EnsureOpen() {
   }
   rate_ = uint32_t(have.freq);
   channels_ = have.channels;
+  // A reopen asks for the same format and leaves any conversion to SDL, so that what the
+  // channels' converters were made for stays true.
+  spec_ = want;
+  spec_.freq = have.freq;
+  spec_.channels = have.channels;
+  spec_.samples = have.samples;
   open_ = true;
+  running_.store(true);
   SDL_PauseAudioDevice(device_, 0);
+  deviceRuns_.store(true);
+  StartKeeper();
   return true;
 }
 
@@ -116,16 +125,18 @@ const char* Output::Reason() {
   return open_ ? "" : reason_.c_str();
 }
 
+// Sequentially consistent, like the pushes of commands: a stop request that takes the added
+// channels after clearing running_ sees every channel added before a command that found it set.
 void Output::Add(Channel* channel) {
   Channel* head = added_.load(std::memory_order_relaxed);
   do {
     channel->nextAdded = head;
-  } while (!added_.compare_exchange_weak(head, channel, std::memory_order_release, std::memory_order_relaxed));
+  } while (!added_.compare_exchange_weak(head, channel, std::memory_order_seq_cst, std::memory_order_relaxed));
 }
 
 void Output::TakeAdded() {
   std::vector<Channel*> added;
-  for (Channel* c = added_.exchange(nullptr, std::memory_order_acquire); c; c = c->nextAdded) added.push_back(c);
+  for (Channel* c = added_.exchange(nullptr); c; c = c->nextAdded) added.push_back(c);
   active_.insert(active_.end(), added.rbegin(), added.rend());
 }
 
@@ -266,7 +277,47 @@ void Output::Mix(int16_t* out, uint32_t frames) {
   scratch_.resize(samples);
   for (Channel* channel : active_) MixChannel(channel, frames);
   for (size_t i = 0; i < samples; ++i) out[i] = int16_t(std::clamp(sum_[i], -32768, 32767));
+  NoteIdle(frames);
 }
+
+namespace {
+
+bool IsIdle(const Channel* channel) {
+  return !channel->incoming.load() && channel->queue.empty() && !channel->current && !channel->stream;
+}
+
+}  // namespace
+
+void Output::NoteIdle(uint32_t frames) {
+  if (!running_.load(std::memory_order_relaxed)) return;  // asked already
+  if (!std::all_of(active_.begin(), active_.end(), IsIdle)) {
+    idleFrames_ = 0;
+    return;
+  }
+  idleFrames_ += frames;
+  if (uint64_t(idleFrames_) * 1000 < uint64_t(idleHoldMs_.load(std::memory_order_relaxed)) * rate_) return;
+  idleFrames_ = 0;
+  // Cleared first, then every channel looked at once more: a command pushed meanwhile is either
+  // seen here or its Wake sees the flag cleared and starts the output again.
+  running_.store(false);
+  TakeAdded();
+  if (!std::all_of(active_.begin(), active_.end(), IsIdle)) {
+    running_.store(true);
+    return;
+  }
+  Signal();
+}
+
+void Output::Wake() {
+  if (!running_.load() && !running_.exchange(true)) Signal();
+}
+
+void Output::Signal() {
+  signals_.fetch_add(1);
+  signals_.notify_one();
+}
+
+bool Output::Runs() const { return sink_ ? running_.load() : deviceRuns_.load() || standIn_.load(); }
 
 void SDLCALL Output::DeviceCallback(void* userdata, Uint8* stream, int length) {
   auto* output = static_cast<Output*>(userdata);
@@ -285,23 +336,26 @@ bool Output::UseSink(uint32_t rate, uint32_t channels) {
   tried_ = open_ = sink_ = true;
   rate_ = rate;
   channels_ = channels;
+  running_.store(true);
   return true;
 }
 
+// A stopped sink renders silence without mixing, as a closed device mixes nothing.
 void Output::Render(uint32_t frames, std::vector<int16_t>* into) {
   std::lock_guard<std::mutex> hold(mixLock);
   const size_t at = into->size();
   into->resize(at + size_t(frames) * channels_);
-  Mix(into->data() + at, frames);
+  if (running_.load()) Mix(into->data() + at, frames);
 }
 
 void Output::Shut() {
   std::lock_guard<std::mutex> open(openLock_);
+  StopKeeper();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // returns once the device's thread has stopped
     device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  if (open_ && !sink_) SDL_QuitSubSystem(SDL_INIT_AUDIO);  // also when the keeper had closed the device
   std::lock_guard<std::mutex> mix(mixLock);
   TakeAdded();
   for (Channel* channel : active_) {
@@ -312,6 +366,11 @@ void Output::Shut() {
   tried_ = open_ = sink_ = false;
   reason_.clear();
   rate_ = channels_ = 0;
+  running_.store(false);
+  deviceRuns_.store(false);
+  idleHoldMs_.store(kIdleHoldMs);
+  refuseReopens_.store(false);
+  idleFrames_ = 0;
 }
 
 }  // namespace Corvanta::Platform::Sound::Internal

@@ -229,5 +229,58 @@ TEST_F(SoundChannel, ClosedChannelIsNeverMixedAgain) {
   for (int16_t s : Testing::TakeRecording()) ASSERT_EQ(s, 0);
 }
 
+TEST_F(SoundChannel, TheOutputStopsOnceEveryChannelHasIdledForTheHoldAndAnyCommandStartsIt) {
+  Testing::SetIdleHoldMs(100);  // 4800 frames
+  int calls = 0;
+  Channel* channel = OpenChannel([](Channel* c) { ++*static_cast<int*>(ChannelOwner(c)); }, &calls);
+  ASSERT_NE(channel, nullptr);
+  const std::vector<int16_t> ramp = Ramp(1, 1000);
+  const auto stop = [&] {
+    Testing::RenderFrames(2400);
+    EXPECT_TRUE(Testing::OutputRuns());  // half the hold
+    Testing::RenderFrames(2400);
+    EXPECT_FALSE(Testing::OutputRuns());
+    Testing::RenderFrames(1000);  // stopped: silence, nothing mixed
+    EXPECT_FALSE(Testing::OutputRuns());
+  };
+  stop();
+  (void)SetVolume(channel, kUnityGain, kUnityGain);  // no command: it stays stopped
+  (void)OpenChannel(nullptr, nullptr);
+  Testing::RenderFrames(10);
+  EXPECT_FALSE(Testing::OutputRuns());
+
+  // A buffer and its callback: played whole and in order, the stop only after the hold.
+  ASSERT_TRUE(QueueBuffer(channel, Header(ramp)));
+  ASSERT_TRUE(QueueCallback(channel));
+  EXPECT_TRUE(Testing::OutputRuns());
+  Testing::RenderFrames(1000);
+  stop();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(IsBusy(channel));
+  std::vector<int16_t> want(2 * (5800 + 10), 0);
+  want.insert(want.end(), ramp.begin(), ramp.end());
+  want.resize(want.size() + 2 * 5800, 0);
+  EXPECT_EQ(Testing::TakeRecording(), want);
+
+  struct Case {
+    const char* name;
+    bool (*command)(Channel*);
+    int wantCalls;
+  } cases[] = {
+      {"a callback alone", QueueCallback, 2},
+      {"a flush", Flush, 2},
+      {"a quiet", Quiet, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.command(channel));
+    EXPECT_TRUE(Testing::OutputRuns());
+    Testing::RenderFrames(1);
+    EXPECT_EQ(calls, c.wantCalls);
+    stop();
+  }
+  CloseChannel(channel);
+}
+
 }  // namespace
 }  // namespace Corvanta::Platform::Sound

@@ -57,6 +57,74 @@ TEST_F(SoundDevice, DummyDeviceRunsCallbacksOnItsThreadUntilTheChannelCloses) {
   EXPECT_EQ(loop.calls.load(), calls);
 }
 
+// Waits (real time, generously) for the condition; false when it never came.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct Plays {
+  std::vector<int16_t> samples = std::vector<int16_t>(960, 100);
+  std::atomic<int> calls{0};
+  static void Count(Channel* channel) { static_cast<Plays*>(ChannelOwner(channel))->calls.fetch_add(1); }
+  bool Queue(Channel* channel) {
+    return QueueBuffer(channel, {samples.data(), 480, 2, 48000, SampleFormat::kSigned16}) && QueueCallback(channel);
+  }
+};
+
+// The device closes while nothing sounds and opens again at the next command, on every side of
+// the keeper's stop: with no hold, a play that follows the last one's callback at once often finds
+// the device stopping.
+TEST_F(SoundDevice, DummyDeviceStopsWhileNothingSoundsAndNoCallbackIsLostAcrossItsRestarts) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(IsAvailable()) << UnavailableReason();
+  Testing::SetIdleHoldMs(0);
+  Plays plays;
+  Channel* channel = OpenChannel(Plays::Count, &plays);
+  ASSERT_NE(channel, nullptr);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    if (round % 2 == 0) {
+      ASSERT_TRUE(WaitFor([] { return !Testing::OutputRuns(); }));
+    }
+    ASSERT_TRUE(plays.Queue(channel));
+    ASSERT_TRUE(WaitFor([&] { return plays.calls.load() == round + 1 && !IsBusy(channel); }));
+  }
+  EXPECT_TRUE(WaitFor([] { return !Testing::OutputRuns(); }));
+  EXPECT_EQ(plays.calls.load(), 40);
+  CloseChannel(channel);
+}
+
+// A device that cannot be opened again: the keeper plays the channels into nothing at the
+// device's pace, so that their callbacks still run and they stop being busy; it stops as the device
+// would, and the device comes back at a later play.
+TEST_F(SoundDevice, ADeviceThatCannotReopenStillEndsEveryPlay) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(IsAvailable()) << UnavailableReason();
+  Testing::SetIdleHoldMs(0);
+  Plays plays;
+  Channel* channel = OpenChannel(Plays::Count, &plays);
+  ASSERT_TRUE(WaitFor([] { return !Testing::OutputRuns(); }));
+  Testing::RefuseDeviceReopens(true);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(plays.Queue(channel));
+    ASSERT_TRUE(WaitFor([&] { return plays.calls.load() == round + 1 && !IsBusy(channel); }));
+    ASSERT_TRUE(WaitFor([] { return !Testing::OutputRuns(); }));
+  }
+  Testing::RefuseDeviceReopens(false);
+  Testing::SetIdleHoldMs(60000);
+  ASSERT_TRUE(plays.Queue(channel));
+  EXPECT_TRUE(WaitFor([] { return Testing::OutputRuns(); }));
+  EXPECT_TRUE(WaitFor([&] { return plays.calls.load() == 4; }));
+  CloseChannel(channel);
+}
+
 TEST_F(SoundDevice, WithoutADeviceNothingOpensAndTheReasonIsKept) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(IsAvailable());

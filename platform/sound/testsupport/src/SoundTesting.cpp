@@ -51,6 +51,12 @@ uint32_t OutputRate() { return Internal::Output::Get().Rate(); }
 
 uint32_t OutputChannels() { return Internal::Output::Get().Channels(); }
 
+bool OutputRuns() { return Internal::Output::Get().Runs(); }
+
+void SetIdleHoldMs(uint32_t ms) { Internal::Output::Get().SetIdleHoldMs(ms); }
+
+void RefuseDeviceReopens(bool refuse) { Internal::Output::Get().RefuseReopens(refuse); }
+
 void ShutOutput() {
   Internal::Output::Get().Shut();
   Recording& recording = TheRecording();

@@ -76,6 +76,8 @@ class CVProgress final : public SheetControl {
   RectI CalcRect(double last, double now) const;
 
   void Draw(Platform::Draw::Frame& frame, Vector2I origin) override;
+  // The frame and the pictures, which are drawn at their own size.
+  RectI DrawnBounds() const override;
 
  private:
   // The value's share of the range, 0 for an empty range.

@@ -54,6 +54,8 @@ class PathView final : public SheetControl {
   // The rows with the root's at the frame's top left, each next one a step to the right and a
   // row lower; nothing while hidden.
   void Draw(Platform::Draw::Frame& frame, Vector2I origin) override;
+  // The rows' names run on past the frame.
+  RectI DrawnBounds() const override { return kAnywhere; }
 
  private:
   void Build(const std::string& path, const std::string& newFolder);

@@ -55,6 +55,8 @@ class RolloverImageButton final : public SheetControl {
   const SkinImage* ShownImage() const;
 
   void Draw(Platform::Draw::Frame& frame, Vector2I origin) override;
+  // The frame and the picture shown, which is drawn at its own size.
+  RectI DrawnBounds() const override;
   bool MouseDown(Vector2I point) override;
   void MouseDragged(Vector2I point) override;
   void MouseUp(Vector2I point) override;

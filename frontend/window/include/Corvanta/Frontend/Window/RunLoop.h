@@ -42,8 +42,10 @@ class RunLoop {
   void Close();
   bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
-  // A repeating timer of the mode, every intervalUs microseconds from now; its id.
-  int32_t AddTimer(uint32_t intervalUs, Mode mode, Call fire);
+  // A repeating timer of the mode, every intervalUs microseconds from now; its id. A timer with
+  // leeway may fire up to leewayUs late, so that it shares another's wake-up instead of waking
+  // the loop itself (a poll beside the page's 60 Hz timer).
+  int32_t AddTimer(uint32_t intervalUs, Mode mode, Call fire, uint32_t leewayUs = 0);
   void RemoveTimer(int32_t id);
   // Events of the default mode's runs.
   void SetEventHandler(EventHandler handler) { handler_ = std::move(handler); }
@@ -64,6 +66,7 @@ class RunLoop {
     Mode mode;
     uint64_t dueUs;
     Call fire;
+    uint32_t leewayUs;
   };
   struct Posted {
     Call call;

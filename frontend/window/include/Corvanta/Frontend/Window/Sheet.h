@@ -41,6 +41,12 @@ class SheetControl {
   // Draws the control with the sheet's top-left corner at origin (window coordinates). The
   // frame's clip is the part of the sheet being drawn.
   virtual void Draw(Platform::Draw::Frame& frame, Vector2I origin) = 0;
+  // Where Draw may put pixels, in the sheet's coordinates: the frame, unless the control draws
+  // beyond it (pictures of their own size). A change redraws the sheet there and where the
+  // control was last drawn.
+  virtual RectI DrawnBounds() const { return frame_; }
+  // For a control that may draw anywhere on its sheet: a change redraws the whole sheet.
+  static constexpr RectI kAnywhere{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
   // The mouse, in the sheet's coordinates. A press over the control that it answers true to is
   // tracked: its moves and its release go to this control until the release.
   virtual bool MouseDown(Vector2I point) { return false; }
@@ -55,7 +61,7 @@ class SheetControl {
   virtual void Key(const Platform::Window::Event& event, Platform::Window::Backend& backend) {}
 
  protected:
-  // Asks the sheet to be drawn again.
+  // Asks for the control to be drawn again, where it was last drawn and where it is now.
   void Changed();
 
  private:
@@ -63,6 +69,8 @@ class SheetControl {
   Sheet* sheet_ = nullptr;
   RectI frame_;
   bool hidden_ = false;
+  bool changed_ = false;  // since the sheet was last drawn
+  RectI drawn_;           // DrawnBounds when it was last drawn; empty while hidden
 };
 
 class Sheet {
@@ -104,9 +112,13 @@ class Sheet {
   // Whether the layer shows it, and which layer.
   bool IsUp() const { return layer_ != nullptr; }
   SheetLayer* Layer() const { return layer_; }
-  // Drawn again at the layer's next refresh.
+  // Drawn again, whole, at the layer's next refresh.
   void MarkDirty() { dirty_ = true; }
-  bool IsDirty() const { return dirty_; }
+  // Whether the next refresh draws some of it again (all of it, or where controls changed).
+  bool IsDirty() const { return dirty_ || controlsChanged_; }
+  // Where the controls that changed since the sheet was last drawn were and are drawn (the
+  // sheet's coordinates, within the sheet); empty when none changed.
+  RectI ChangedArea() const;
 
   // The background, its border and the controls, with the sheet's top-left corner at origin.
   virtual void Draw(Platform::Draw::Frame& frame, Vector2I origin);
@@ -116,7 +128,10 @@ class Sheet {
 
  private:
   friend class SheetLayer;
+  friend class SheetControl;
   void Adopt(std::unique_ptr<SheetControl> control);
+  // The sheet has been drawn as it stands: no change is pending.
+  void Drawn();
   void Key(const Platform::Window::Event& event, Platform::Window::Backend& backend);
   SheetControl* ControlAt(Vector2I point) const;
 
@@ -129,7 +144,8 @@ class Sheet {
   SheetControl* focus_ = nullptr;
   SheetControl* tracking_ = nullptr;  // the control a press went to, until its release
   SheetLayer* layer_ = nullptr;
-  bool dirty_ = true;
+  bool dirty_ = true;            // the whole sheet is drawn again
+  bool controlsChanged_ = false;  // some control's ChangedArea is drawn again
 };
 
 }  // namespace Corvanta::Frontend::Window

@@ -75,8 +75,9 @@ class SheetLayer {
   // The page has composed the rectangle (window coordinates) into the frame: the sheets over it
   // are drawn there again. The caller presents the rectangle.
   void PageComposed(const RectI& rect);
-  // Draws the sheets that changed or moved and presents what changed. Events and modal steps do
-  // it themselves; others call it after changing a modeless sheet.
+  // Draws the sheets that changed or moved and presents what changed: a sheet whose controls
+  // alone changed only where they were and are drawn. Events and modal steps do it themselves;
+  // others call it after changing a modeless sheet.
   void Refresh();
 
   // The sheets from the bottom up, for the UI trace.
@@ -99,6 +100,9 @@ class SheetLayer {
   // current places, and presents what changed.
   void Rebuild(size_t index);
   void Draw(Entry& entry, const RectI& clip);
+  // The sheets from index up drawn again over the rectangle (window coordinates), what lies
+  // beneath each taken from the frame first.
+  void DrawOver(size_t index, const RectI& rect);
   // When the view has a new frame, every sheet drawn into it afresh; true then.
   bool RedrawInNewFrame();
   size_t IndexOf(const Sheet& sheet) const;

@@ -6,11 +6,15 @@
 // when the queue reaches them. Volume, Quiet and Flush act ahead of the queue. Each channel
 // converts the rate and channel count of its buffers to the output's.
 //
+// The device is closed once every channel has been idle for two seconds (an open device wakes
+// its thread every block, even paused) and opened again by the next command of any channel.
+//
 // Threads: every call but CloseChannel may come from any thread, the channel's callback
 // included; the commands of one thread keep their order. Callbacks run on the output's thread
-// (the device thread), which takes no lock of ours and never waits: Quiet and Flush take effect
-// at the output's next block (10 ms of sound at most). A queued buffer's samples must stay valid
-// and unchanged until the buffer has been played or dropped.
+// (the device thread, or the output's own while a closed device cannot be opened again), which
+// takes no lock of ours and never waits: Quiet and Flush take effect at the output's next block
+// (10 ms of sound at most). A queued buffer's samples must stay valid and unchanged until the
+// buffer has been played or dropped.
 #pragma once
 #include <cstdint>
 

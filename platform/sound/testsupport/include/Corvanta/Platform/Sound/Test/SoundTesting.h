@@ -23,6 +23,14 @@ uint64_t SinkElapsedMs();
 // The open output's rate and channel count (0 before it opened).
 uint32_t OutputRate();
 uint32_t OutputChannels();
+// Whether the output runs: the device open and playing, or the sink mixing when rendered. It
+// stops once every channel has been idle for the idle hold and starts again at the next command
+// of any channel (a stopped sink renders silence without mixing).
+bool OutputRuns();
+// The idle hold, 2 s until the output is shut.
+void SetIdleHoldMs(uint32_t ms);
+// While true, the device cannot be opened again once it has stopped (as if it had gone away).
+void RefuseDeviceReopens(bool refuse);
 // Closes the output (the device, or the sink with its recording) and frees every channel still
 // open, so that the next use opens afresh (with the SDL_AUDIODRIVER of that time).
 void ShutOutput();
