@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,14 +145,18 @@ struct ProgramRun {
 };
 
 // The processor time of the process's thread named "install", in seconds; its scheduler
-// statistics give nanoseconds. 0 while there is none.
+// statistics give nanoseconds. 0 while there is none. The worker threads it starts inherit its
+// name, so it is the first of them: the lowest thread id.
 double InstallThreadCpu(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = ::opendir(tasks.c_str());
   if (!folder) return 0;
   double seconds = 0;
+  long first = 0;
   while (const dirent* entry = ::readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
+    const long id = std::atol(entry->d_name);
+    if (first != 0 && id > first) continue;
     const std::string task = tasks + "/" + entry->d_name;
     std::ifstream comm(task + "/comm");
     std::string name;
@@ -159,7 +164,10 @@ double InstallThreadCpu(pid_t pid) {
     if (name != "install") continue;
     std::ifstream schedstat(task + "/schedstat");
     double ns = 0;
-    if (schedstat >> ns) seconds = ns * 1e-9;
+    if (schedstat >> ns) {
+      seconds = ns * 1e-9;
+      first = id;
+    }
   }
   ::closedir(folder);
   return seconds;
