@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,11 @@
 
 #include "BenchClock.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "DemoFonts.h"
+#include "DemoMedia.h"
+#include "DemoPictures.h"
 #include "DemoProduct.h"
+#include "DemoSkins.h"
 #include "Workloads.h"
 
 extern char** environ;
@@ -85,8 +90,13 @@ void MakeProduct(const std::string& root, const std::string& tree, const Workloa
       << FileList(work);
   fs::remove_all(folder, error);
   fs::create_directories(folder);
-  const DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME, {}};
+  DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME, {}};
   std::string why;
+  // The pages load the tome's generated content (pictures, the font, skins, sounds and movie).
+  if (!DemoTools::Pictures::Add(&sources.generated, &why) ||
+      !DemoTools::Fonts::Add(CORVANTA_DEJAVU_DIR, &sources.generated, &why) ||
+      !DemoTools::Skins::Add(&sources.generated, &why) || !DemoTools::Media::Add(&sources.generated, &why))
+    Die(why);
   if (!DemoTools::Product::Build(sources, folder, &why)) Die(why);
   Pack::Settings settings;
   settings.sectorSize = kSectorSize;
@@ -135,14 +145,18 @@ struct ProgramRun {
 };
 
 // The processor time of the process's thread named "install", in seconds; its scheduler
-// statistics give nanoseconds. 0 while there is none.
+// statistics give nanoseconds. 0 while there is none. The worker threads it starts inherit its
+// name, so it is the first of them: the lowest thread id.
 double InstallThreadCpu(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = ::opendir(tasks.c_str());
   if (!folder) return 0;
   double seconds = 0;
+  long first = 0;
   while (const dirent* entry = ::readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
+    const long id = std::atol(entry->d_name);
+    if (first != 0 && id > first) continue;
     const std::string task = tasks + "/" + entry->d_name;
     std::ifstream comm(task + "/comm");
     std::string name;
@@ -150,7 +164,10 @@ double InstallThreadCpu(pid_t pid) {
     if (name != "install") continue;
     std::ifstream schedstat(task + "/schedstat");
     double ns = 0;
-    if (schedstat >> ns) seconds = ns * 1e-9;
+    if (schedstat >> ns) {
+      seconds = ns * 1e-9;
+      first = id;
+    }
   }
   ::closedir(folder);
   return seconds;

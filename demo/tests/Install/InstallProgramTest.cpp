@@ -1203,8 +1203,9 @@ TEST_F(ReportingProgram, SwitchedOffItSendsNothing) {
   EXPECT_TRUE(collector_.Requests().empty());
 }
 
-// On the progress-sheet route, whose every status text reaches the agent (the page's progress
-// text shows at most one every 100 ms).
+// On the progress-sheet route, whose status texts reach the agent (file after file the newest of
+// those that came while the main thread was busy; the page's progress text shows at most one every
+// 100 ms).
 TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEnd) {
   const int port = StartAgent();
   ASSERT_GT(port, 0);
@@ -1229,7 +1230,9 @@ TEST_F(AgentDrivenProgram, TheAgentHearsRisingProgressAndTheTextsAndAnswersTheEn
   EXPECT_EQ(progress.back(), 1000000u);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "text 0 0 100 \"\" \"Preparing to install...\"");
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "text 0 0 100 \"\" \"Installing ReadMe.txt\""), texts.end());
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.rfind("text 0 0 100 \"\" \"Installing ", 0) == 0;
+  })) << texts.size() << " texts, the last " << texts.back();
   // The closing question comes once the install is done: after every progress message (the
   // completion page's text, from the main thread, may still follow it).
   const std::vector<std::string> lines = AgentLines();

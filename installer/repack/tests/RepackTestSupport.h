@@ -38,6 +38,7 @@ class RecordingTarget final : public RepackTarget {
 
   bool IsWholeFileTarget() override { return true; }
   bool IsNonfatal() override { return nonfatal; }
+  bool TakesConcurrentWrites() const override { return concurrent; }
   InstallerStatus ConflictCheck(const char*) override { return {}; }
   InstallerStatus ConflictCheckTarget() override { return {}; }
   OpenResult Open(const char* name, const char*, uint32_t size, const char*, uint32_t) override {
@@ -67,6 +68,7 @@ class RecordingTarget final : public RepackTarget {
   std::mutex mutex;
   std::vector<Entry> entries;
   bool nonfatal = false;
+  bool concurrent = false;  // as plain files, whose every open has a file of its own
   InstallerStatus openAnswer;
   InstallerStatus writeAnswer;
   InstallerStatus closeAnswer;

@@ -8,7 +8,8 @@ namespace Corvanta::Installer {
 
 // An input held in memory whole by the read, decompress and compress jobs while no larger than the
 // job size limit; a larger one streams through a pass-through job, decoded by the archive library
-// as it is read, so that it needs one chunk of memory.
+// as it is read, so that it needs one chunk of memory. A small one into plain files runs its
+// chain in its writer's batch, with no hand-off between pools.
 InstallerStatus BuildPassthroughJobs(const LookedUpInput& input0, uint32_t writeFlags, InstallerState& state,
                                      const RepackParams::Inputs& inputs, const RepackParams::Output& output,
                                      const RepackParams::Job& job) {
@@ -41,7 +42,11 @@ InstallerStatus BuildPassthroughJobs(const LookedUpInput& input0, uint32_t write
   if (!build.Step(AddWriteJob(build.GetGraph(), job.line, &output.target, MakeWriteParams(inputs, output, job), 1,
                               build.Last())))
     return build.Finish();
-  build.SubmitGraph(GraphBytes(stored, size, decoding, output.target.UsesCompressor()));
+  const uint64_t bytes = GraphBytes(stored, size, decoding, output.target.UsesCompressor());
+  if (IsSmallEntry(output.target, stored, size))
+    build.SubmitInBatch(bytes);
+  else
+    build.SubmitGraph(bytes);
   return build.Finish();
 }
 

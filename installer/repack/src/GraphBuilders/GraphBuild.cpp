@@ -3,20 +3,32 @@
 #include "Corvanta/Installer/Repack/DataJobs.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Installer/State/RepackTarget.h"
 
 namespace Corvanta::Installer {
 namespace {
 
 JobSubmission* g_submission = nullptr;  // install thread only
 
+// Work handed over alone goes behind the batches gathered before it: a file written twice is
+// written in the order of the list.
 bool Submit(Jobs::JobGraph* graph) {
   if (g_submission) return g_submission->Submit(graph);
-  return Jobs::JobGraph::Submit(graph, &GetInstallerState().GetJobController());
+  InstallerJobController& jobs = GetInstallerState().GetJobController();
+  jobs.HandOverBatches();
+  return Jobs::JobGraph::Submit(graph, &jobs);
 }
 
 bool Schedule(Jobs::Job* job) {
   if (g_submission) return g_submission->Schedule(job);
-  return GetInstallerState().GetJobController().Schedule(job);
+  InstallerJobController& jobs = GetInstallerState().GetJobController();
+  jobs.HandOverBatches();
+  return jobs.Schedule(job);
+}
+
+bool ScheduleInBatch(Jobs::JobGraph* graph, uint32_t code, uint64_t bytes) {
+  if (g_submission) return g_submission->ScheduleInBatch(graph, code, bytes);
+  return GetInstallerState().GetJobController().ScheduleInBatch(graph, code, bytes);
 }
 
 }  // namespace
@@ -25,6 +37,11 @@ void SetJobSubmission(JobSubmission* submission) { g_submission = submission; }
 
 uint64_t GraphBytes(uint64_t stored, uint64_t decoded, bool decoding, bool compressing) {
   return stored + (decoding ? decoded : 0) + (compressing ? decoded : 0);
+}
+
+bool IsSmallEntry(RepackTarget& target, uint64_t stored, uint64_t decoded) {
+  return target.TakesConcurrentWrites() && !target.UsesCompressor() && stored <= kSmallEntrySize &&
+         decoded <= kSmallEntrySize;
 }
 
 GraphBuild::GraphBuild() : graph_(Jobs::JobGraph::Create()), input_(new HSFileJobData) {}
@@ -64,14 +81,25 @@ void GraphBuild::Refused() {
   status_ = InstallerStatus::MakeError(MakeInstallFailedStatus());
 }
 
-void GraphBuild::SubmitGraph(uint64_t bytes) {
-  if (!Going() || !WaitForRoom(bytes)) return;
+void GraphBuild::HoldAdmission(uint64_t bytes) {
   Lock::RefPtr<ByteAdmission> admission = GetInstallerState().GetJobController().Admit(bytes);
   for (size_t i = 0; i < graph_->GetJobCount(); ++i) {
     Lock::RefPtr<Jobs::Job> job = Jobs::JobGraph::GetJob(graph_, int32_t(i));
     if (auto* installerJob = dynamic_cast<InstallerJob*>(job.get())) installerJob->HoldAdmission(admission);
   }
+}
+
+void GraphBuild::SubmitGraph(uint64_t bytes) {
+  if (!Going() || !WaitForRoom(bytes)) return;
+  HoldAdmission(bytes);
   if (!Submit(graph_)) Refused();
+}
+
+void GraphBuild::SubmitInBatch(uint64_t bytes) {
+  if (!Going() || !WaitForRoom(bytes)) return;
+  HoldAdmission(bytes);
+  Lock::RefPtr<Jobs::Job> write = Jobs::JobGraph::GetJob(graph_, last_);
+  if (!write || !ScheduleInBatch(graph_, write->GetPoolId(), bytes)) Refused();
 }
 
 void GraphBuild::ScheduleJob(InstallerJob* job, uint64_t bytes) {

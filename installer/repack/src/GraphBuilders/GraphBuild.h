@@ -21,6 +21,8 @@ class JobSubmission {
   virtual ~JobSubmission() = default;
   [[nodiscard]] virtual bool Submit(Jobs::JobGraph* graph) = 0;
   [[nodiscard]] virtual bool Schedule(Jobs::Job* job) = 0;
+  // A small entry's chain into the batch of its writer (`code`, the chain's write job's).
+  [[nodiscard]] virtual bool ScheduleInBatch(Jobs::JobGraph* graph, uint32_t code, uint64_t bytes) = 0;
 };
 // Null puts the controller back. Between builds only.
 void SetJobSubmission(JobSubmission* submission);
@@ -57,6 +59,9 @@ class GraphBuild {
   void SubmitGraph(uint64_t bytes);
   // The same for one job scheduled alone.
   void ScheduleJob(InstallerJob* job, uint64_t bytes);
+  // The same for the chain of a small entry, which runs in its writer's batch as one job (the
+  // writer of the chain's last job, its write job).
+  void SubmitInBatch(uint64_t bytes);
 
   // The builder's result. A build that stopped short of ERROR leaves the entry missing although
   // the install would go on as if it were there: the stop is an ERROR.
@@ -64,6 +69,8 @@ class GraphBuild {
 
  private:
   bool WaitForRoom(uint64_t bytes);
+  // Gives every job of the graph an admission of these bytes.
+  void HoldAdmission(uint64_t bytes);
   void Refused();
 
   Jobs::JobGraph* graph_;
@@ -77,5 +84,12 @@ class GraphBuild {
 // bytes, the decoded data when they are decoded on the way, and one more copy when the target
 // compresses it.
 uint64_t GraphBytes(uint64_t stored, uint64_t decoded, bool decoding, bool compressing);
+
+// The largest entry, stored and decoded, that goes through a writer's batch: one read and one
+// write each, whose hand-offs between pools would cost more than the work.
+constexpr uint64_t kSmallEntrySize = 128u << 10;
+// Whether the input of this stored and decoded size goes into the target as a small entry: one
+// that takes concurrent writes (plain files) and does not compress.
+bool IsSmallEntry(RepackTarget& target, uint64_t stored, uint64_t decoded);
 
 }  // namespace Corvanta::Installer

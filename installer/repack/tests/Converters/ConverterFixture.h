@@ -40,6 +40,17 @@ class RecordingSubmission final : public JobSubmission {
   ~RecordingSubmission() override { SetJobSubmission(nullptr); }
 
   bool Submit(JobGraph* graph) override {
+    Record(graph);
+    if (!answer) return false;
+    return !forward || JobGraph::Submit(graph, &GetInstallerJobController());
+  }
+  bool ScheduleInBatch(JobGraph* graph, uint32_t code, uint64_t bytes) override {
+    Record(graph);
+    shapes.back() += " in a batch on " + CodeText(code);
+    if (!answer) return false;
+    return !forward || GetInstallerJobController().ScheduleInBatch(graph, code, bytes);
+  }
+  void Record(JobGraph* graph) {
     std::string shape;
     for (size_t i = 0; i < graph->GetJobCount(); ++i) {
       RefPtr<Job> job = JobGraph::GetJob(graph, int32_t(i));
@@ -50,8 +61,6 @@ class RecordingSubmission final : public JobSubmission {
     for (const JobGraph::Edge& edge : graph->GetEdges())
       shape += " " + std::to_string(edge.from) + ">" + std::to_string(edge.to) + "@" + std::to_string(edge.slot);
     shapes.push_back(shape);
-    if (!answer) return false;
-    return !forward || JobGraph::Submit(graph, &GetInstallerJobController());
   }
   bool Schedule(Job* job) override {
     shapes.push_back(CodeText(job->GetPoolId()) + " alone");

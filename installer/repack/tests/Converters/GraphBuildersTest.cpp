@@ -127,6 +127,31 @@ TEST_F(GraphBuilderTest, GraphShapes) {
   }
 }
 
+// A small entry into plain files goes as one chain into the batch of the writer its name picks;
+// one above the small size keeps the graph of separate jobs.
+TEST_F(GraphBuilderTest, SmallEntriesIntoPlainFilesGoIntoTheirWritersBatch) {
+  PushSource({{"large.txt", Text(kSmallEntrySize + 1), true}}, {}, "large.vrk");
+  RecordingTarget files;
+  files.concurrent = true;
+  const std::string writer = CodeText(GetInstallerJobController().WriteCodeFor(&files, "Out\\entry.bin", kJobWrite));
+  const struct {
+    const char* input;
+    std::string shape;
+  } cases[] = {
+      {"plain.txt", "read writ | 0>1@1 in a batch on " + writer},
+      {"packed.txt", "read dcmp writ | 0>1@1 1>2@1 in a batch on " + writer},
+      {"large.txt", "read dcmp writ | 0>1@1 1>2@1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    RecordingSubmission recorder;
+    RepackSetup setup(files);
+    setup.names[0] = c.input;
+    EXPECT_EQ(setup.Run("raw").level, InstallerStatus::kSuccess);
+    EXPECT_EQ(recorder.shapes, std::vector<std::string>{c.shape});
+  }
+}
+
 // The size that decides between the graph and the streaming job is the decoded size: an input
 // whose stored bytes are far below the limit still streams when its data are above it.
 TEST_F(GraphBuilderTest, JobSizeLimitBoundaries) {

@@ -24,6 +24,9 @@ InstallerStatus InstallerEngine::Wait(Until until, uint64_t bytes) {
   InstallerJobController& jobs = Controller();
   JobStatusQueue& queue = jobs.GetStatusQueue();
   InstallerStatus result;
+  // Whatever is waited for may be in a batch still gathering; a producer that finds room at once
+  // waits for nothing, and its batches go on gathering.
+  if (until != Until::kRoom || !jobs.CanAdmit(bytes)) jobs.HandOverBatches();
   for (;;) {
     if (!jobs.Update()) {
       // A job reports before it finishes, so what the last jobs reported is queued by now: it
@@ -49,6 +52,7 @@ InstallerStatus InstallerEngine::Wait(Until until, uint64_t bytes) {
 
 void InstallerEngine::ClearStatusQueue() {
   InstallerJobController& jobs = Controller();
+  jobs.DropBatches();
   jobs.CancelAndWait();
   DrainStatusQueue(jobs.GetStatusQueue());
 }

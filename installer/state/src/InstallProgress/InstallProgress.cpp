@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "Corvanta/Installer/Foundation/Bridge.h"
@@ -26,8 +28,25 @@ struct PercentRecord {
 struct StatusRecord {
   std::string text;
   std::string format;
-  bool force;
+  bool force = false;
+  bool before = false;  // the waiting text below, shown first
+  std::string beforeText;
+  std::string beforeFormat;
 };
+
+// One file after another, the unforced texts come far faster than anyone reads them or the page
+// throttles them: the newest waits here, and the main thread is woken once for all that arrive
+// before it shows one. A forced text takes the waiting one along, shown just before it, so that
+// the order holds; a text after it waits anew.
+struct WaitingStatus {
+  std::mutex lock;
+  std::string text;
+  std::string format;
+  uint64_t generation = 0;  // a posted body whose generation has passed finds nothing to show
+  bool posted = false;
+  std::chrono::steady_clock::time_point postedAt;  // a body that never came posted again
+};
+WaitingStatus waiting;
 
 void ShowPageBody(void* argument) {
   PageRecord* record = static_cast<PageRecord*>(argument);
@@ -51,19 +70,37 @@ void SetPercentBody(void* argument) {
   delete record;
 }
 
-void PostStatusBody(void* argument) {
-  StatusRecord* record = static_cast<StatusRecord*>(argument);
+void ShowStatus(const std::string& text, const std::string& format, bool force) {
   if (IsProgressBarInMainWindow()) {
     if (Widget* widget = InstallerUI::GetProgressTextWidget(0))
-      InstallerUI::SetWidgetText(widget, record->text.c_str(), record->format.c_str(), record->force);
-  } else if (record->format.empty()) {
-    InstallerProgressSheetSetMessage(record->text.c_str());
+      InstallerUI::SetWidgetText(widget, text.c_str(), format.c_str(), force);
+  } else if (format.empty()) {
+    InstallerProgressSheetSetMessage(text.c_str());
   } else {
     // A format that is no safe printf format comes back as it stands, without the text.
-    std::string message = FormatLocalizedString(record->format.c_str(), record->text.c_str());
+    std::string message = FormatLocalizedString(format.c_str(), text.c_str());
     InstallerProgressSheetSetMessage(message.c_str());
   }
+}
+
+void PostStatusBody(void* argument) {
+  StatusRecord* record = static_cast<StatusRecord*>(argument);
+  if (record->before) ShowStatus(record->beforeText, record->beforeFormat, false);
+  ShowStatus(record->text, record->format, record->force);
   delete record;
+}
+
+void WaitingStatusBody(void* argument) {
+  const uint64_t generation = reinterpret_cast<uintptr_t>(argument);
+  std::string text, format;
+  {
+    std::lock_guard<std::mutex> hold(waiting.lock);
+    if (!waiting.posted || waiting.generation != generation) return;  // a forced text took it along
+    waiting.posted = false;
+    text.swap(waiting.text);
+    format.swap(waiting.format);
+  }
+  ShowStatus(text, format, false);
 }
 
 void DisableStopBody(void*) {
@@ -114,7 +151,37 @@ void SetPercent(float value) {
 }
 
 void PostStatus(const char* text, const char* format, bool force) {
-  InstallerRunOnMainThread(PostStatusBody, new StatusRecord{text ? text : "", format ? format : "", force}, false);
+  if (force) {
+    auto* record = new StatusRecord;
+    record->text = text ? text : "";
+    record->format = format ? format : "";
+    record->force = true;
+    {
+      std::lock_guard<std::mutex> hold(waiting.lock);
+      if (waiting.posted) {
+        record->before = true;
+        record->beforeText.swap(waiting.text);
+        record->beforeFormat.swap(waiting.format);
+        waiting.posted = false;
+        ++waiting.generation;
+      }
+    }
+    InstallerRunOnMainThread(PostStatusBody, record, false);
+    return;
+  }
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> hold(waiting.lock);
+    waiting.text = text ? text : "";
+    waiting.format = format ? format : "";
+    const auto now = std::chrono::steady_clock::now();
+    // The body on its way shows this one; should a bridge drop it, the texts still go on.
+    if (waiting.posted && now - waiting.postedAt < std::chrono::milliseconds(500)) return;
+    waiting.posted = true;
+    waiting.postedAt = now;
+    generation = waiting.generation;
+  }
+  InstallerRunOnMainThread(WaitingStatusBody, reinterpret_cast<void*>(uintptr_t(generation)), false);
 }
 
 void DisableStop() { InstallerRunOnMainThread(DisableStopBody, nullptr, false); }

@@ -24,9 +24,12 @@ constexpr CodeRoute kCodeTable[] = {
 }  // namespace
 
 InstallerJobController::InstallerJobController(CpuCountFunction cpuCount)
-    : cpuCount_(cpuCount ? cpuCount : &Thread::CpuCount), budget_(new ByteBudget()), statusQueue_(this) {}
+    : cpuCount_(cpuCount ? cpuCount : &Thread::CpuCount), budget_(new ByteBudget()), statusQueue_(this) {
+  for (Lock::RefPtr<BatchCount>& count : batchCounts_) count = Lock::RefPtr<BatchCount>(new BatchCount());
+}
 
 InstallerJobController::~InstallerJobController() {
+  DropBatches();
   // The status queue goes before the base stops the pools: no job may still be running then to
   // push into it, nor a dispatcher to release jobs.
   StopDispatcher();

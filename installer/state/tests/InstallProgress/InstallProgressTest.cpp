@@ -126,6 +126,45 @@ TEST_P(InstallProgressTest, StatusTextGoesToTheProgressTextOrTheSheetMessage) {
   EXPECT_EQ(messages[2].texts, std::vector<std::string>{"Waiting for Gravok II to quit"});
 }
 
+// The texts shown, by either route, in order.
+std::vector<std::string> Shown(const Bridge& bridge, bool mainWindow) {
+  std::vector<std::string> shown;
+  for (const Bridge::Call& call : bridge.Calls(mainWindow ? "SetWidgetText" : "ProgressSheetSetMessage"))
+    shown.push_back(mainWindow ? call.texts[1] : call.texts[0]);
+  return shown;
+}
+
+TEST_P(InstallProgressTest, FileAfterFileTheMainThreadIsWokenOnceAndShowsTheNewestInOrderWithForcedTexts) {
+  bridge.SetPageHas(Role::kProgressText, true);
+  for (int i = 0; i < 1000; ++i) InstallProgress::PostStatus(("file " + std::to_string(i)).c_str(), "", false);
+  EXPECT_EQ(bridge.RunPosted(), 1u);
+  EXPECT_EQ(Shown(bridge, MainWindow()), std::vector<std::string>{"file 999"});
+
+  // A forced text shows the one still waiting just before it; a text after it waits anew.
+  bridge.ClearCalls();
+  InstallProgress::PostStatus("a", "", false);
+  InstallProgress::PostStatus("b", "", false);
+  InstallProgress::PostStatus("Waiting for Gravok II to quit", "", true);
+  InstallProgress::PostStatus("c", "", false);
+  EXPECT_EQ(bridge.RunPosted(), 3u);  // the first text's body finds it taken along
+  EXPECT_EQ(Shown(bridge, MainWindow()), (std::vector<std::string>{"b", "Waiting for Gravok II to quit", "c"}));
+
+  // From several threads at once, the last text of all is the one that stays.
+  bridge.ClearCalls();
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < 500; ++i) InstallProgress::PostStatus(("w" + std::to_string(t)).c_str(), "", false);
+    });
+  for (std::thread& writer : writers) writer.join();
+  InstallProgress::PostStatus("last", "", false);
+  bridge.RunPosted();
+  const std::vector<std::string> shown = Shown(bridge, MainWindow());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "last");
+  EXPECT_LT(shown.size(), 100u);
+}
+
 TEST_P(InstallProgressTest, DisableStopHidesTheCancelWidgetOrDisablesTheSheetsButton) {
   InstallProgress::DisableStop();
   bridge.RunPosted();

@@ -3,7 +3,8 @@
 // the factories that add each job to a graph and connect it to the one before.
 //
 // Read and write jobs run one at a time on their pools' single threads, the others in parallel on
-// the processing pool. A failure that must stop the install is reported to the engine as an
+// the processing pool; the chain of a small entry of plain files runs whole on its writer's
+// thread, in a batch (InstallerJobController::ScheduleInBatch). A failure that must stop the install is reported to the engine as an
 // ERROR; while the current repack target is non-fatal it becomes one warning line of the install
 // log and the rest of the chain is dropped.
 #pragma once

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Corvanta/Archive/SFile.h"
 #include "Corvanta/ByteBuffer.h"
@@ -23,6 +24,7 @@ namespace Corvanta::Installer {
 
 class RepackTarget;
 class InstallerJobController;
+class JobBatch;
 
 // The installer's job type codes.
 constexpr uint32_t kJobRead = Jobs::MakePoolId("read");
@@ -77,6 +79,13 @@ class ByteAdmission : public Lock::RefCounted {
  private:
   Lock::RefPtr<ByteBudget> budget_;
   uint64_t bytes_;
+};
+
+// The batches a writer has been handed and not finished, shared by the controller and its batches
+// so that it outlives whichever goes last.
+class BatchCount : public Lock::RefCounted {
+ public:
+  std::atomic<int32_t> queued{0};
 };
 
 class InstallerJobController : public Jobs::JobController {
@@ -135,9 +144,40 @@ class InstallerJobController : public Jobs::JobController {
   // admits what it adds without waiting. Give the admission to every job of the graph.
   Lock::RefPtr<ByteAdmission> Admit(uint64_t bytes);
 
+  // Batches of small entries. A small entry of a target that takes concurrent writes is one chain
+  // of jobs (read, decode, write) that runs on its writer's thread as part of a batch, with no
+  // hand-off between pools; each batch is one job, handed over with one lock and one wake-up.
+  // The most chains and bytes of one batch: enough to spread the hand-off's cost, few enough that
+  // the writers stay fed while the install thread gathers.
+  static constexpr size_t kMaxBatchChains = 32;
+  static constexpr uint64_t kMaxBatchBytes = 4ull << 20;
+
+  // The graph (one chain of jobs, each holding its admission of `bytes`) joins the batch of the
+  // writer `code` names (WriteCodeFor). That batch is handed over at once while the writer has no
+  // batch queued, else once it is full, else at the next HandOverBatches. False, nothing kept, when
+  // the graph is no chain, `code` names no writer, or the controller has no pools. The scheduling
+  // thread only, like the batches that are gathering.
+  [[nodiscard]] bool ScheduleInBatch(Jobs::JobGraph* graph, uint32_t code, uint64_t bytes);
+  // Hands over every batch that is gathering. The engine does it before each wait, and the graph
+  // builders before they hand over anything else, so that a file's writes keep their order.
+  void HandOverBatches();
+  // Drops the gathering batches unrun, as a cancel drops pending jobs (a phase that stops).
+  void DropBatches();
+  // Chains gathered and not yet handed over.
+  size_t GetGatheredCount() const;
+
   JobStatusQueue& GetStatusQueue() { return statusQueue_; }
 
  private:
+  struct Gathering {
+    Lock::RefPtr<JobBatch> batch;
+    uint64_t bytes = 0;
+  };
+  // The writer `code` names (0 the write pool, then the further writers); -1 for none.
+  int32_t WriterIndex(uint32_t code) const;
+  int32_t WriterPool(int32_t writer) const { return writer == 0 ? writePool_ : 2 + writer; }
+  void HandOver(int32_t writer);
+
   CpuCountFunction cpuCount_;
   std::atomic<int32_t> highLimit_{0};
   std::atomic<int32_t> lowLimit_{0};
@@ -148,6 +188,8 @@ class InstallerJobController : public Jobs::JobController {
   bool setUp_ = false;
   std::atomic<uint64_t> byteBudget_{kDefaultByteBudget};
   Lock::RefPtr<ByteBudget> budget_;
+  Gathering gathering_[kMaxFileWriters];                  // the scheduling thread's
+  Lock::RefPtr<BatchCount> batchCounts_[kMaxFileWriters];  // per writer
   JobStatusQueue statusQueue_;
 };
 
@@ -181,6 +223,47 @@ class InstallerJob : public Jobs::Job {
   JobStatusQueue* statusQueue_;
   uint32_t fileListLine_;
   Lock::RefPtr<ByteAdmission> admission_;
+};
+
+// Chains of jobs run one after another as one job on one writer's thread: the small entries that
+// InstallerJobController::ScheduleInBatch gathers. Its code is the writer's, so the writes of a
+// file stay on the thread its name picks. A chain's jobs run in order, each one's output handed
+// to the next one's slot as the framework hands it; a job that fails (having reported why) or
+// succeeds without output ends its chain, and the batch goes on with the next. A cancel of the
+// writer's pool (a failure elsewhere, a stop request) ends the batch before its next chain: what
+// is left is dropped unrun, as pending jobs are. Each chain's jobs, with their data, handles and
+// admission, are let go as soon as it has run.
+class JobBatch final : public InstallerJob {
+ public:
+  // `pool` is the writer's pool (null: never cancelled); `count` is decremented once, when the
+  // batch has run or is dropped.
+  JobBatch(uint32_t code, Jobs::WorkerPool* pool, Lock::RefPtr<BatchCount> count, JobStatusQueue& statusQueue);
+  ~JobBatch() override;
+
+  // Takes the graph's jobs as one chain; false, nothing taken, when they are not one chain whose
+  // first job is ready and whose later jobs wait for exactly the slot the job before feeds, or
+  // when one is queued already. Before the batch is scheduled only.
+  [[nodiscard]] bool Add(Jobs::JobGraph* graph);
+  size_t GetChainCount() const { return chains_.size(); }
+  // The writer's pool has been handed the batch: it counts as queued until it has run.
+  void MarkQueued();
+
+  bool Execute() override;
+  uint32_t GetPoolId() const override { return code_; }
+
+ private:
+  struct Link {
+    Lock::RefPtr<Jobs::Job> job;
+    int32_t slot;  // of the next job, which this one's output feeds
+  };
+  static bool RunChain(std::vector<Link>& chain);
+  void Unqueue();
+
+  uint32_t code_;
+  Jobs::WorkerPool* pool_;
+  Lock::RefPtr<BatchCount> count_;
+  std::atomic<bool> queued_{false};
+  std::vector<std::vector<Link>> chains_;
 };
 
 // An open archived file (or disk file, or compressor) on its way to the job that works on it.
