@@ -44,7 +44,11 @@
 
 #include "BenchClock.h"
 #include "Corvanta/Archive/Tools/VrkPack.h"
+#include "DemoFonts.h"
+#include "DemoMedia.h"
+#include "DemoPictures.h"
 #include "DemoProduct.h"
+#include "DemoSkins.h"
 #include "Workloads.h"
 
 extern char** environ;
@@ -85,8 +89,13 @@ void MakeProduct(const std::string& root, const std::string& tree, const Workloa
       << FileList(work);
   fs::remove_all(folder, error);
   fs::create_directories(folder);
-  const DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME, {}};
+  DemoTools::Product::Sources sources{productSources, CORVANTA_DEMO_SOURCE_DIR "/payload", CORVANTA_DEMO_GAME, {}};
   std::string why;
+  // The pages load the tome's generated content (pictures, the font, skins, sounds and movie).
+  if (!DemoTools::Pictures::Add(&sources.generated, &why) ||
+      !DemoTools::Fonts::Add(CORVANTA_DEJAVU_DIR, &sources.generated, &why) ||
+      !DemoTools::Skins::Add(&sources.generated, &why) || !DemoTools::Media::Add(&sources.generated, &why))
+    Die(why);
   if (!DemoTools::Product::Build(sources, folder, &why)) Die(why);
   Pack::Settings settings;
   settings.sectorSize = kSectorSize;
