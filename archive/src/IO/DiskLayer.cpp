@@ -84,7 +84,8 @@ bool GetSize(IOLayer*, IORequest* request) {
 bool SetSize(IOLayer*, IORequest* request) {
   if (request->offset > kMaxFilePosition) return OutOfRange("DiskLayer SetSize", request->offset);
   if (request->flags & kIOSetSizeReserve) return File::Reserve(request->handle->coreFile, request->offset);
-  return File::SetEndOfFile(request->handle->coreFile, int64_t(request->offset), 0);
+  // Every read and write names its offset: the core's position is never used, so it is not moved.
+  return File::SetLength(request->handle->coreFile, request->offset);
 }
 
 bool SetPosition(IOLayer*, IORequest* request) {

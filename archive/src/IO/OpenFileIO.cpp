@@ -7,7 +7,9 @@ namespace System_Varko {
 namespace File = Corvanta::File;
 
 bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileHandle** out) {
-  uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeAppend | File::kModeReadNoLock | File::kModeWrite | File::kModeRead
+  // The disk layer reads and writes at explicit offsets, so a read-write open is not positioned at
+  // the end (that would be a seek per open that nothing uses).
+  uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeReadNoLock | File::kModeWrite | File::kModeRead
                                                : File::kModeExisting | File::kModeReadNoLock | File::kModeRead;
   if (flags & kOpenFileEmptyLayers) mode |= File::kModeNoCache;
   // The file system's refresh mode is a write mode: a read-only open never asks for it, so that
