@@ -80,6 +80,28 @@ TEST_F(DiskLayer, OpensAndNewLengthsLeaveTheCorePositionAlone) {
   EXPECT_EQ(TempDir::ReadFile(path), "0123AB");
 }
 
+// A file that the open made exclusively is empty: its size is known without asking the disk.
+TEST_F(DiskLayer, AFileMadeExclusivelyIsSizedWithoutAQuestion) {
+  const std::string path = temp.Join("made");
+  ArchiveFileHandle* cell = nullptr;
+  FaultInjection faults;
+  ASSERT_TRUE(V::OpenDiskFileIO(path.c_str(), 0, &cell));
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpInfo), 0u);
+  EXPECT_EQ(cell->io->entry.fileSize, 0u);
+  EXPECT_EQ(V::IOHandleGetSize(cell), 0u);
+  EXPECT_TRUE(Write(cell->io, 0, "abc", 3));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 3u);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "abc");
+
+  // Opened over what is there, the file is asked.
+  faults.Reset();
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite, nullptr, &cell));
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpInfo), 1u);
+  EXPECT_EQ(cell->io->entry.fileSize, 3u);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+}
+
 TEST_F(DiskLayer, DiskFilesAreCreatedExclusivelyOrTruncated) {
   const std::string path = temp.WriteFile("data", "old content");
   ArchiveFileHandle* cell = nullptr;

@@ -446,6 +446,22 @@ TEST_F(PosixTest, SetEndOfFileMovesThePositionAndSetLengthKeepsIt) {
   EXPECT_EQ(TempDir::ReadFile(file), "1x");
 }
 
+// A file made by an exclusive create is a new empty regular file: its information is read when it
+// is first asked for, so it shows what happened to the file after the open.
+TEST_F(PosixTest, AnExclusiveCreateReadsItsInformationWhenAsked) {
+  const std::string file = temp.Join("made");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeCreateNew, &handle));
+  ASSERT_EQ(::truncate(file.c_str(), 7), 0);
+  const Info* info = GetInfoPointer(handle);
+  EXPECT_EQ(info->size, 7u);
+  EXPECT_EQ(info->type, kTypeFile);
+  EXPECT_STREQ(info->name, file.c_str());
+  EXPECT_TRUE(Close(handle));
+  // It made the file: a second exclusive create fails.
+  EXPECT_FALSE(Open(file.c_str(), kModeCreateNew, &handle));
+}
+
 TEST_F(PosixTest, OpenModesAppendDeleteOnOpenAndBackslashes) {
   std::string file = temp.WriteFile("f", "1234");
   Handle* handle = nullptr;
