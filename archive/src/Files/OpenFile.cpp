@@ -23,6 +23,17 @@ uint32_t SFileOpenFileEx(ArchiveHandle handle, const char* name, const uint8_t* 
   }
   *out = nullptr;
   if (!name) name = "";
+  // A disk file and nothing else (no archive, the whole name, no base-path fallback) is opened at
+  // once, as an existing file, with no type query before it; when that fails the lookup below runs
+  // and names the error as it always did.
+  constexpr uint32_t kLooseModes = kOpenNoArchives | kOpenLooseWholeName | kOpenLooseFileName;
+  if (handle == 0 && (flags & kLooseModes) == (kOpenNoArchives | kOpenLooseWholeName) && name[0]) {
+    char path[kLoosePathSize];
+    if (LooseWholeNamePath(name, path) && System_Varko::OpenExistingFileIO(path, flags, out)) {
+      if (blockIndex) *blockIndex = ~0u;
+      return kFileResultLoose;
+    }
+  }
   uint32_t block = blockIndex ? *blockIndex : ~0u;
   ArchiveHandle found = 0;
   Archive* archive = nullptr;

@@ -35,8 +35,13 @@ bool Open(IOLayer*, IORequest* request) {
     (void)File::Close(file);  // nothing was written through it
     return Corvanta::Varko::Fail(Corvanta::Error::kArchiveIoFailed, "DiskLayer Open - out of memory - %s", path);
   }
+  // A file this open made exclusively is empty: its size needs no question to the disk.
+  const uint32_t mode = request->flags;
   File::Info info;
-  if (File::GetInfo(file, &info)) SetSizes(handle, info.size);
+  if ((mode & File::kModeExclusive) && ((mode & File::kModeCreate) || !(mode & File::kModeExisting)))
+    SetSizes(handle, 0);
+  else if (File::GetInfo(file, &info))
+    SetSizes(handle, info.size);
   handle->coreFile = file;
   handle->name = name;
   handle->openMode = request->flags;
@@ -84,7 +89,8 @@ bool GetSize(IOLayer*, IORequest* request) {
 bool SetSize(IOLayer*, IORequest* request) {
   if (request->offset > kMaxFilePosition) return OutOfRange("DiskLayer SetSize", request->offset);
   if (request->flags & kIOSetSizeReserve) return File::Reserve(request->handle->coreFile, request->offset);
-  return File::SetEndOfFile(request->handle->coreFile, int64_t(request->offset), 0);
+  // Every read and write names its offset: the core's position is never used, so it is not moved.
+  return File::SetLength(request->handle->coreFile, request->offset);
 }
 
 bool SetPosition(IOLayer*, IORequest* request) {

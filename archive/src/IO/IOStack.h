@@ -104,6 +104,8 @@ void FreeArchiveFileHandle(ArchiveFileHandle* cell);
 // the request (op set to open, handle set) and on success hands out a new cell with the first
 // reference. On failure the handle is freed without a close request and *out is null.
 [[nodiscard]] bool OpenIOHandle(IOHandle* handle, uint32_t stackFlags, IORequest* request, ArchiveFileHandle** out);
+// OpenFileIO of a file that exists: a read-write open never creates it.
+[[nodiscard]] bool OpenExistingFileIO(const char* path, uint32_t flags, ArchiveFileHandle** out);
 
 // The single allocation of an archived file: the handle, its name, the in-memory sector offset
 // table, the IO handler and the error handler, each at an offset aligned for any object.

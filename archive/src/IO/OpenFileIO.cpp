@@ -6,9 +6,13 @@
 namespace System_Varko {
 namespace File = Corvanta::File;
 
-bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileHandle** out) {
-  uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeAppend | File::kModeReadNoLock | File::kModeWrite | File::kModeRead
+namespace {
+bool Open(const char* path, uint32_t flags, const char* name, bool existing, ArchiveFileHandle** out) {
+  // The disk layer reads and writes at explicit offsets, so a read-write open is not positioned at
+  // the end (that would be a seek per open that nothing uses).
+  uint32_t mode = (flags & kOpenFileReadWrite) ? File::kModeReadNoLock | File::kModeWrite | File::kModeRead
                                                : File::kModeExisting | File::kModeReadNoLock | File::kModeRead;
+  if (existing) mode |= File::kModeExisting;
   if (flags & kOpenFileEmptyLayers) mode |= File::kModeNoCache;
   // The file system's refresh mode is a write mode: a read-only open never asks for it, so that
   // an archive on media that cannot be written opens (its size is then read once, at the open).
@@ -24,6 +28,15 @@ bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileH
   request.path = path;
   request.flags = mode;
   return OpenIOHandle(NewIOHandle(), layers, &request, out);
+}
+}  // namespace
+
+bool OpenFileIO(const char* path, uint32_t flags, const char* name, ArchiveFileHandle** out) {
+  return Open(path, flags, name, false, out);
+}
+
+bool OpenExistingFileIO(const char* path, uint32_t flags, ArchiveFileHandle** out) {
+  return Open(path, flags, nullptr, true, out);
 }
 
 bool OpenDiskFileIO(const char* path, uint32_t flags, ArchiveFileHandle** out) {

@@ -22,6 +22,17 @@ bool IsRegularFile(const char* path) { return path[0] && File::GetFileType(path)
 
 }  // namespace
 
+bool LooseWholeNamePath(const char* name, char* path) {
+  path[0] = '\0';
+  if (File::GetRootLength(name) > 0) {
+    if (std::strlen(name) >= kLoosePathSize) return false;
+    String::CopyBounded(path, name, kLoosePathSize);
+    return true;
+  }
+  // A relative name never reaches outside the base path.
+  return IsContainedName(name) && JoinBasePath(name, path, kLoosePathSize);
+}
+
 bool FindLooseFile(const char* name, uint32_t modes, char* path) {
   path[0] = '\0';
   if (modes & kOpenLooseFileName) {
@@ -29,16 +40,7 @@ bool FindLooseFile(const char* name, uint32_t modes, char* path) {
     if (IsContainedName(last) && last[0] && JoinBasePath(last, path, kLoosePathSize) && IsRegularFile(path))
       return true;
   }
-  if (modes & kOpenLooseWholeName) {
-    if (File::GetRootLength(name) > 0) {
-      if (std::strlen(name) >= kLoosePathSize) return false;
-      String::CopyBounded(path, name, kLoosePathSize);
-    } else if (!IsContainedName(name) || !JoinBasePath(name, path, kLoosePathSize)) {
-      // A relative name never reaches outside the base path.
-      return false;
-    }
-    return IsRegularFile(path);
-  }
+  if (modes & kOpenLooseWholeName) return LooseWholeNamePath(name, path) && IsRegularFile(path);
   return false;
 }
 

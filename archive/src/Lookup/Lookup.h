@@ -28,5 +28,9 @@ uint32_t GetFileBlockEntry(ArchiveHandle handle, const char* name, const uint8_t
 // The loose-file check of lookup modes kOpenLooseFileName and kOpenLooseWholeName: true when the
 // path tried (left in pathBuffer) names a regular file.
 bool FindLooseFile(const char* name, uint32_t modes, char* pathBuffer);
+// The path that lookup mode kOpenLooseWholeName tries for the name (an absolute name itself, a
+// relative one below the base path), without asking the disk; false, with an empty path, when the
+// name has none (too long, or reaching outside the base path).
+bool LooseWholeNamePath(const char* name, char* pathBuffer);
 
 }  // namespace Corvanta::Varko

@@ -7,6 +7,7 @@
 
 #include "Corvanta/Archive/VarkoIO.h"
 #include "Corvanta/Error.h"
+#include "Corvanta/File.h"
 #include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "IO/IOStack.h"
@@ -53,6 +54,52 @@ TEST_F(DiskLayer, ReadWriteOpenKeepsTheContent) {
   EXPECT_EQ(V::IOHandleGetSize(cell), 12u);
   EXPECT_TRUE(V::ReleaseIOHandle(&cell));
   EXPECT_EQ(TempDir::ReadFile(path), "01234567ABCD");
+}
+
+// Every read and write of the disk layer names its offset, so an open or a new length never moves
+// the core's position: each would be a seek per file that nothing uses.
+TEST_F(DiskLayer, OpensAndNewLengthsLeaveTheCorePositionAlone) {
+  const std::string path = temp.WriteFile("data", "0123456789");
+  ArchiveFileHandle* cell = nullptr;
+  FaultInjection faults;
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite, nullptr, &cell));
+  int64_t position = -1;
+  ASSERT_TRUE(Corvanta::File::GetPos(cell->io->coreFile, &position));
+  EXPECT_EQ(position, 0);
+  faults.Reset();
+  ASSERT_TRUE(SetSize(cell->io, 4));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 4u);
+  ASSERT_TRUE(SetSize(cell->io, 6));
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpSetPosition), 0u);
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpGetPosition), 0u);
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpSetEndOfFile), 2u);
+  EXPECT_TRUE(Write(cell->io, 4, "AB", 2));
+  ASSERT_TRUE(Corvanta::File::GetPos(cell->io->coreFile, &position));
+  EXPECT_EQ(position, 0);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "0123AB");
+}
+
+// A file that the open made exclusively is empty: its size is known without asking the disk.
+TEST_F(DiskLayer, AFileMadeExclusivelyIsSizedWithoutAQuestion) {
+  const std::string path = temp.Join("made");
+  ArchiveFileHandle* cell = nullptr;
+  FaultInjection faults;
+  ASSERT_TRUE(V::OpenDiskFileIO(path.c_str(), 0, &cell));
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpInfo), 0u);
+  EXPECT_EQ(cell->io->entry.fileSize, 0u);
+  EXPECT_EQ(V::IOHandleGetSize(cell), 0u);
+  EXPECT_TRUE(Write(cell->io, 0, "abc", 3));
+  EXPECT_EQ(V::IOHandleGetSize(cell), 3u);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
+  EXPECT_EQ(TempDir::ReadFile(path), "abc");
+
+  // Opened over what is there, the file is asked.
+  faults.Reset();
+  ASSERT_TRUE(V::OpenFileIO(path.c_str(), V::kOpenFileReadWrite, nullptr, &cell));
+  EXPECT_EQ(faults.Calls(Corvanta::File::kOpInfo), 1u);
+  EXPECT_EQ(cell->io->entry.fileSize, 3u);
+  EXPECT_TRUE(V::ReleaseIOHandle(&cell));
 }
 
 TEST_F(DiskLayer, DiskFilesAreCreatedExclusivelyOrTruncated) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Corvanta/Test/FaultInjection.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Files/FileFixtures.h"
 #include "Lookup/Lookup.h"
@@ -133,6 +134,45 @@ TEST_F(LooseLookup, ALooseFileWinsOverEveryArchive) {
                               nullptr, path, -1),
             kLookupLoose);
   EXPECT_EQ(std::string(path), temp.Join("data/name.txt"));
+}
+
+// A disk file and nothing else is opened at once: an existing file makes no type query before its
+// open; what cannot be opened fails as the lookup always failed, and a read-write open makes
+// nothing.
+TEST_F(LooseLookup, ADiskFileOnlyOpenAsksNoTypeFirstAndFailsAsTheLookupDid) {
+  constexpr uint32_t kDiskFile = kOpenLooseWholeName | kOpenNoArchives;
+  ASSERT_TRUE(SFileSetBasePath(temp.MakeFolder("base").c_str()));
+  temp.MakeFolder("base/data");
+  const std::string file = temp.WriteFile("base/data/f.txt", "loose");
+  temp.MakeFolder("base/data/folder");
+  const std::string outside = temp.WriteFile("outside.txt", "outside");
+  Corvanta::Test::FaultInjection faults;
+  for (const char* name : {"data\\f.txt", file.c_str()}) {
+    for (uint32_t mode : {0u, kOpenReadWrite}) {
+      SCOPED_TRACE(std::string(name) + (mode ? " read-write" : " read-only"));
+      faults.Reset();
+      ArchiveFileHandle* cell = nullptr;
+      ASSERT_EQ(SFileOpenFile(0, name, kDiskFile | mode, &cell), kFileResultLoose);
+      EXPECT_EQ(faults.Calls(Corvanta::File::kOpFileType), 0u);
+      EXPECT_EQ(faults.Calls(Corvanta::File::kOpOpen), 1u);
+      char bytes[8] = {};
+      uint32_t count = 0;
+      EXPECT_TRUE(SFileReadFile(cell, bytes, 5, &count));
+      EXPECT_EQ(std::string(bytes, count), "loose");
+      EXPECT_TRUE(SFileCloseFile(cell));
+    }
+  }
+  for (const char* name : {"data\\missing.txt", "data\\folder", "..\\outside.txt", ""}) {
+    for (uint32_t mode : {0u, kOpenReadWrite}) {
+      SCOPED_TRACE(std::string(name) + (mode ? " read-write" : " read-only"));
+      ArchiveFileHandle* cell = reinterpret_cast<ArchiveFileHandle*>(1);
+      EXPECT_EQ(SFileOpenFile(0, name, kDiskFile | mode, &cell), kFileResultFailed);
+      EXPECT_EQ(cell, nullptr);
+      EXPECT_EQ(SFileGetLastError(), SFILE_ERROR_FILE_NOT_FOUND);
+    }
+  }
+  EXPECT_FALSE(Corvanta::Test::TempDir::Exists(temp.Join("base/data/missing.txt")));
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(outside), "outside");
 }
 
 TEST_F(LooseLookup, NamesNeverReachOutsideTheirFolder) {

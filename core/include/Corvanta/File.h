@@ -153,6 +153,10 @@ bool IsLocked(const char* path);
 // fails here (last error 128) and not at a later write into a hole; a failure leaves the length
 // as it was. One set-end-of-file request whose mode carries kEndReserve (Corvanta/FileStack.h).
 [[nodiscard]] bool Reserve(Handle* handle, uint64_t size);
+// Sets the end of file at size and leaves the position where it was: for a handle read and written
+// at explicit offsets, the length in one system call. A set-end-of-file request whose mode carries
+// kEndKeepPosition.
+[[nodiscard]] bool SetLength(Handle* handle, uint64_t size);
 [[nodiscard]] bool SetAttributes(const char* path, uint32_t attributes);
 [[nodiscard]] bool SetModificationTime(Handle* handle, int64_t time);
 [[nodiscard]] bool SetPosition(Handle* handle, int64_t offset, uint32_t whence);

@@ -62,8 +62,10 @@ constexpr uint32_t kRemoveKeepFolder = 0x02;
 constexpr uint32_t kRemoveClearReadOnly = 0x04;
 
 // Set-end-of-file bits (the request's `mode`; SetEndOfFile sends none). kEndReserve reserves the
-// blocks before the new end on the disk first (Reserve).
+// blocks before the new end on the disk first (Reserve); kEndKeepPosition moves only the length,
+// from the start, and leaves the position where it was (SetLength).
 constexpr uint32_t kEndReserve = 0x01;
+constexpr uint32_t kEndKeepPosition = 0x02;
 
 // One request; lives on its caller's stack for one call. The caller sets only what its operation uses.
 struct Request {
@@ -76,7 +78,7 @@ struct Request {
   uint32_t infoMask;             // set information: kInfoMask* bits; a layer clears what it applied
   int32_t infoSelect;            // information requests set -1; read by no layer
   uint32_t mode;                 // open: mode bits; enumerate: do-not-follow-links; no-cache: 0x40;
-                                 // set end of file: kEndReserve
+                                 // set end of file: kEndReserve, kEndKeepPosition
   void* buffer;
   uint32_t count;                // in: bytes requested; out: bytes transferred
   int64_t offset;                // position; also the result of get position, free space, root length

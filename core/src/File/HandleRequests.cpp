@@ -136,6 +136,17 @@ bool Reserve(Handle* handle, uint64_t size) {
   return Send(&request);
 }
 
+bool SetLength(Handle* handle, uint64_t size) {
+  if (size > uint64_t(INT64_MAX))
+    return Error::Fail(Error::kRangeError, Error::kCategoryFile, "SetLength - size %llu out of range",
+                       (unsigned long long)size);
+  Request request = HandleRequest(kOpSetEndOfFile, handle);
+  request.offset = int64_t(size);
+  request.whence = 0;
+  request.mode = kEndKeepPosition;
+  return Send(&request);
+}
+
 bool SetModificationTime(Handle* handle, int64_t time) {
   Request request = HandleRequest(kOpSetInfo, handle);
   request.info = &request.infoStorage;

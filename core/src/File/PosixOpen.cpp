@@ -137,7 +137,8 @@ uint8_t Open(Layer*, Request* request) {
     reuse->infoValid = 0;
   }
 
-  int fd = OpenDescriptor(path.c_str(), OpenFlags(mode), (mode & kModeOwnerOnly) ? 0600 : 0666);
+  const int flags = OpenFlags(mode);
+  int fd = OpenDescriptor(path.c_str(), flags, (mode & kModeOwnerOnly) ? 0600 : 0666);
   if (fd < 0) {
     int e = errno;
     Error::SetSystemError(e);
@@ -147,20 +148,24 @@ uint8_t Open(Layer*, Request* request) {
     return Error::Fail(Error::kOpenFailed, Error::kCategoryFile, "Posix Open (%d) - %s", e, path.c_str());
   }
 
-  // The type first: nothing else is done to a file that is refused.
-  struct stat st;
-  int statResult = StatDescriptor(fd, &st);
-  if (statResult != 0 || S_ISDIR(st.st_mode)) {
-    int e = statResult != 0 ? errno : EISDIR;
-    CloseQuietly(fd);
-    Error::SetSystemError(e);
-    return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
-                       path.c_str());
-  }
-  // FIFOs, sockets and devices are no files to install from or into.
-  if (!S_ISREG(st.st_mode)) {
-    CloseQuietly(fd);
-    return FailNotRegular(path.c_str());
+  // The type first: nothing else is done to a file that is refused. An exclusive create made a new
+  // empty regular file, so it has nothing to refuse; its information is read when first asked for.
+  const bool made = (flags & O_CREAT) && (flags & O_EXCL);
+  struct stat st{};
+  if (!made) {
+    int statResult = StatDescriptor(fd, &st);
+    if (statResult != 0 || S_ISDIR(st.st_mode)) {
+      int e = statResult != 0 ? errno : EISDIR;
+      CloseQuietly(fd);
+      Error::SetSystemError(e);
+      return Error::Fail(Error::kFileNotFound, Error::kCategoryFile, "Posix Read (%d) - File not found - %s", e,
+                         path.c_str());
+    }
+    // FIFOs, sockets and devices are no files to install from or into.
+    if (!S_ISREG(st.st_mode)) {
+      CloseQuietly(fd);
+      return FailNotRegular(path.c_str());
+    }
   }
   if (AdvisoryLockOnOpen() && (mode & kModeWrite) && !(mode & kModeReadNoLock)) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -189,8 +194,8 @@ uint8_t Open(Layer*, Request* request) {
   handle->mode = mode;
   handle->info = Info{};
   handle->info.name = handle->path;
-  FillInfoFromStat(&handle->info, st);
-  handle->infoValid = 1;
+  if (!made) FillInfoFromStat(&handle->info, st);
+  handle->infoValid = made ? 0 : 1;
   request->handle = handle;
   return 1;
 }

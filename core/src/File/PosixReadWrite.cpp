@@ -158,8 +158,15 @@ uint8_t SetPosition(Layer*, Request* request) {
 uint8_t SetEndOfFile(Layer*, Request* request) {
   PosixHandle* handle = AsPosix(request->handle);
   if (BadHandle(handle, "Posix SetEndOfFile")) return 0;
-  int64_t position = 0;
-  if (!File::SetPosition(handle, request->offset, request->whence) || !File::GetPos(handle, &position)) return 0;
+  int64_t position = request->offset;
+  if (request->mode & kEndKeepPosition) {
+    // The length alone, from the start; the position stays.
+    if (request->whence != 0 || position < 0) return FailPositioning(EINVAL, "Posix SetEndOfFile", handle);
+  } else if (!File::SetPosition(handle, request->offset, request->whence) ||
+             // From the start the new position is the offset itself.
+             (request->whence != 0 && !File::GetPos(handle, &position))) {
+    return 0;
+  }
   handle->infoValid = 0;
   if ((request->mode & kEndReserve) && position > 0) {
     // The blocks are reserved before the length moves, so a disk without room fails here and

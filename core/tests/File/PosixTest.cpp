@@ -416,6 +416,52 @@ TEST_F(PosixTest, WriteReadInformationAndPositions) {
   EXPECT_EQ(Error::GetLastError(), Error::kBadArgument);
 }
 
+// SetEndOfFile leaves the position at the new end (from the start, the end from the end); SetLength
+// moves the length alone, beyond the end as well, and only from the start.
+TEST_F(PosixTest, SetEndOfFileMovesThePositionAndSetLengthKeepsIt) {
+  std::string file = temp.WriteFile("f", "123456");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeExisting | kModeWrite | kModeRead, &handle));
+  int64_t position = -1;
+  EXPECT_TRUE(SetEndOfFile(handle, 4, 0));
+  EXPECT_TRUE(GetPos(handle, &position));
+  EXPECT_EQ(position, 4);
+  EXPECT_TRUE(SetEndOfFile(handle, -1, 2));
+  EXPECT_TRUE(GetPos(handle, &position));
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(GetInfoPointer(handle)->size, 3u);
+
+  ASSERT_TRUE(SetPosition(handle, 1, 0));
+  EXPECT_TRUE(SetLength(handle, 5));
+  EXPECT_EQ(GetInfoPointer(handle)->size, 5u);
+  EXPECT_TRUE(SetLength(handle, 2));
+  EXPECT_EQ(GetInfoPointer(handle)->size, 2u);
+  EXPECT_TRUE(GetPos(handle, &position));
+  EXPECT_EQ(position, 1);
+  uint32_t count = 1;
+  EXPECT_TRUE(Write(handle, "x", &count));  // at the position it had
+  EXPECT_FALSE(SetLength(handle, uint64_t(INT64_MAX) + 1));
+  EXPECT_EQ(Error::GetLastError(), Error::kRangeError);
+  EXPECT_TRUE(Close(handle));
+  EXPECT_EQ(TempDir::ReadFile(file), "1x");
+}
+
+// A file made by an exclusive create is a new empty regular file: its information is read when it
+// is first asked for, so it shows what happened to the file after the open.
+TEST_F(PosixTest, AnExclusiveCreateReadsItsInformationWhenAsked) {
+  const std::string file = temp.Join("made");
+  Handle* handle = nullptr;
+  ASSERT_TRUE(Open(file.c_str(), kModeCreateNew, &handle));
+  ASSERT_EQ(::truncate(file.c_str(), 7), 0);
+  const Info* info = GetInfoPointer(handle);
+  EXPECT_EQ(info->size, 7u);
+  EXPECT_EQ(info->type, kTypeFile);
+  EXPECT_STREQ(info->name, file.c_str());
+  EXPECT_TRUE(Close(handle));
+  // It made the file: a second exclusive create fails.
+  EXPECT_FALSE(Open(file.c_str(), kModeCreateNew, &handle));
+}
+
 TEST_F(PosixTest, OpenModesAppendDeleteOnOpenAndBackslashes) {
   std::string file = temp.WriteFile("f", "1234");
   Handle* handle = nullptr;
