@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
 #include "Corvanta/Platform/FinderInfo.h"
+#include "Corvanta/Test/FaultInjection.h"
 #include "Targets/TargetFixture.h"
 
 namespace Corvanta::Installer {
@@ -89,6 +94,79 @@ TEST_F(FileTargetTest, DiscardLeavesAnEmptyFile) {
   EXPECT_EQ(target->Write(opened.handle, "new", 3, 0).level, InstallerStatus::kSuccess);
   EXPECT_EQ(target->Discard(opened.handle).level, InstallerStatus::kSuccess);
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(path), "");
+}
+
+// The conflict record leaves the target's files to it: the pre-creation makes none of them, and
+// each is made by its open, exclusively, and written through that one descriptor; an entry
+// without bytes ends as an empty file.
+TEST_F(FileTargetTest, MakesEachFileLeftToItOnceAtItsOpen) {
+  temp.MakeFolder("install");
+  temp.WriteFile("install/Old.dat", "the user's");
+  GetInstallerState().installFolder = PathToWindows(temp.Join("install"));
+  GetInstallerState().targetPath = GetInstallerState().installFolder + "\\";
+  GetInstallerState().passNumber = 1;
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"New.dat", std::string(5000, 'n')}, {"Empty.dat", ""}, {"Old.dat", "the install's"}};
+  for (const auto& [name, bytes] : entries)
+    ASSERT_LT(target->ConflictCheck(name.c_str()).level, InstallerStatus::kError) << name;
+  ConflictManager& manager = ConflictManager::Get();
+  std::vector<InstallerStatus> results;
+  // Every open that may create a file, by its path, from the pre-creation to the commit.
+  std::map<std::string, int> opens;
+  Corvanta::Test::FaultInjection faults;
+  faults.SetHook(
+      [](Corvanta::Test::FileFault, const File::Request* request, void* context) {
+        auto* counts = static_cast<std::map<std::string, int>*>(context);
+        if (request->op == File::kOpOpen && request->path) ++(*counts)[request->path];
+      },
+      &opens);
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  std::vector<std::string> temporaries;
+  for (const auto& [name, bytes] : entries) {
+    bool make = false;
+    const std::string path = GetInstallerState().targetPath + name;
+    temporaries.push_back(PathToPosix(manager.GetFileToWrite(1, path.c_str(), &make)));
+    EXPECT_TRUE(make) << name;
+    EXPECT_FALSE(Corvanta::Test::TempDir::Exists(temporaries.back())) << temporaries.back();
+  }
+
+  for (const auto& [name, bytes] : entries) {
+    RepackTarget::OpenResult opened = target->Open(name.c_str(), "In.dat", uint32_t(bytes.size()), "", 0);
+    ASSERT_EQ(opened.status.level, InstallerStatus::kSuccess) << opened.status.message;
+    if (!bytes.empty()) {
+      EXPECT_EQ(target->Write(opened.handle, bytes.data(), uint32_t(bytes.size()), 0).level, InstallerStatus::kSuccess);
+    }
+    EXPECT_EQ(target->Close(opened.handle).level, InstallerStatus::kSuccess);
+  }
+  ASSERT_TRUE(manager.ResolveConflicts(results));
+  manager.EndCommit(results);
+  faults.SetHook(nullptr, nullptr);
+  for (const std::string& temporary : temporaries) EXPECT_EQ(opens[temporary], 1) << temporary << " is opened once";
+  for (const InstallerStatus& result : results) EXPECT_LT(result.level, InstallerStatus::kWarning) << result.message;
+  for (const auto& [name, bytes] : entries)
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/" + name)), bytes) << name;
+}
+
+// What took the name of a file left to the target after the record listed it is never opened,
+// truncated or written.
+TEST_F(FileTargetTest, RefusesAFileThatSomethingElseMadeAtItsName) {
+  temp.MakeFolder("install");
+  GetInstallerState().installFolder = PathToWindows(temp.Join("install"));
+  GetInstallerState().targetPath = GetInstallerState().installFolder + "\\";
+  GetInstallerState().passNumber = 1;
+  ASSERT_LT(target->ConflictCheck("New.dat").level, InstallerStatus::kError);
+  std::vector<InstallerStatus> results;
+  ASSERT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  bool make = false;
+  const std::string path = GetInstallerState().targetPath + "New.dat";
+  const std::string temporary = PathToPosix(ConflictManager::Get().GetFileToWrite(1, path.c_str(), &make));
+  ASSERT_TRUE(make);
+  temp.WriteFile(temporary.substr(temp.Path().size() + 1), "someone else's");
+  RepackTarget::OpenResult opened = target->Open("New.dat", "In.dat", 3, "", 0);
+  EXPECT_EQ(opened.status.level, InstallerStatus::kError);
+  EXPECT_NE(opened.status.message.find(temporary), std::string::npos) << opened.status.message;
+  ConflictManager::Get().UncreateAllObjects(results);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temporary), "someone else's");
 }
 
 TEST_F(FileTargetTest, EntryNamesStayInsideTheTargetFolder) {
