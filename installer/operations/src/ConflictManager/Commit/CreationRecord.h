@@ -36,7 +36,8 @@ std::vector<std::string> CreationRecordCandidates(const std::string& installFold
 
 // Deletes, newest first, every listed object that is still the one the run made (same identity;
 // without one, still empty as the pre-creation made it, or a plain file for a file its writer
-// made; a folder only once empty), then the record. What it leaves or cannot delete is said in the install log.
+// made; a folder only once empty), then the record. What it leaves or cannot delete is said in
+// the install log.
 void DeleteRecordedObjects(const std::string& record);
 void RemoveCreationRecord(const std::string& record);
 
