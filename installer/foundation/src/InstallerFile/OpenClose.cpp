@@ -50,14 +50,21 @@ InstallerStatus InstallerFile::OpenRF(const char* path) {
 }
 
 InstallerStatus InstallerFile::Create(const char* path) {
-  std::string posix = PathToPosix(path ? path : "");
+  return CreatePosix(PathToPosix(path ? path : ""), System_Varko::kOpenFileRead, "InstallerFile::Create");
+}
+
+InstallerStatus InstallerFile::CreateNew(const char* path) {
+  return CreatePosix(PathToPosix(path ? path : ""), 0, "InstallerFile::CreateNew");
+}
+
+InstallerStatus InstallerFile::CreatePosix(const std::string& posix, uint32_t flags, const char* operation) {
   // Creating over an open file would lose its handle and whatever it has not written yet.
-  if (IsOpen()) return AlreadyOpen(posix, path_, "InstallerFile::Create");
+  if (IsOpen()) return AlreadyOpen(posix, path_, operation);
   ArchiveFileHandle* handle = nullptr;
-  if (!System_Varko::OpenDiskFileIO(posix.c_str(), System_Varko::kOpenFileRead, &handle))
-    return FileStatus::Error(
-        InstallerStatus::kActionOpen,
-        FormatLocalizedString("{CouldntCreateFile%s} {ContactTechSupport} (InstallerFile::Create)", posix.c_str()));
+  if (!System_Varko::OpenDiskFileIO(posix.c_str(), flags, &handle))
+    return FileStatus::Error(InstallerStatus::kActionOpen,
+                             FormatLocalizedString("{CouldntCreateFile%s} {ContactTechSupport} (%s)", posix.c_str(),
+                                                   operation));
   handle_ = handle;
   path_ = posix;
   return InstallerStatus::OK;

@@ -84,9 +84,9 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
-bool WriteInTwoParts(const std::string& path, const std::string& bytes) {
+bool WriteInTwoParts(const std::string& path, const std::string& bytes, bool make) {
   File::Handle* handle = nullptr;
-  if (!File::Open(path.c_str(), File::kModeReadWriteExisting, &handle)) return false;
+  if (!File::Open(path.c_str(), make ? File::kModeCreateNewWrite : File::kModeReadWriteExisting, &handle)) return false;
   size_t half = bytes.size() / 2;
   uint32_t first = uint32_t(half), second = uint32_t(bytes.size() - half);
   bool ok = File::Write(handle, bytes.data(), &first) && first == half &&
@@ -186,6 +186,8 @@ void CommitFixture::Register() const {
       manager.AddFile(2, Key("install/a.txt").c_str(), rule, replace, false),
   };
   for (const InstallerStatus& result : results) EXPECT_LT(result.level, InstallerStatus::kError) << result.message;
+  if (writersMakeFiles)
+    for (const Written& file : kWritten) manager.LeaveFileToWriter(file.pass, Key(file.relative).c_str());
 }
 
 CommitFixture::Outcome CommitFixture::Install() const {
@@ -201,9 +203,13 @@ CommitFixture::Outcome CommitFixture::Install() const {
 }
 
 bool CommitFixture::WriteNewFiles() const {
+  ConflictManager& manager = ConflictManager::Get();
   for (const Written& file : kWritten) {
-    std::string path = PathToPosix(ConflictManager::Get().GetPathAtPass(file.pass, Key(file.relative).c_str()));
-    if (!WriteInTwoParts(path, NewBytes(file.relative))) return false;
+    bool make = false;
+    const std::string key = Key(file.relative);
+    const std::string path = PathToPosix(manager.GetFileToWrite(file.pass, key.c_str(), &make));
+    if (!WriteInTwoParts(path, NewBytes(file.relative), make)) return false;
+    if (make) manager.FileWritten(file.pass, key.c_str());
     for (const char* fork : kForks)
       if (std::string(fork) == file.relative && !WriteWhole(Platform::ResourceForkPath(path), ForkBytes(fork)))
         return false;

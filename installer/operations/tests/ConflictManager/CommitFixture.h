@@ -49,7 +49,7 @@ class CommitFixture : public Corvanta::Test::TempDirTest {
   // The engine's order: pre-creation, the writes of "executing" (two writes per file), commit,
   // the rollback when any of them failed, and the end of the commit. Register first.
   Outcome Install() const;
-  // The writes of "executing" alone; false when one failed.
+  // The writes of "executing" alone (each file in two writes); false when one failed.
   bool WriteNewFiles() const;
   // The sweep at the end of the install run.
   void Sweep() const;
@@ -58,6 +58,9 @@ class CommitFixture : public Corvanta::Test::TempDirTest {
   void Restart() const;
 
   Corvanta::Test::FakeClock clock;
+  // Register leaves the new files to their writers and WriteNewFiles makes those the pre-creation
+  // left, exclusively, as the plain-file target's writers do.
+  bool writersMakeFiles = false;
 };
 
 // "<relative>: <value>" lines of the differences, for a readable failure.

@@ -89,7 +89,14 @@ void FileTarget::SetRunningProgramProbe(const RunningProgramProbe* probe) {
 }
 
 InstallerStatus FileTarget::ConflictCheck(const char* entryName) {
-  return RegisterTargetFile(*this, entryName, "FileTarget::ConflictCheck");
+  std::string path;
+  InstallerStatus status = TargetFilePath(entryName, "FileTarget::ConflictCheck", &path);
+  if (status.level >= InstallerStatus::kError) return status;
+  status = RegisterTargetPath(*this, path);
+  // Open makes the file, so the pre-creation need not.
+  if (status.level < InstallerStatus::kError)
+    ConflictManager::Get().LeaveFileToWriter(uint32_t(GetInstallerState().passNumber), path.c_str());
+  return status;
 }
 
 InstallerStatus FileTarget::BeginEntry(const char* entryName) {
@@ -103,11 +110,15 @@ RepackTarget::OpenResult FileTarget::Open(const char* entryName, const char*, ui
   result.status = TargetFilePath(entryName, "FileTarget::Open", &path);
   if (result.status.level >= InstallerStatus::kError) return result;
   auto opened = std::make_unique<OpenFile>();
-  const std::string onDisk = TargetFileOnDisk(path);
-  result.status = opened->file.Open(onDisk.c_str());
-  if (result.status.level > InstallerStatus::kMessage) return result;
   opened->pass = uint32_t(GetInstallerState().passNumber);
   opened->path = path;
+  // A file left to its writer is made here, on the writer's thread, and written through this one
+  // descriptor; any other was made by the pre-creation (or by an earlier open of this file).
+  bool make = false;
+  const std::string onDisk = ConflictManager::Get().GetFileToWrite(opened->pass, path.c_str(), &make);
+  result.status = make ? opened->file.CreateNew(onDisk.c_str()) : opened->file.Open(onDisk.c_str());
+  if (result.status.level > InstallerStatus::kMessage) return result;
+  opened->made = make;
   for (const RepackOption& option : ParseRepackOptions(options)) {
     if (option.key != "type_and_creator" || option.value.size() != 8) continue;
     result.status.Merge(opened->file.SetTypeAndCreator({FourCharCode(option.value.substr(0, 4)),
@@ -145,7 +156,10 @@ InstallerStatus FileTarget::Close(ArchiveFileHandle* handle) {
   CountConsumedFileSpace(opened->bytesWritten);
   const std::string onDisk = opened->file.GetName();
   InstallerStatus status = opened->file.Close();
-  if (status.level >= InstallerStatus::kWarning) return status;
+  if (status.level >= InstallerStatus::kWarning) {
+    if (opened->made) ConflictManager::Get().FileMade(opened->pass, opened->path.c_str());
+    return status;
+  }
   // The commit's flush then finds little left to write.
   StartWriteback(onDisk, opened->bytesWritten);
   ConflictManager::Get().FileWritten(opened->pass, opened->path.c_str());
@@ -157,6 +171,7 @@ InstallerStatus FileTarget::Discard(ArchiveFileHandle* handle) {
   if (!opened) return InstallerStatus::OK;
   InstallerStatus status = opened->file.Resize(0);
   status.Merge(opened->file.Close());
+  if (opened->made) ConflictManager::Get().FileMade(opened->pass, opened->path.c_str());
   return status;
 }
 
@@ -204,9 +219,14 @@ InstallerStatus FileTarget::Postflight(const char* entryName) {
 }
 
 InstallerStatus FileTarget::ReleaseTarget() {
-  if (GetInstallerEngine().IsStopRequested()) {
+  {
+    const bool stopped = GetInstallerEngine().IsStopRequested();
     Lock::ScopedLock hold(lock_);
-    for (auto& [handle, opened] : open_) opened->file.CloseHandle();
+    for (auto& [handle, opened] : open_) {
+      if (stopped) opened->file.CloseHandle();
+      // Never finished: the rollback or a withdrawal deletes it.
+      if (opened->made) ConflictManager::Get().FileMade(opened->pass, opened->path.c_str());
+    }
   }
   delete this;
   return InstallerStatus::OK;

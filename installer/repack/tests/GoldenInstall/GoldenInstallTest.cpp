@@ -46,6 +46,16 @@ void ExpectPattern(const std::string& path, uint64_t size) {
   EXPECT_EQ(at, size);
 }
 
+// A committed install ends its commit: the next install into the same folder commits too.
+TEST_F(GoldenInstallTest, AnInstallOverAnEarlierOneCommitsToo) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Corvanta::Test::FileListInstall install(game, installer);
+    ASSERT_EQ(install.Load(product.FileList()).level, InstallerStatus::kSuccess);
+    EXPECT_TRUE(install.Run()) << install.Report();
+  }
+}
+
 TEST_F(GoldenInstallTest, EveryTargetAndConverterInstallsByteExact) {
   Corvanta::Test::FileListInstall install(game, installer);
   const InstallerStatus loaded = install.Load(product.FileList());

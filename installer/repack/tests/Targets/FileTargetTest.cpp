@@ -4,12 +4,19 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Corvanta/File.h"
+#include "Corvanta/FileStack.h"
+#include "Corvanta/Installer/Foundation/Paths.h"
+#include "Corvanta/Lock.h"
 #include "Corvanta/Platform/FinderInfo.h"
+#include "Corvanta/Test/FaultInjection.h"
 #include "Targets/TargetFixture.h"
 
 namespace Corvanta::Installer {
@@ -90,6 +97,145 @@ TEST_F(FileTargetTest, DiscardLeavesAnEmptyFile) {
   EXPECT_EQ(target->Discard(opened.handle).level, InstallerStatus::kSuccess);
   EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(path), "");
 }
+
+// An install folder whose new files the conflict record leaves to the target, at pass 1.
+class FileTargetRecordTest : public FileTargetTest {
+ protected:
+  void SetUp() override {
+    FileTargetTest::SetUp();
+    temp.MakeFolder("install");
+    GetInstallerState().installFolder = PathToWindows(temp.Join("install"));
+    GetInstallerState().targetPath = GetInstallerState().installFolder + "\\";
+    GetInstallerState().passNumber = 1;
+  }
+  void TearDown() override {
+    GetInstallerState().installFolder.clear();
+    FileTargetTest::TearDown();
+  }
+  // The entry's temporary file ('/' form), and whether its writer is still to make it.
+  std::string Temporary(const std::string& name, bool* make) const {
+    const std::string path = GetInstallerState().targetPath + name;
+    return PathToPosix(ConflictManager::Get().GetFileToWrite(1, path.c_str(), make));
+  }
+  std::vector<InstallerStatus> results;
+};
+
+// Every open of a file that may create it, by its path.
+struct OpenCounts {
+  Lock::Mutex mutex;
+  std::map<std::string, int> byPath GUARDED_BY(mutex);
+  static void Count(Corvanta::Test::FileFault, const File::Request* request, void* context) {
+    auto* counts = static_cast<OpenCounts*>(context);
+    Lock::ScopedLock hold(counts->mutex);
+    if (request->op == File::kOpOpen && request->path) ++counts->byPath[request->path];
+  }
+};
+
+// The pre-creation makes none of the target's files; each is made by its open, exclusively, on
+// the writer's thread, and written through that one descriptor; an entry without bytes ends as an
+// empty file.
+TEST_F(FileTargetRecordTest, MakesEachFileLeftToItOnceAtItsOpen) {
+  temp.WriteFile("install/Old.dat", "the user's");
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"New.dat", std::string(5000, 'n')}, {"Empty.dat", ""}, {"Old.dat", "the install's"}};
+  for (const auto& [name, bytes] : entries)
+    ASSERT_LT(target->ConflictCheck(name.c_str()).level, InstallerStatus::kError) << name;
+  ConflictManager& manager = ConflictManager::Get();
+  OpenCounts opens;
+  Corvanta::Test::FaultInjection faults;
+  faults.SetHook(OpenCounts::Count, &opens);
+  ASSERT_TRUE(manager.CreateAllObjects(results));
+  std::vector<std::string> temporaries;
+  for (const auto& [name, bytes] : entries) {
+    bool make = false;
+    temporaries.push_back(Temporary(name, &make));
+    EXPECT_TRUE(make) << name;
+    EXPECT_FALSE(Corvanta::Test::TempDir::Exists(temporaries.back())) << temporaries.back();
+  }
+
+  std::vector<InstallerStatus> written(entries.size());
+  std::vector<std::thread> writers;
+  for (size_t i = 0; i < entries.size(); ++i)
+    writers.emplace_back([&, i] {
+      const std::string& bytes = entries[i].second;
+      RepackTarget::OpenResult opened = target->Open(entries[i].first.c_str(), "In.dat", uint32_t(bytes.size()), "", 0);
+      written[i] = opened.status;
+      if (opened.status.level >= InstallerStatus::kWarning) return;
+      if (!bytes.empty()) written[i] = target->Write(opened.handle, bytes.data(), uint32_t(bytes.size()), 0);
+      written[i].Merge(target->Close(opened.handle));
+    });
+  for (std::thread& writer : writers) writer.join();
+  for (const InstallerStatus& status : written) EXPECT_EQ(status.level, InstallerStatus::kSuccess) << status.message;
+  ASSERT_TRUE(manager.ResolveConflicts(results));
+  manager.EndCommit(results);
+  faults.SetHook(nullptr, nullptr);
+  {
+    Lock::ScopedLock hold(opens.mutex);
+    for (const std::string& temporary : temporaries)
+      EXPECT_EQ(opens.byPath[temporary], 1) << temporary << " is opened once";
+  }
+  for (const InstallerStatus& result : results) EXPECT_LT(result.level, InstallerStatus::kWarning) << result.message;
+  for (const auto& [name, bytes] : entries)
+    EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temp.Join("install/" + name)), bytes) << name;
+}
+
+// What took the name of a file left to the target after the record listed it is never opened,
+// truncated or written.
+TEST_F(FileTargetRecordTest, RefusesAFileThatSomethingElseMadeAtItsName) {
+  ASSERT_LT(target->ConflictCheck("New.dat").level, InstallerStatus::kError);
+  ASSERT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  bool make = false;
+  const std::string temporary = Temporary("New.dat", &make);
+  ASSERT_TRUE(make);
+  temp.WriteFile(temporary.substr(temp.Path().size() + 1), "someone else's");
+  RepackTarget::OpenResult opened = target->Open("New.dat", "In.dat", 3, "", 0);
+  EXPECT_EQ(opened.status.level, InstallerStatus::kError);
+  EXPECT_NE(opened.status.message.find(temporary), std::string::npos) << opened.status.message;
+  ConflictManager::Get().UncreateAllObjects(results);
+  EXPECT_EQ(Corvanta::Test::TempDir::ReadFile(temporary), "someone else's");
+}
+
+// A file that could not be made, or whose write or close failed, is discarded as the write job
+// does; the install's rollback then leaves nothing of it, nor the creation record.
+class FileTargetFailureTest : public FileTargetRecordTest,
+                              public ::testing::WithParamInterface<Corvanta::Test::FileFault> {};
+
+TEST_P(FileTargetFailureTest, LeavesNothingAfterTheRollback) {
+  ASSERT_LT(target->ConflictCheck("New.dat").level, InstallerStatus::kError);
+  ASSERT_TRUE(ConflictManager::Get().CreateAllObjects(results));
+  {
+    Corvanta::Test::FaultInjection faults;
+    faults.FailNth(GetParam(), 1);
+    RepackTarget::OpenResult opened = target->Open("New.dat", "In.dat", 3, "", 0);
+    InstallerStatus status = opened.status;
+    if (status.level < InstallerStatus::kWarning) {
+      status = target->Write(opened.handle, "new", 3, 0);
+      if (status.level < InstallerStatus::kWarning)
+        status = target->Close(opened.handle);
+      else
+        status.Merge(target->Discard(opened.handle));
+    }
+    EXPECT_GE(status.level, InstallerStatus::kWarning) << "the fault reached the file";
+    EXPECT_EQ(faults.Injected(), 1u);
+  }
+  ConflictManager::Get().UncreateAllObjects(results);
+  for (const InstallerStatus& result : results) EXPECT_LT(result.level, InstallerStatus::kWarning) << result.message;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+    left.push_back(entry.path().string().substr(temp.Path().size() + 1));
+  EXPECT_EQ(left, std::vector<std::string>{"install"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileTargetFailureTest,
+                         ::testing::Values(Corvanta::Test::FileFault::kCreate, Corvanta::Test::FileFault::kWrite,
+                                           Corvanta::Test::FileFault::kClose),
+                         [](const ::testing::TestParamInfo<Corvanta::Test::FileFault>& info) {
+                           switch (info.param) {
+                             case Corvanta::Test::FileFault::kCreate: return std::string("Create");
+                             case Corvanta::Test::FileFault::kWrite: return std::string("Write");
+                             default: return std::string("Close");
+                           }
+                         });
 
 TEST_F(FileTargetTest, EntryNamesStayInsideTheTargetFolder) {
   ::mkdir(temp.Join("Game").c_str(), 0755);

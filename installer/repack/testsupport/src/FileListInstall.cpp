@@ -134,7 +134,11 @@ bool FileListInstall::Run() {
       });
   if (!ran) return false;
   Installer::GetInstallerEngine().SetPastPointOfNoReturn(true);
-  return Timed("postflight", [&] { return list_.Postflight(collected_); });
+  const bool done = Timed("postflight", [&] { return list_.Postflight(collected_); });
+  // As the install thread ends a committed install: its journal goes, so that the next install
+  // into the folder can write its own.
+  record.EndCommit(collected_);
+  return done;
 }
 
 std::string FileListInstall::Report() const {

@@ -61,14 +61,23 @@ bool ConflictManager::CreateAllObjects(std::vector<InstallerStatus>& collected) 
   std::vector<Commit::CreatedObject> planned;
   std::vector<std::string> paths;
   std::vector<const PassEntry*> entries;
+  std::vector<std::pair<PassEntry*, MadeFile*>> leftToWriters;
   for (uint32_t pass = 1; pass <= last; ++pass)
     for (auto& [key, object] : objects_) {
       if (object.passes.size() <= pass) continue;
-      const PassEntry& entry = object.passes[pass];
+      PassEntry& entry = object.passes[pass];
       if (entry.created || !MakesObject(entry.state)) continue;
+      const bool folder = TypeAfter(entry.state) == ObjectType::Folder;
+      MadeFile* made = nullptr;
+      if (!folder) {
+        const auto found = madeFiles_.find(std::make_pair(static_cast<const Object*>(&object), pass));
+        if (found != madeFiles_.end() && !found->second.withdrawn && IsLeftToWriter(pass, found->second))
+          made = &found->second;
+      }
       entries.push_back(&entry);
       paths.push_back(BuildPathAtPass(pass, object));
-      planned.push_back({PathToPosix(paths.back()), TypeAfter(entry.state) == ObjectType::Folder});
+      planned.push_back({PathToPosix(paths.back()), folder, made != nullptr});
+      if (made) leftToWriters.emplace_back(&entry, made);
     }
   creationRecord_.clear();
   if (!planned.empty()) {
@@ -79,6 +88,11 @@ bool ConflictManager::CreateAllObjects(std::vector<InstallerStatus>& collected) 
     }
     creationRecord_ = record;
   }
+  // Listed, so the install's own from here on; its writer makes it (FilesLeftToWriters.cpp).
+  for (auto& [entry, made] : leftToWriters) {
+    entry->created = true;
+    made->pending = true;
+  }
   bool result = true;
   for (uint32_t pass = 0; pass <= last && result; ++pass) result = CreateObjects(pass, collected);
   if (creationRecord_.empty()) return result;
@@ -86,7 +100,8 @@ bool ConflictManager::CreateAllObjects(std::vector<InstallerStatus>& collected) 
   for (size_t i = 0; i < planned.size(); ++i) {
     // Only what this run made: a name that something else took meanwhile is not its to list.
     Commit::CreatedObject& object = planned[i];
-    if (entries[i]->created && Commit::GetIdentity(object.path, &object.device, &object.inode)) made.push_back(object);
+    if (entries[i]->created && !object.byWriter && Commit::GetIdentity(object.path, &object.device, &object.inode))
+      made.push_back(object);
   }
   if (!Commit::AddIdentities(creationRecord_, made)) {
     collected.push_back(RecordError(creationRecord_));
@@ -112,6 +127,33 @@ bool ConflictManager::CreateObjects(uint32_t pass, std::vector<InstallerStatus>&
       if (result.level == InstallerStatus::kWarning) collected.push_back(result);
       continue;
     }
+    if (object.optional) {
+      result.level = InstallerStatus::kWarning;
+      result.action = InstallerStatus::NoAction;
+      collected.push_back(result);
+      continue;
+    }
+    collected.push_back(result);
+    return false;
+  }
+  return true;
+}
+
+bool ConflictManager::MakeFilesNoWriterMade(std::vector<InstallerStatus>& collected) {
+  for (auto& [where, made] : madeFiles_) {
+    if (!made.pending || made.withdrawn) continue;
+    const uint32_t pass = where.second;
+    Object& object = made.entry->second;
+    PassEntry& entry = object.passes[pass];
+    const std::string path = BuildPathAtPass(pass, object);
+    InstallerStatus result = CreateEmptyFile(path);
+    if (result.level < InstallerStatus::kError) {
+      MarkMade(pass, made);
+      continue;
+    }
+    // Not made: neither the commit nor the rollback touches it.
+    made.pending = false;
+    entry.created = false;
     if (object.optional) {
       result.level = InstallerStatus::kWarning;
       result.action = InstallerStatus::NoAction;

@@ -1,5 +1,6 @@
-// The creation record's file: a header line, one "N" line per object to be made ("f" or "d" and
-// its path), then one "I" line per object made (its identity and path).
+// The creation record's file: a header line, one "N" line per object to be made ("f" for a file
+// the pre-creation makes, "w" for one its writer makes, "d" for a folder, and its path), then one
+// "I" line per object the pre-creation made (its identity and path).
 #include "ConflictManager/Commit/CreationRecord.h"
 
 #include <sys/stat.h>
@@ -21,18 +22,21 @@ namespace {
 constexpr char kHeader[] = "CorvantaCreationRecord 1\n";
 constexpr char kSuffix[] = ".CreatedObjects";
 
-bool WriteFile(const std::string& record, uint32_t mode, const std::string& text) {
+bool WriteFile(const std::string& record, uint32_t mode, const std::string& text, bool durably) {
   File::Handle* handle = nullptr;
   if (!File::Open(record.c_str(), mode | File::kModeOwnerOnly, &handle)) return false;
-  bool ok = WriteText(handle, text);
-  return File::Close(handle) && ok;
+  bool ok = WriteText(handle, text) && (!durably || File::Flush(handle));
+  ok = File::Close(handle) && ok;
+  // Its name too: the record is new in its folder.
+  return ok && (!durably || FlushFolders({ParentOf(record).empty() ? "/" : ParentOf(record)}));
 }
 
-// What a pre-creation leaves before anything is written into it.
-bool IsAsMade(const std::string& path, bool folder) {
-  if (folder) return IsEmptyFolder(path);
+// What the run left there before it gave the object its identity: a folder or a file as the
+// pre-creation made it, or a plain file of any length that its writer made and began to fill.
+bool IsAsMade(const CreatedObject& object) {
+  if (object.folder) return IsEmptyFolder(object.path);
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  return ::lstat(object.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (object.byWriter || st.st_size == 0);
 }
 
 void Log(const std::string& line) { GetInstallLog().AppendLogLine(line); }
@@ -58,11 +62,11 @@ std::vector<std::string> CreationRecordCandidates(const std::string& installFold
 bool WriteCreationRecord(const std::string& record, const std::vector<CreatedObject>& objects) {
   std::string text = kHeader;
   for (const CreatedObject& object : objects) {
-    text += object.folder ? "N d" : "N f";
+    text += object.folder ? "N d" : object.byWriter ? "N w" : "N f";
     AppendPath(&text, object.path);
     text += '\n';
   }
-  if (WriteFile(record, File::kModeCreateOrTruncateWrite, text)) return true;
+  if (WriteFile(record, File::kModeCreateOrTruncateWrite, text, true)) return true;
   (void)File::Delete(record.c_str());  // the failure is reported; what is left goes if it can
   return false;
 }
@@ -74,7 +78,7 @@ bool AddIdentities(const std::string& record, const std::vector<CreatedObject>& 
     AppendPath(&text, object.path);
     text += '\n';
   }
-  return WriteFile(record, File::kModeWrite | File::kModeExisting | File::kModeAppend, text);
+  return WriteFile(record, File::kModeWrite | File::kModeExisting | File::kModeAppend, text, false);
 }
 
 bool ReadCreationRecord(const std::string& record, std::vector<CreatedObject>* objects) {
@@ -89,9 +93,11 @@ bool ReadCreationRecord(const std::string& record, std::vector<CreatedObject>* o
     char kind, type;
     std::string path;
     if (parser.Literal("N ")) {
-      if (!parser.Char(&type) || (type != 'f' && type != 'd') || !parser.Path(&path) || !parser.Literal("\n")) break;
+      if (!parser.Char(&type) || (type != 'f' && type != 'w' && type != 'd') || !parser.Path(&path) ||
+          !parser.Literal("\n"))
+        break;
       listed[path] = objects->size();
-      objects->push_back({path, type == 'd'});
+      objects->push_back({path, type == 'd', type == 'w'});
     } else if (parser.Char(&kind) && kind == 'I') {
       uint64_t device, inode;
       if (!parser.Literal(" ") || !parser.Number(&device) || !parser.Literal(" ") || !parser.Number(&inode) ||
@@ -123,7 +129,7 @@ void DeleteRecordedObjects(const std::string& record) {
       continue;
     }
     // A name may have been given to something else since.
-    if (object.inode != 0 ? !Holds(object.path, object.device, object.inode) : !IsAsMade(object.path, object.folder)) {
+    if (object.inode != 0 ? !Holds(object.path, object.device, object.inode) : !IsAsMade(object)) {
       Log(FormatString("Left %s: it is not the object the earlier run made", object.path.c_str()));
       continue;
     }

@@ -12,6 +12,9 @@ namespace Corvanta::Installer::Commit {
 struct CreatedObject {
   std::string path;  // '/' form
   bool folder = false;
+  // A file that its writer makes, at any time after it was listed, and fills: it has no identity
+  // and may hold any part of its data.
+  bool byWriter = false;
   // Its identity on its volume; 0 when the run stopped while it made the objects.
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -21,7 +24,9 @@ struct CreatedObject {
 std::string CreationRecordPath(const std::string& installFolder);
 std::vector<std::string> CreationRecordCandidates(const std::string& installFolder);
 
-// Creates the record (replacing one that no recovery took) listing the objects about to be made.
+// Creates the record (replacing one that no recovery took) listing the objects about to be made,
+// and brings it to the disk: the writers make their files long after, and no file the record
+// lists may reach the disk without it.
 [[nodiscard]] bool WriteCreationRecord(const std::string& record, const std::vector<CreatedObject>& objects);
 // Appends the identities of the objects made.
 [[nodiscard]] bool AddIdentities(const std::string& record, const std::vector<CreatedObject>& made);
@@ -30,8 +35,9 @@ std::vector<std::string> CreationRecordCandidates(const std::string& installFold
 [[nodiscard]] bool ReadCreationRecord(const std::string& record, std::vector<CreatedObject>* objects);
 
 // Deletes, newest first, every listed object that is still the one the run made (same identity;
-// without one, still empty as the pre-creation made it; a folder only once empty), then the
-// record. What it leaves or cannot delete is said in the install log.
+// without one, still empty as the pre-creation made it, or a plain file for a file its writer
+// made; a folder only once empty), then the record. What it leaves or cannot delete is said in
+// the install log.
 void DeleteRecordedObjects(const std::string& record);
 void RemoveCreationRecord(const std::string& record);
 

@@ -205,6 +205,8 @@ bool ConflictManager::ResolveConflicts(std::vector<InstallerStatus>& collected) 
   Lock::ScopedLock lock(mutex_);
   // A file whose data never arrived is never put over what stands at its name.
   WithdrawUnwrittenFiles();
+  // An entry with no writer still ends as an empty file.
+  if (!MakeFilesNoWriterMade(collected)) return false;
   InstallerStatus running = CloseReuseAndPatchArchives();
   if (running.level >= InstallerStatus::kError) {
     collected.push_back(running);

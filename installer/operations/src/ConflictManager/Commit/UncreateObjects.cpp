@@ -37,6 +37,13 @@ void ConflictManager::UncreateObjects(uint32_t pass, std::vector<InstallerStatus
     Object& object = it->second;
     if (object.passes.size() <= pass || !object.passes[pass].created) continue;
     PassEntry& entry = object.passes[pass];
+    // Left to a writer that never made it: nothing of it is on disk, and what may stand at its
+    // name is not the install's.
+    const auto made = madeFiles_.find(std::make_pair(static_cast<const Object*>(&object), pass));
+    if (made != madeFiles_.end() && made->second.pending) {
+      entry.created = false;
+      continue;
+    }
     std::string path = BuildPathAtPass(pass, object);
     bool folder = TypeAfter(entry.state) == ObjectType::Folder;
     // What stands at the temporary name is what the pre-creation made there, unless its type

@@ -97,6 +97,9 @@ InstallerStatus ConflictManager::AddFile(uint32_t pass, const char* path, const 
   // when its data never arrive.
   if (!MakesObject(before.state) && MakesObject(current.state))
     madeFiles_.emplace(std::make_pair(&object, pass), MadeFile{&entry, before});
+  // A second registration of the file in its pass: it may expect the file to be there.
+  const auto made = madeFiles_.find(std::make_pair(&object, pass));
+  if (made != madeFiles_.end() && ++made->second.registrations > 1) made->second.writerMakes = false;
   return result;
 }
 

@@ -1,7 +1,8 @@
-// Files whose data never arrived. The pre-creation makes every new file empty under its temporary
-// name; a writer that fails inside a non-fatal block (an optional archive that is missing, damaged
-// source data) leaves it so, and the commit would put that empty file over what stood there. Such
-// a file is taken back as a refused registration is: nothing of it is made, committed or deleted.
+// Files whose data never arrived. A new file waits empty under its temporary name (or, left to its
+// writer, is listed and not made yet); a writer that fails inside a non-fatal block (an optional
+// archive that is missing, damaged source data) leaves it so, and the commit would put that empty
+// file over what stood there. Such a file is taken back as a refused registration is: nothing of
+// it is made, committed or deleted.
 #include "ConflictManager/ConflictManagerInternal.h"
 #include "Corvanta/Installer/Foundation/InstallLog.h"
 #include "Corvanta/Installer/Foundation/Paths.h"
@@ -54,7 +55,9 @@ void ConflictManager::FileWritten(uint32_t pass, const char* path) {
   const auto found = objects_.find(ConflictManagerInternal::NormalizePath(path));
   if (found == objects_.end()) return;
   const auto made = madeFiles_.find(MadeFileKey(found->second, pass));
-  if (made != madeFiles_.end()) ++made->second.written;
+  if (made == madeFiles_.end()) return;
+  ++made->second.written;
+  MarkMade(pass, made->second);
 }
 
 void ConflictManager::WithdrawUnwrittenFiles() {
@@ -75,7 +78,8 @@ void ConflictManager::Withdraw(uint32_t pass, MadeFile& made) {
   const std::string temporary = BuildPathAtPass(pass, object);
   const std::string temporaryName = object.passes[pass].name;
   InstallLog& log = GetInstallLog();
-  if (object.passes[pass].created) {
+  // A file left to its writer that no writer made has nothing on disk to delete.
+  if (object.passes[pass].created && !made.pending) {
     if (DeleteWithRetry(temporary))
       ForgetTemporaryName(temporary.c_str());
     else  // recorded still: the sweep after the install deletes it

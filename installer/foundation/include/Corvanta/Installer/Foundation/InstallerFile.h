@@ -40,6 +40,9 @@ class InstallerFile {
   [[nodiscard]] InstallerStatus OpenRF(const char* path);
   // Creates the file or truncates an existing one.
   [[nodiscard]] InstallerStatus Create(const char* path);
+  // Creates the file exclusively, read and write: whatever stands at the path fails it, so it is
+  // never truncated or taken over.
+  [[nodiscard]] InstallerStatus CreateNew(const char* path);
   // Closes and forgets the path; a failed close (data that did not reach the disk) is an ERROR.
   [[nodiscard]] InstallerStatus Close();
   // Drops data the archive library still buffers and gives back the handle; the path stays, so a
@@ -74,6 +77,8 @@ class InstallerFile {
 
  private:
   InstallerStatus OpenPosix(const std::string& path, const char* operation);
+  // System_Varko::OpenDiskFileIO's flags: exclusively (0) or created or truncated.
+  InstallerStatus CreatePosix(const std::string& path, uint32_t flags, const char* operation);
 
   std::string path_;
   ArchiveFileHandle* handle_ = nullptr;

@@ -191,8 +191,24 @@ class ConflictManager {
   // A writer of the file that the pass makes at the path begins. False when the file was left out
   // already: nothing may be written to it.
   [[nodiscard]] bool AwaitFileData(uint32_t pass, const char* path);
-  // A writer that began has finished the file.
+  // A writer that began has finished the file (which exists: a file left to it, it has made).
   void FileWritten(uint32_t pass, const char* path);
+
+  // Files made by their writer. The pre-creation lists such a file in its creation record but
+  // leaves it to its writer to make, at its temporary name, exclusively and once, so that the
+  // file is opened once and the install thread makes none of them; the commit makes, empty, each
+  // that no writer made. A file qualifies when the registration that made it is the only one of
+  // its pass, its writer asked for it, and no later pass changes it.
+
+  // The registration just made of the file at the path (conflict-checking phase) comes from a
+  // writer that makes the file itself.
+  void LeaveFileToWriter(uint32_t pass, const char* path);
+  // Where the writer of the file the pass makes at the path writes it (GetPathAtPass), and
+  // whether the writer is to make it there: true once, until FileMade or FileWritten says it did.
+  std::string GetFileToWrite(uint32_t pass, const char* path, bool* make);
+  // The writer made the file left to it and has not finished it (a discarded, abandoned or
+  // failed file): the rollback or a withdrawal deletes it.
+  void FileMade(uint32_t pass, const char* path);
   // Every file of a pass whose writers began and did not all finish is left out, as a refused
   // registration is: its temporary goes, its record is as before the registration (what stood
   // there stays, nothing is placed, the results do not list it), and a WARNING naming it goes to
@@ -254,7 +270,21 @@ class ConflictManager {
     uint32_t awaited = 0;
     uint32_t written = 0;
     bool withdrawn = false;
+    uint32_t registrations = 0;  // that found the file made in the pass, the first included
+    bool writerMakes = false;    // LeaveFileToWriter after the first and only one
+    // Listed and marked created by the pre-creation, left to its writer: nothing of it is on disk
+    // yet, so the rollback and a withdrawal have nothing to delete.
+    bool pending = false;
   };
+  // The made file of the pass at the path; null when no registration made one there.
+  MadeFile* FindMadeFile(uint32_t pass, const char* path) REQUIRES(mutex_);
+  // Files that the pre-creation leaves to their writers (see LeaveFileToWriter).
+  bool IsLeftToWriter(uint32_t pass, const MadeFile& made) const REQUIRES(mutex_);
+  // The file left to its writer is on disk now.
+  void MarkMade(uint32_t pass, MadeFile& made) REQUIRES(mutex_);
+  // Before the commit: every file left to a writer that none made is made empty, as the
+  // pre-creation would have. False when one that is not optional could not be.
+  [[nodiscard]] bool MakeFilesNoWriterMade(std::vector<InstallerStatus>& collected) REQUIRES(mutex_);
   // Takes the made file back out of the record and off the disk.
   void Withdraw(uint32_t pass, MadeFile& made) REQUIRES(mutex_);
   // A record is born under a name that another record holds as its temporary name: that one

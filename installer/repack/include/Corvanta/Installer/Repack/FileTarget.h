@@ -1,8 +1,10 @@
 // FileTarget: the repack target of <repack_into type="file">. Each repack writes one plain file,
-// named by the entry name under the installer state's target path, into the file the conflict
-// manager prepared for the current pass. Every Open gives a file of its own, known by its handle,
-// so that several writers fill different files at once; Write, Close and Discard act on the file
-// of the handle they are given, each from one thread at a time.
+// named by the entry name under the installer state's target path, at the path the conflict
+// manager gives for the current pass: a file that the record leaves to its writer is made by its
+// open there, on the writer's thread, and written through that one descriptor. Every Open gives
+// a file of its own, known by its handle, so that several writers fill different files at once;
+// Write, Close and Discard act on the file of the handle they are given, each from one thread at
+// a time.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -66,6 +68,7 @@ class FileTarget : public RepackTarget {
     uint32_t bytesWritten = 0;
     uint32_t pass = 0;  // the file's pass and path
     std::string path;
+    bool made = false;  // this open made the file that the pre-creation left to its writer
   };
   // The open file of the handle, taken out of the table; null for a handle of none.
   std::unique_ptr<OpenFile> Take(ArchiveFileHandle* handle);
