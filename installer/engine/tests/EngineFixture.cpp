@@ -17,6 +17,7 @@
 #include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
@@ -57,6 +58,7 @@ void EngineFixture::SetUp() {
   theClock = &clock;
   Testing::SetRetrySleep(FakeSleep);
   Testing::ResetRetryLimits();
+  tmpdir_.emplace("TMPDIR", temp.MakeFolder("tmp").c_str());
   ResetAll();
   install = temp.MakeFolder("install");
   temp.WriteFile("install/old.txt", "old bytes");
@@ -73,6 +75,7 @@ void EngineFixture::TearDown() {
   Testing::SetRetrySleep(nullptr);
   Testing::ResetRetryLimits();
   theClock = nullptr;
+  tmpdir_.reset();
   SetBridge(nullptr);
 }
 
@@ -95,6 +98,7 @@ void EngineFixture::ResetAll() {
   ResetBootstrapValues();
   Testing::ForgetTemporaryNames();
   Testing::ResetUIDataUnpack();
+  Testing::ForgetTempDataFolder();
   // As if the UI data were unpacked already: the licence sheets of these tests start no unpack
   // (the tests have no UI data archive), so only the install thread is started.
   engine.SetUnpackState(EngineService::kUnpackFinished);
