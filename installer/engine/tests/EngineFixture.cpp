@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -153,8 +154,10 @@ void EngineFixture::RunAttempt() {
 }
 
 void EngineFixture::RunUntilAttemptEnds() {
-  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs.
-  for (int polls = 0; polls < 1500 && bridge.Calls("IsRedirectAfterInstall").empty(); ++polls)
+  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs (a
+  // count of polls would not: each post ends one early).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (bridge.Calls("IsRedirectAfterInstall").empty() && std::chrono::steady_clock::now() < deadline)
     if (bridge.WaitForPost(20)) bridge.RunPosted();
   ASSERT_FALSE(bridge.Calls("IsRedirectAfterInstall").empty());
   while (GetInstallerEngine().IsInstallRunning()) Thread::SleepMs(1);

@@ -36,8 +36,8 @@ Internal::SoundInstanceData* InstanceOf(Internal::SoundInstanceData::Kind kind) 
   return nullptr;
 }
 
-// Waits (real time, up to ms: ten seconds and more, as a sanitizer build on a busy machine is
-// slow) until the instance's play thread has ended.
+// Waits up to ms of real time until the instance's play thread has ended (the tests give it 20 s:
+// a sanitizer build on a busy machine is slow).
 bool EndsWithin(Internal::SoundInstanceData* instance, int ms) {
   for (int i = 0; i < ms && instance->active.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return !instance->active.load();
