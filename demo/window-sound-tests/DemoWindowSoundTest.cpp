@@ -75,6 +75,8 @@ class DemoWindowSound : public Corvanta::Test::TempDirTest {
     if (display_) XCloseDisplay(display_);
   }
 
+  // Within half a minute: the sound's threads and the X server start late on a busy machine.
+  static constexpr int kWithin = 30000;
   // Runs the window's loop until done() holds (true) or maxMs have passed (false).
   bool RunUntil(const std::function<bool()>& done, int maxMs) {
     F::Window::RunLoop& loop = session_->Loop();
@@ -128,8 +130,9 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
 
   // The main page starts its music, faded in.
   ASSERT_TRUE(RunUntil([] { return Playing(false, [](const StreamState& music) { return music.bytesFed > 0; }); },
-                       5000));
-  EXPECT_TRUE(RunUntil([] { return Playing(false, [](const StreamState& music) { return music.volume > 0; }); }, 3000));
+                       kWithin));
+  EXPECT_TRUE(RunUntil([] { return Playing(false, [](const StreamState& music) { return music.volume > 0; }); },
+                       kWithin));
   const unsigned long window = Focused();
   ASSERT_GT(window, 1u);  // the session's window took the focus
 
@@ -137,20 +140,20 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
   Focus(None);
   EXPECT_TRUE(RunUntil(
       [] { return F::SoundIsMuted() && Playing(false, [](const StreamState& music) { return music.volume == 0; }); },
-      3000));
+      kWithin));
   Focus(window);
   EXPECT_TRUE(RunUntil(
       [] { return !F::SoundIsMuted() && Playing(false, [](const StreamState& music) { return music.volume > 0; }); },
-      3000));
+      kWithin));
 
   // The install's page ends the music after its fade-out.
   ASSERT_LT(Installer::LoadPage("Installing.xml").level, Installer::InstallerStatus::kError);
-  EXPECT_TRUE(RunUntil([] { return !Find(false); }, 4000));
+  EXPECT_TRUE(RunUntil([] { return !Find(false); }, kWithin));
 
   // The completion page's movie: its picture advances while its sound track is fed, its stream
   // taking new samples (a looping movie's stream starts afresh at its end).
   ASSERT_LT(Installer::LoadPage("InstallCompletePage.xml").level, Installer::InstallerStatus::kError);
-  ASSERT_TRUE(RunUntil([] { return Find(true).has_value(); }, 3000));
+  ASSERT_TRUE(RunUntil([] { return Find(true).has_value(); }, kWithin));
   EXPECT_GT(Find(true).value_or(StreamState{}).volume, 0u);
   const std::vector<uint32_t> before = MoviePixels(window);
   ASSERT_FALSE(before.empty());
@@ -165,13 +168,15 @@ TEST_F(DemoWindowSound, MusicAndMovieFollowTheirPagesAndTheFocusAndEndAtShutdown
         }
         return refills >= 2;
       },
-      5000));
+      kWithin));
   EXPECT_NE(MoviePixels(window), before);
   // Its sound track pauses with the window too.
   Focus(None);
-  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume == 0; }); }, 3000));
+  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume == 0; }); },
+                       kWithin));
   Focus(window);
-  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume > 0; }); }, 3000));
+  EXPECT_TRUE(RunUntil([] { return Playing(true, [](const StreamState& movie) { return movie.volume > 0; }); },
+                       kWithin));
 
   // The shutdown with the movie playing: its stream ends, though no slideshow holds it.
   Installer::ShutdownInstaller();

@@ -111,11 +111,12 @@ TEST_F(JobControllerTest, CancelAndWaitWaitsForRunningJobAndDropsItsResult) {
   RefPtr<TestJob> waiting(new TestJob(0, kRead));
   ASSERT_TRUE(controller.Schedule(waiting));
 
+  // Taken before the opener starts: its 50 ms then surely lie within the wait measured.
+  auto before = std::chrono::steady_clock::now();
   std::thread opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     gate.Open();
   });
-  auto before = std::chrono::steady_clock::now();
   controller.CancelAndWait();
   auto waited = std::chrono::steady_clock::now() - before;
   opener.join();

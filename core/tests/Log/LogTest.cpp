@@ -385,7 +385,7 @@ TEST_F(LogTest, FlushThreadClosingWhileThreadsWriteLosesNothing) {
     usleep(500);
   }
   for (std::thread& w : writers) w.join();
-  for (int wait = 0; wait < 300 && Testing::OpenFileCount() > 0; ++wait) {
+  for (int wait = 0; wait < 3000 && Testing::OpenFileCount() > 0; ++wait) {  // within 30 s
     fakeClock->AdvanceMs(6000);
     usleep(10000);
   }

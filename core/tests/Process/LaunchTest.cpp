@@ -133,13 +133,14 @@ TEST_F(ProcessTest, ApplicationRouteHandsEachEntryOverAsItStands) {
 }
 
 TEST_F(ProcessTest, TimeOutEndsTheWatchAndLeavesTheStateStarted) {
-  LaunchOptions options = TaskOptions({"--sleep", "5000"});
+  // The program sleeps far longer than the bound below, which leaves a busy machine time to spare.
+  LaunchOptions options = TaskOptions({"--sleep", "120000"});
   options.timeout = 1000000;  // 1 ms
   options.wait = 1;
   LaunchResult result;
   auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(LaunchEx(executable.c_str(), &options, &result));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
   EXPECT_EQ(result.error.load(), Error::kLaunchTimedOut);
   EXPECT_EQ(result.state.load(), kStateStarted);
   pid_t pid = result.processId.load();

@@ -29,7 +29,8 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          return started;
        }},
       {"task route, result stopped at once", [](const std::string& path, CallbackCounter* counter) {
-         LaunchOptions options = TaskOptions({"--sleep", "100"});
+         // Long enough that the program is surely still running when the watch is stopped.
+         LaunchOptions options = TaskOptions({"--sleep", "2000"});
          options.callback = CallbackCounter::Run;
          options.callbackArgument = counter->Argument();
          LaunchResult result;
@@ -39,7 +40,8 @@ TEST_F(ProcessTest, CompletionCallbackRunsExactlyOnce) {
          return started;
        }},
       {"task route, time-out passed", [](const std::string& path, CallbackCounter* counter) {
-         LaunchOptions options = TaskOptions({"--sleep", "200"});
+         // Long enough that the program is surely still running when the launch has returned.
+         LaunchOptions options = TaskOptions({"--sleep", "2000"});
          options.callback = CallbackCounter::Run;
          options.callbackArgument = counter->Argument();
          options.timeout = 1000000;
@@ -162,7 +164,8 @@ TEST_F(ProcessTest, AResultStoppedEarlierWatchesTheNextProgramUncancelled) {
 // The cancel flag is the launcher's way to end a watch: set from another thread, it ends a launch
 // that waits for a long-running program, which is still reaped afterwards.
 TEST_F(ProcessTest, SettingTheCancelFlagEndsAWaitingLaunch) {
-  LaunchOptions options = TaskOptions({"--sleep", "10000"});
+  // The program sleeps far longer than the bounds below, which leave a busy machine time to spare.
+  LaunchOptions options = TaskOptions({"--sleep", "120000"});
   options.wait = 1;
   LaunchResult result;
   std::atomic<bool> returned{false};
@@ -174,11 +177,11 @@ TEST_F(ProcessTest, SettingTheCancelFlagEndsAWaitingLaunch) {
   ASSERT_TRUE(WaitUntil([&] { return result.state.load() == kStateStarted; }));
   auto begin = std::chrono::steady_clock::now();
   result.cancel.store(1);
-  bool ended = WaitUntil([&] { return returned.load(); }, std::chrono::seconds(3));
+  bool ended = WaitUntil([&] { return returned.load(); }, std::chrono::seconds(30));
   if (!ended) kill(result.processId.load(), SIGKILL);
   launcher.join();
   ASSERT_TRUE(ended);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
   EXPECT_TRUE(started);
   EXPECT_EQ(result.error.load(), Error::kLaunchCancelled);
   EXPECT_EQ(result.state.load(), kStateStarted);

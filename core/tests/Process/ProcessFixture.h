@@ -22,31 +22,12 @@
 #include <vector>
 
 #include "Corvanta/Process.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Time.h"
 
 namespace Corvanta::Process::Test {
 
-// Sets (or with null removes) a variable, restores it on destruction.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name(name) {
-    if (const char* old = std::getenv(name)) previous = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (previous)
-      setenv(name.c_str(), previous->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
- private:
-  std::string name;
-  std::optional<std::string> previous;
-};
+using ScopedEnvironment = Corvanta::Test::ScopedEnvironment;
 
 // Counts the runs of a completion callback.
 struct CallbackCounter {

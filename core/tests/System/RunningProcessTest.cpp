@@ -49,9 +49,9 @@ TEST(ProcessMatching, FindsARunningBundledProgram) {
   char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("30"), nullptr};
   pid_t child = -1;
   ASSERT_EQ(posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ), 0);
-  // The table shows the new program once exec has happened.
+  // The table shows the new program once exec has happened (within 30 s on a busy machine).
   bool seen = false;
-  for (int i = 0; i < 200 && !seen; ++i) {
+  for (int i = 0; i < 3000 && !seen; ++i) {
     seen = FindRunningProcess(executable.c_str(), 0, 0);
     if (!seen) usleep(10000);
   }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Corvanta/Test/ScopedEnvironment.h"
+
 extern char** environ;
 
 namespace Corvanta::SystemTest {
@@ -40,29 +42,7 @@ class ScratchFolder {
   std::string path_;
 };
 
-// Sets (or with null, removes) a variable for the guard's life.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using EnvGuard = Corvanta::Test::ScopedEnvironment;
 
 inline std::string ReadFile(const std::string& path) {
   std::string text;

@@ -219,7 +219,7 @@ class InstallProgram : public ::testing::Test {
 
   // The game launched on the way out, which the program does not wait for.
   bool GameLaunched() {
-    for (int i = 0; i < 100 && !fs::exists(work_ / "game.log"); ++i)
+    for (int i = 0; i < 600 && !fs::exists(work_ / "game.log"); ++i)  // within 30 s
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ReadText(work_ / "game.log").find("Gravok II (demo) started") != std::string::npos;
   }
@@ -1128,7 +1128,7 @@ class AgentDrivenProgram : public InstallProgram {
     const int spawned = posix_spawn(&agent_, kAgent.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {  // within 30 s
       int port = 0;
       if (std::sscanf(ReadText(said).c_str(), "port %d", &port) == 1) return port;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

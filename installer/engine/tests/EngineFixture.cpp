@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "Corvanta/Installer/Foundation/Options.h"
 #include "Corvanta/Installer/Foundation/Strings.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/PathsTesting.h"
 #include "Corvanta/Installer/Operations/ConflictManager.h"
 #include "Corvanta/Installer/Operations/ConflictResolution.h"
@@ -57,6 +59,7 @@ void EngineFixture::SetUp() {
   theClock = &clock;
   Testing::SetRetrySleep(FakeSleep);
   Testing::ResetRetryLimits();
+  tmpdir_.emplace("TMPDIR", temp.MakeFolder("tmp").c_str());
   ResetAll();
   install = temp.MakeFolder("install");
   temp.WriteFile("install/old.txt", "old bytes");
@@ -73,6 +76,7 @@ void EngineFixture::TearDown() {
   Testing::SetRetrySleep(nullptr);
   Testing::ResetRetryLimits();
   theClock = nullptr;
+  tmpdir_.reset();
   SetBridge(nullptr);
 }
 
@@ -95,6 +99,7 @@ void EngineFixture::ResetAll() {
   ResetBootstrapValues();
   Testing::ForgetTemporaryNames();
   Testing::ResetUIDataUnpack();
+  Testing::ForgetTempDataFolder();
   // As if the UI data were unpacked already: the licence sheets of these tests start no unpack
   // (the tests have no UI data archive), so only the install thread is started.
   engine.SetUnpackState(EngineService::kUnpackFinished);
@@ -149,8 +154,10 @@ void EngineFixture::RunAttempt() {
 }
 
 void EngineFixture::RunUntilAttemptEnds() {
-  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs.
-  for (int polls = 0; polls < 1500 && bridge.Calls("IsRedirectAfterInstall").empty(); ++polls)
+  // Every end of an attempt asks the page whether to redirect; 30 s bounds a run that hangs (a
+  // count of polls would not: each post ends one early).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (bridge.Calls("IsRedirectAfterInstall").empty() && std::chrono::steady_clock::now() < deadline)
     if (bridge.WaitForPost(20)) bridge.RunPosted();
   ASSERT_FALSE(bridge.Calls("IsRedirectAfterInstall").empty());
   while (GetInstallerEngine().IsInstallRunning()) Thread::SleepMs(1);

@@ -14,6 +14,7 @@
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Test/FakeClock.h"
 #include "Corvanta/Test/FaultInjection.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Installer::Test {
@@ -76,6 +77,10 @@ class EngineFixture : public Corvanta::Test::TempDirTest {
   std::optional<Corvanta::Test::FaultInjection> faults;
   Journal journal;
   std::string install;  // the install folder, '/' form without trailing '/'
+
+ private:
+  // The installer's temporary data folder goes inside the test's folder.
+  std::optional<Corvanta::Test::ScopedEnvironment> tmpdir_;
 };
 
 }  // namespace Corvanta::Installer::Test

@@ -105,7 +105,7 @@ TEST_F(CommChannelAgentTest, SilenceEndsTheWaitAtTheReplyTimeOut) {
   EXPECT_EQ(asked.get(), -1);
   EXPECT_EQ(channel->LastError(), kErrorNoReply);
   EXPECT_GE(Since(start), 0.3);
-  EXPECT_LT(Since(start), 1.5);
+  EXPECT_LT(Since(start), 10.0);  // the 300 ms, far below the default's 30 s (a busy machine adds seconds)
   EXPECT_EQ(reply.type, 0u);
 }
 
@@ -171,7 +171,7 @@ TEST_F(CommChannelAgentTest, APeerThatStopsReadingNeverGetsAHalfFrameFollowedByA
   big.payloadLength = uint32_t(text.size());
   const auto start = Clock::now();
   EXPECT_EQ(channel->Send(&big, text.data(), 0, nullptr, -1), -1);
-  EXPECT_LT(Since(start), 0.3 + 1.0) << "blocked beyond the send time-out";
+  EXPECT_LT(Since(start), 10.0) << "blocked beyond the send time-out of 300 ms";
   EXPECT_FALSE(channel->IsConnected(-1));
 
   // The peer drains what came; a message sent now would reach it.

@@ -189,12 +189,14 @@ TEST_F(ServerListRequest, DetachingWaitsForAForwardInFlight) {
   second.ServeBlob("/small", std::string("second server"));
   struct SlowStatus : RecordingCallback {
     void OnStatusCode(int32_t code) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the list's time-out
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // past the list's time-out
       RecordingCallback::OnStatusCode(code);
     }
   } callback;
   Lock::RefPtr<ServerList> list = List(first.Url(), second.Url());
-  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "/small", &callback, 50));
+  // A second for the first server's answer to begin, which a busy machine needs: the time-out
+  // must pass during its forward, not before it.
+  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "/small", &callback, 1000));
   ASSERT_TRUE(callback.WaitDone());
   EXPECT_EQ(callback.status, 0);
   EXPECT_EQ(callback.data, "first server");
@@ -210,7 +212,7 @@ TEST_F(ServerListRequest, AnErrorAnswerEndsTheRequest) {
   first.SetFault("/Data/x", missing);
   Lock::RefPtr<ServerList> list = List(first.Url(), second.Url());
   RecordingCallback callback;
-  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "/Data/x", &callback, 1000));
+  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "/Data/x", &callback, 10000));  // a busy machine answers late
   ASSERT_TRUE(callback.WaitDone());
   EXPECT_EQ(callback.status, kStatusNotFound);
   EXPECT_EQ(second.Requests().size(), 0u);
@@ -222,7 +224,7 @@ TEST_F(ServerListRequest, ACompletedDownloadIsSampled) {
   Lock::RefPtr<ServerList> list = List(second.Url() + "/", first.Url());
   RecordingCallback callback;
   callback.synchronous = true;  // the wrapper is asynchronous, the list waits through the callback's Wait
-  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "Data/x", &callback, 1000));
+  ASSERT_TRUE(DownloadURLFromServerList(list.get(), "Data/x", &callback, 10000));  // a busy machine answers late
   ASSERT_TRUE(callback.WaitDone());
   ServerEntry s = Stats(list.get(), second.Url() + "/");
   EXPECT_EQ(s.responseTime.Count(), 1);

@@ -243,7 +243,7 @@ TEST_F(StreamingLayerTest, AReadOutlivesAServerThatStops) {
   ASSERT_TRUE(Start({{"a.vrk", data}}, ServerItemText("first", server.Url()) + ServerItemText("second", second.Url())));
   File::Handle* handle = OpenStreamed("a.vrk");
   std::thread stopper([this] {
-    for (int i = 0; i < 500 && server.BytesSent("/files/a.vrk") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6000 && server.BytesSent("/files/a.vrk") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.Stop();
   });
   std::string read;

@@ -107,13 +107,13 @@ TEST_F(SendURLRequestTest, HttpCallbackCollectsTheWholeBody) {
 TEST_F(SendURLRequestTest, ABodyThatKeepsComingOutlastsTheTimeOut) {
   Fault slow;
   slow.blockBytes = 2;
-  slow.delayPerBlockMs = 60;
-  server.SetFault("/blob", slow);  // 10 blocks: 600 ms in all
+  slow.delayPerBlockMs = 150;
+  server.SetFault("/blob", slow);  // 10 blocks: 1.5 s in all, each gap far within the time-out
   for (bool synchronous : {false, true}) {
     SCOPED_TRACE(synchronous);
     RecordingCallback callback;
     callback.synchronous = synchronous;
-    callback.timeoutMs = 300;
+    callback.timeoutMs = 1000;
     (void)SendURLRequest(server.Url("/blob").c_str(), &callback);
     ASSERT_TRUE(callback.WaitDone());
     EXPECT_EQ(callback.status, 0);

@@ -48,9 +48,10 @@ class PlatformChooseFolder : public ::testing::Test {
     return text.str();
   }
 
-  // Polls as a loop would, a few milliseconds apart, until the chooser has answered.
+  // Polls as a loop would, a few milliseconds apart, until the chooser has answered (within half a
+  // minute: a busy machine may start the stand-in late).
   static State PollUntilAnswered(FolderChooser& chooser, int32_t* openPolls = nullptr) {
-    for (int32_t polls = 0; polls < 1000; ++polls) {
+    for (int32_t polls = 0; polls < 6000; ++polls) {
       State state = chooser.Poll();
       if (state != State::kOpen) return state;
       if (openPolls) ++*openPolls;
@@ -101,7 +102,7 @@ TEST_F(PlatformChooseFolder, AChooserClosedByItsOwnerEnds) {
   std::unique_ptr<FolderChooser> chooser = ChooseFolder("/tmp", nullptr);
   ASSERT_NE(chooser, nullptr);
   std::string pid;
-  for (int32_t tries = 0; tries < 400 && pid.empty(); ++tries) {
+  for (int32_t tries = 0; tries < 6000 && pid.empty(); ++tries) {
     std::ifstream in(folder_ + "/pid");
     in >> pid;
     if (pid.empty()) {

@@ -39,9 +39,9 @@ class PlatformNotify : public ::testing::Test {
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
   }
 
-  // What the stand-in wrote, once it has (within five seconds).
+  // What the stand-in wrote, once it has (within half a minute: a busy machine may start it late).
   std::string Recorded() {
-    for (int i = 0; i < 500 && access((folder_ + "/arguments").c_str(), F_OK) != 0; ++i) {
+    for (int i = 0; i < 3000 && access((folder_ + "/arguments").c_str(), F_OK) != 0; ++i) {
       timespec pause{0, 10 * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "Corvanta/Installer/Foundation/Test/BridgeTesting.h"
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace {
@@ -19,10 +21,13 @@ namespace {
 namespace I = Corvanta::Installer;
 namespace P = Corvanta::Platform;
 
-// A product of this test run alone, so that parallel runs never see each other.
+// A product of this test run alone, so that parallel runs never see each other, and the user's
+// folders of its own: the guard's lock files stay in them, as they must, until the test ends.
 class ProductName {
  public:
   ProductName() {
+    // Open to every user as /var/tmp is: another user's own scope lies in it.
+    EXPECT_EQ(chmod(shared_.c_str(), 01777), 0);
     name_ = "Instance Test " + std::to_string(getpid());
     I::InstallerProductData.Set("ProductName", name_.c_str());
     I::Testing::ResetInstanceCheck();
@@ -33,6 +38,11 @@ class ProductName {
   }
 
  private:
+  Corvanta::Test::TempDir runtime_;  // the session's runtime folder, private to this user
+  Corvanta::Test::TempDir shared_;   // the temporary folder
+  Corvanta::Test::ScopedEnvironment home_{"CORVANTA_HOME", nullptr};  // which would hide the runtime folder
+  Corvanta::Test::ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", runtime_.c_str()};
+  Corvanta::Test::ScopedEnvironment sharedVariable_{"TMPDIR", shared_.c_str()};
   std::string name_;
 };
 

@@ -50,10 +50,12 @@ TEST(HeadlessTicker, RunUntilWakesForItsTicks) {
   int ticks = 0;
   bridge.SetTicker(5, [&] { ++ticks; });
   const uint64_t start = Corvanta::Time::GetElapsedMs();
-  // Nothing is posted: only the ticker's own waking moves the loop on.
-  EXPECT_TRUE(bridge.RunUntil([&] { return ticks >= 4; }, 5000));
-  EXPECT_GE(Corvanta::Time::GetElapsedMs() - start, 15u);
-  EXPECT_LT(Corvanta::Time::GetElapsedMs() - start, 140u);  // not 50 ms a tick, as a wake without posts
+  // Nothing is posted: only the ticker's own waking moves the loop on. Forty ticks take 195 ms;
+  // woken only by the wait without posts, they would take 50 ms each, 1950 ms. The bound between
+  // leaves a busy machine 20 ms of lateness a tick.
+  EXPECT_TRUE(bridge.RunUntil([&] { return ticks >= 40; }, 60000));
+  EXPECT_GE(Corvanta::Time::GetElapsedMs() - start, 195u);
+  EXPECT_LT(Corvanta::Time::GetElapsedMs() - start, 1000u);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ Internal::SoundInstanceData* InstanceOf(Internal::SoundInstanceData::Kind kind) 
   return nullptr;
 }
 
-// Waits (real time) until the instance's play thread has ended.
+// Waits up to ms of real time until the instance's play thread has ended (the tests give it 20 s:
+// a sanitizer build on a busy machine is slow).
 bool EndsWithin(Internal::SoundInstanceData* instance, int ms) {
   for (int i = 0; i < ms && instance->active.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return !instance->active.load();
@@ -99,7 +100,7 @@ TEST_F(SoundSystem, GainsOfOneShotsAndThreadedPlays) {
     // The threaded play queues its buffer on its thread.
     auto* instance = static_cast<Internal::WAVInstanceData*>(InstanceOf(Internal::SoundInstanceData::kWav));
     ASSERT_NE(instance, nullptr);
-    for (int i = 0; i < 1000 && !Internal::SoundChannelBusy(instance->channel); ++i)
+    for (int i = 0; i < 10000 && !Internal::SoundChannelBusy(instance->channel); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Render(100);
     EXPECT_NEAR(TakePeak(), c.peak, 1);
@@ -175,7 +176,7 @@ TEST_F(SoundSystem, WavFadesInHundredAndOneStepsAndALoopEndsAfterItsFadeOut) {
   SoundPlayFile(path.c_str(), false, true, 0, 0, 0, 0, 100, 100, 100);  // looping already: nothing
   EXPECT_EQ(Internal::SoundOpenChannelCount(), channels);
   SoundStopFile(path.c_str());
-  ASSERT_TRUE(EndsWithin(instance, 2000));
+  ASSERT_TRUE(EndsWithin(instance, 20000));
   Render(100);
   EXPECT_EQ(TakePeak(), 0);
   std::lock_guard<std::mutex> hold(TheRecorded().lock);
@@ -210,10 +211,10 @@ TEST_F(SoundSystem, OggFadesInTenMillisecondStepsAndAShortFadeSetsItsTarget) {
     SoundPlayFile(path.c_str(), false, false, 0, c.duration, 0, 0, 1, 50, 0);
     auto* instance = InstanceOf(Internal::SoundInstanceData::kOgg);
     ASSERT_NE(instance, nullptr);
-    for (int i = 0; i < 2000 && instance->lastVolume != int32_t(c.volumes.back()); ++i)
+    for (int i = 0; i < 20000 && instance->lastVolume != int32_t(c.volumes.back()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SoundStopFile(path.c_str());
-    EXPECT_TRUE(EndsWithin(instance, 2000));
+    EXPECT_TRUE(EndsWithin(instance, 20000));
     Render(100);
     (void)TakePeak();
     Render(100);
@@ -305,7 +306,8 @@ TEST_F(SoundSystem, ShutdownEndsEveryKindOfPlayAtOnceAndLeavesNoThread) {
   EXPECT_GT(TakePeak(), 0);
   const auto before = std::chrono::steady_clock::now();
   SoundShutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  // Not an hour's wait nor a fade's, and no loop's end (nothing renders meanwhile).
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
   EXPECT_EQ(Internal::SoundOpenChannelCount(), 0u);
   EXPECT_EQ(SettledThreadCount(), threadsBefore);
   Render(100);

@@ -97,7 +97,11 @@ void SoundSystem::Render(uint32_t ms) {
 }
 
 bool SoundSystem::RenderUntilAudible(uint32_t maxMs) {
-  for (uint32_t done = 0; done < maxMs; done += 10) {
+  // The rendered sound alone would give a play's thread or an Ogg feeder a few real milliseconds
+  // to queue its first buffer: they get ten seconds at least, as a sanitizer build on a busy
+  // machine starts them late.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (uint32_t done = 0; done < maxMs || std::chrono::steady_clock::now() < deadline; done += 10) {
     Sink::RenderMs(10);
     for (int16_t sample : Sink::TakeRecording())
       if (sample > 0) return true;

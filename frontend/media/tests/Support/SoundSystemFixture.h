@@ -37,7 +37,7 @@ class SoundSystem : public ::testing::Test {
   std::string WriteOgg(const std::string& name, double seconds);
   // Renders ms of the sink in 10 ms blocks, letting the other threads run between them.
   static void Render(uint32_t ms);
-  // Renders until the sink records a sample above zero (true) or maxMs have passed.
+  // Renders until the sink records a sample above zero (true), or maxMs and ten real seconds have passed.
   static bool RenderUntilAudible(uint32_t maxMs);
   // The largest left sample of the recording, which it empties.
   static int32_t TakePeak();

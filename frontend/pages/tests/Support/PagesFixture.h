@@ -19,7 +19,9 @@
 #include "Corvanta/Installer/State/InstallerState.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
 #include "Corvanta/Test/FakeClock.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Frontend::Test {
@@ -56,6 +58,7 @@ class PagesTest : public Corvanta::Test::TempDirTest {
     SetPageHooks({});
     Testing::SetPageLogSink(nullptr);
     ResetInstaller();
+    Installer::Testing::ForgetTempDataFolder();  // a file link's unpack made it
     Installer::SetBridge(nullptr);
   }
 
@@ -96,6 +99,8 @@ class PagesTest : public Corvanta::Test::TempDirTest {
   }
   size_t CountOf(const char* name) const { return bridge.Calls(name).size(); }
 
+  // The installer's temporary data folder goes inside the test's folder.
+  Corvanta::Test::ScopedEnvironment tmpdir{"TMPDIR", temp.MakeFolder("tmp").c_str()};
   RecordingBridge bridge;
   Corvanta::Test::FakeClock clock;
   std::vector<std::unique_ptr<FakeImage>> pictures;

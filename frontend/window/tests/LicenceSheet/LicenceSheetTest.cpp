@@ -177,10 +177,12 @@ TEST_F(WindowLicenceSheet, WithoutWaitingTheHintIsEmptyAndEscapeDeclines) {
 }
 
 TEST_F(WindowLicenceSheet, LinksOpenOnlyWebAndMailAddressesAndNeighbourDocumentsInTheView) {
-  folder.WriteFile("privacy.html", "<p>Privacy terms.</p>");
-  folder.WriteFile("../outside.html", "<p>Outside.</p>");
+  // The licence in a folder below the test's: the document outside it is the test's too.
+  folder.MakeFolder("Licence");
+  folder.WriteFile("Licence/privacy.html", "<p>Privacy terms.</p>");
+  folder.WriteFile("outside.html", "<p>Outside.</p>");
   const std::string path = folder.WriteFile(
-      "EULA.html",
+      "Licence/EULA.html",
       "<p><a href=\"file:///etc/passwd\" target=_blank>file</a></p>"
       "<p><a href=\"https://example.org/terms\" target=_blank>web</a></p>"
       "<p><a href=\"../outside.html\">up</a></p>"

@@ -12,6 +12,8 @@
 #include "Corvanta/Platform/ConnectionName.h"
 #include "Corvanta/Platform/Window/FakeBackend.h"
 #include "Corvanta/System.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
+#include "Corvanta/Test/TempDir.h"
 
 namespace Corvanta::Frontend::Window {
 namespace {
@@ -32,6 +34,9 @@ char OtherInstaller(int go) {
 }
 
 TEST(WindowBridgeInstance, TheHolderIsRaisedByAWakeUpFromAnotherProcess) {
+  // A runtime folder of the test's own: the name's lock file and socket stay in it.
+  Corvanta::Test::TempDir runtime;
+  const Corvanta::Test::ScopedEnvironment home("CORVANTA_HOME", nullptr), runtimeVariable("XDG_RUNTIME_DIR", runtime.c_str());
   const std::string product = "Window Instance Test " + std::to_string(getpid());
   Installer::InstallerProductData.Set("ProductName", product.c_str());
   Installer::Testing::ResetInstanceCheck();

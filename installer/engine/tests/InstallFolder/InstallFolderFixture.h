@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "Corvanta/Installer/Foundation/Bridge.h"
 #include "Corvanta/Installer/Foundation/Services.h"
 #include "Corvanta/Installer/Foundation/Symbols.h"
+#include "Corvanta/Installer/Foundation/Test/DataFilesTesting.h"
 #include "Corvanta/Installer/Foundation/Test/RecordingBridge.h"
 #include "Corvanta/Installer/State/Engine.h"
 #include "Corvanta/Installer/State/InstallerState.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Test/TempDir.h"
 
 namespace InstallFolderTests {
@@ -36,10 +39,12 @@ class InstallFolderTest : public Corvanta::Test::TempDirTest {
   void SetUp() override {
     SetBridge(&bridge);
     SetInstallerStateService(&folders);
+    tmpdir_.emplace("TMPDIR", temp.MakeFolder("tmp").c_str());
     Clean();
   }
   void TearDown() override {
     Clean();
+    tmpdir_.reset();
     SetInstallerStateService(nullptr);
     SetBridge(nullptr);
   }
@@ -58,6 +63,7 @@ class InstallFolderTest : public Corvanta::Test::TempDirTest {
     engine.SetBusy(false);
     engine.SetEULAAgreed(false);
     engine.SetUnpackState(0);
+    Testing::ForgetTempDataFolder();  // a licence sheet's unpack made it
   }
 
   // The messages of the error sheets shown so far, one list per sheet (heading first).
@@ -74,6 +80,10 @@ class InstallFolderTest : public Corvanta::Test::TempDirTest {
 
   RecordingBridge bridge;
   StateFolders folders;
+
+ private:
+  // The installer's temporary data folder goes inside the test's folder.
+  std::optional<Corvanta::Test::ScopedEnvironment> tmpdir_;
 };
 
 }  // namespace InstallFolderTests

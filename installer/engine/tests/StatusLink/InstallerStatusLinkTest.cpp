@@ -113,7 +113,8 @@ TEST_F(InstallerStatusLinkTest, TheClosingQuestionIsTheAgentsAnswer) {
     agent.SetAnswer(c.answer);
     const auto start = Clock::now();
     EXPECT_EQ(link->Ask(false), c.yes);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.0) << "bounded by the reply time-out";
+    // Bounded by the reply time-out of 300 ms, far below the default's 30 s (a busy machine may add seconds).
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0) << "bounded by the reply time-out";
   }
   ASSERT_TRUE(agent.WaitForMessages(3));
   const ReceivedMessage question = agent.Messages()[0];

@@ -8,6 +8,7 @@
 
 #include "Corvanta/File.h"
 #include "Corvanta/Installer/Foundation/Version.h"
+#include "Corvanta/Test/ScopedEnvironment.h"
 #include "Corvanta/Test/TempDir.h"
 #include "Version/VersionInternal.h"
 
@@ -141,11 +142,15 @@ TEST(FileVersion, ValuesCompareAndPrintPartByPart) {
 }
 
 TEST(FileVersionDeathTest, PartsOutsideTheFourStopTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Corvanta::Test::TempDir logs;  // the assertion log goes here, not beside the test program
+  // The assertion log goes here, not beside the test program. The child is forked (the "fast"
+  // style), so it writes into this process's folder, which this process removes: a child that ran
+  // the test again ("threadsafe") would die with a folder of its own left behind.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Corvanta::Test::TempDir logs;
+  const Corvanta::Test::ScopedEnvironment logFolder("CORVANTA_LOG_DIR", logs.c_str());
   const FileVersion version(1, 2, 3, 4);
-  EXPECT_DEATH((setenv("CORVANTA_LOG_DIR", logs.c_str(), 1), (void)version[-1]), "index >= 0");
-  EXPECT_DEATH((setenv("CORVANTA_LOG_DIR", logs.c_str(), 1), (void)version[4]), "index < Size\\(\\)");
+  EXPECT_DEATH((void)version[-1], "index >= 0");
+  EXPECT_DEATH((void)version[4], "index < Size\\(\\)");
 }
 
 TEST_F(FileVersionTest, OwnVersionComesFromTheBundleOrIsBuiltIn) {

@@ -162,6 +162,9 @@ TEST_F(ConflictWithdrawal, ALeftOutFileTakesNoWriterAndIsNotReported) {
   const std::string log = Corvanta::Test::TempDir::ReadFile(file);
   EXPECT_NE(log.find("InstalledFile" + temp.Join("u")), std::string::npos) << log;
   EXPECT_EQ(log.find(temp.Join("t")), std::string::npos) << log;
+  std::vector<InstallerStatus> ended;
+  manager.EndCommit(ended);  // as the engine does: the journal beside the test's folder goes
+  EXPECT_TRUE(ended.empty());
 }
 
 }  // namespace

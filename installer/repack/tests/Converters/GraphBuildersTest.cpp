@@ -383,7 +383,13 @@ TEST_F(GraphBuilderTest, LargeInputsStayWithinTheByteBudget) {
   PushSource(files, {}, "big.vrk");
   for (SourceFile& file : files) std::string().swap(file.bytes);
   GatedTarget target;
+  // The writes go once the budget is full (three graphs; after a minute if it never fills), and a
+  // moment later, in which a producer that ignored the budget would queue a fourth: a fixed pause
+  // alone could end before a slow machine had queued the second.
   std::thread opener([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (controller.GetBytesInFlight() < 3 * 19 * kMiB && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     target.Open();
   });
