@@ -74,7 +74,9 @@ class ScopedNativeLock {
 };
 
 // Auto-reset, coalescing event: a signal with no waiter stays pending for the next wait;
-// several signals before a wait count as one; one waiter consumes a signal.
+// several signals before a wait count as one; one waiter consumes a signal. A word of its own
+// waited on through the kernel's futex: a wait that finds its signal and a signal that finds no
+// waiter make no system call, and an event holds no file descriptor.
 class Event {
  public:
   Event();  // creates
@@ -88,10 +90,14 @@ class Event {
   bool WaitMs(uint32_t ms);
   void Destroy();
   uint32_t Identifier() const { return identifier; }
-  bool Valid() const { return descriptor >= 0; }
+  bool Valid() const { return valid.load(std::memory_order_acquire); }
 
  private:
-  int descriptor = -1;  // eventfd
+  bool WaitUntil(const struct timespec* deadline);  // monotonic; null waits for good
+
+  std::atomic<uint32_t> state{0};  // 0 nothing pending, 1 a signal pending, 2 destroyed
+  std::atomic<uint32_t> waiters{0};  // threads in the kernel's wait, or about to be
+  std::atomic<bool> valid{false};
   uint32_t identifier = 0;
 };
 

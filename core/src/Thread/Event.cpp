@@ -1,6 +1,6 @@
 #include <errno.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,31 +12,18 @@ namespace Corvanta::Lock {
 namespace {
 std::atomic<uint32_t> lastIdentifier{0};
 
-int64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+constexpr uint32_t kIdle = 0, kPending = 1, kDestroyed = 2;
+
+// The futex word is the atomic's own 32 bits, private to the process.
+uint32_t* Word(std::atomic<uint32_t>* state) { return reinterpret_cast<uint32_t*>(state); }
+
+// Sleeps while the word holds kIdle, at most until the absolute monotonic deadline.
+long FutexWait(std::atomic<uint32_t>* state, const timespec* deadline) {
+  return syscall(SYS_futex, Word(state), FUTEX_WAIT_BITSET_PRIVATE, kIdle, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
-// One poll for readability; 1 readable, 0 time-out, -1 fault. EINTR counts as a time-out of
-// this round so that the caller recomputes what is left.
-int PollOnce(int descriptor, int timeoutMs) {
-  pollfd entry{descriptor, POLLIN, 0};
-  int ready = poll(&entry, 1, timeoutMs);
-  if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready > 0 && (entry.revents & (POLLERR | POLLNVAL))) return -1;
-  return ready > 0 ? 1 : 0;
-}
-
-// Consumes every pending signal at once (no EFD_SEMAPHORE, so signals coalesce).
-// 1 consumed, 0 another waiter was faster, -1 fault.
-int Consume(int descriptor) {
-  for (;;) {
-    eventfd_t count;
-    if (eventfd_read(descriptor, &count) == 0) return 1;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN ? 0 : -1;
-  }
+void FutexWake(std::atomic<uint32_t>* state, int count) {
+  (void)syscall(SYS_futex, Word(state), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 }  // namespace
 
@@ -45,46 +32,64 @@ Event::Event() { (void)Create(); }  // Valid() tells whether it was made
 Event::~Event() { Destroy(); }
 
 bool Event::Create() {
-  if (descriptor >= 0) return true;
-  descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (descriptor < 0) return false;
+  if (Valid()) return true;
+  state.store(kIdle);
   identifier = lastIdentifier.fetch_add(1, std::memory_order_relaxed) + 1;
+  valid.store(true, std::memory_order_release);
   return true;
 }
 
 void Event::Signal() {
-  if (descriptor < 0) return;
-  while (eventfd_write(descriptor, 1) != 0 && errno == EINTR) {
+  if (!Valid()) return;
+  uint32_t expected = kIdle;
+  // Sequentially consistent with the waiter's count and the kernel's look at the word: either the
+  // waiter is counted here, or its wait finds the word no longer idle and does not sleep.
+  if (state.compare_exchange_strong(expected, kPending) && waiters.load() > 0) FutexWake(&state, 1);
+}
+
+bool Event::WaitUntil(const timespec* deadline) {
+  for (;;) {
+    uint32_t expected = kPending;
+    if (state.compare_exchange_strong(expected, kIdle)) return true;
+    if (expected == kDestroyed) return false;
+    waiters.fetch_add(1);
+    const long slept = FutexWait(&state, deadline);
+    const int error = errno;
+    waiters.fetch_sub(1);
+    // Woken, interrupted or the word already changed: look again; only a deadline ends the wait.
+    if (slept != 0 && error == ETIMEDOUT) {
+      expected = kPending;
+      return state.compare_exchange_strong(expected, kIdle);
+    }
+    if (slept != 0 && error != EAGAIN && error != EINTR) return false;
   }
 }
 
-bool Event::Wait() {
-  if (descriptor < 0) return false;
-  for (;;) {
-    int consumed = Consume(descriptor);
-    if (consumed != 0) return consumed > 0;
-    if (PollOnce(descriptor, -1) < 0) return false;
-  }
-}
+bool Event::Wait() { return Valid() && WaitUntil(nullptr); }
 
 bool Event::WaitMs(uint32_t ms) {
-  if (descriptor < 0) return false;
-  const int64_t deadline = MonotonicNs() + int64_t(ms) * 1000000;
-  for (;;) {
-    int consumed = Consume(descriptor);
-    if (consumed != 0) return consumed > 0;
-    int64_t left = deadline - MonotonicNs();
-    if (left <= 0) return false;
-    // Rounded up so that a round never ends before the deadline.
-    int64_t leftMs = (left + 999999) / 1000000;
-    if (PollOnce(descriptor, leftMs > INT_MAX ? INT_MAX : int(leftMs)) < 0) return false;
+  if (!Valid()) return false;
+  if (ms == 0) {
+    uint32_t expected = kPending;
+    return state.compare_exchange_strong(expected, kIdle);
   }
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += ms / 1000;
+  deadline.tv_nsec += long(ms % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  return WaitUntil(&deadline);
 }
 
+// A thread still waiting wakes with false instead of sleeping on a word that no one signals.
 void Event::Destroy() {
-  if (descriptor < 0) return;
-  close(descriptor);
-  descriptor = -1;
+  if (!Valid()) return;
+  valid.store(false, std::memory_order_release);
+  state.store(kDestroyed);
+  if (waiters.load() > 0) FutexWake(&state, INT_MAX);
 }
 
 }  // namespace Corvanta::Lock

@@ -132,22 +132,38 @@ TEST(Event, InterruptedWaitsKeepWaiting) {
   }
 }
 
-// Only an interrupted wait goes on waiting: a wait the system refuses ends with false. With no
-// descriptors allowed, poll fails with EINVAL; in a child, so nothing else of the process suffers.
-TEST(Event, AFailingWaitEndsInsteadOfRetrying) {
-  for (bool timed : {false, true}) {
-    SCOPED_TRACE(timed ? "WaitMs" : "Wait");
-    auto child = SystemTest::RunInChild([timed] {
-      alarm(10);  // a wait that retried for ever would never return
-      Event event;
-      rlimit limit{};
-      getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = 0;
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
-      bool woken = timed ? event.WaitMs(60000) : event.Wait();
-      _exit(woken ? 1 : 0);
-    });
-    EXPECT_TRUE(child.Exited(0)) << child.status;
+// An event takes no file descriptor: with none left to the process, events are still made, and
+// signals and waits of both kinds still work (in a child, so nothing else of the process suffers).
+TEST(Event, WorksWithNoFileDescriptorLeft) {
+  auto child = SystemTest::RunInChild([] {
+    alarm(10);  // a wait that never returned would fail the test instead of hanging it
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 0;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+    Event event;
+    if (!event.Valid()) _exit(4);
+    event.Signal();
+    if (!event.Wait()) _exit(5);
+    if (event.WaitMs(20)) _exit(6);  // consumed
+    event.Signal();
+    _exit(event.WaitMs(60000) ? 0 : 7);
+  });
+  EXPECT_TRUE(child.Exited(0)) << child.status;
+}
+
+// Destroying an event wakes its waiters with false rather than leaving them asleep for good.
+TEST(Event, DestroyWakesItsWaitersWithFalse) {
+  for (Thread::Entry body : {WaitOnce, WaitOnceTimed}) {
+    Waiters waiters;
+    Thread::Handle* thread = nullptr;
+    ASSERT_TRUE(Thread::Create(body, reinterpret_cast<uintptr_t>(&waiters), &thread, "destroyed", 0, 0));
+    Thread::SleepMs(20);  // let it block (a wait that starts after the destroy fails as well)
+    waiters.event.Destroy();
+    Thread::Join(thread);
+    Thread::Release(thread);
+    EXPECT_EQ(waiters.failed.load(), 1);
+    EXPECT_EQ(waiters.woken.load(), 0);
   }
 }
 
