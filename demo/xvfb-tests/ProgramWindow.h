@@ -47,6 +47,16 @@ inline std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The demo's files that every install of it holds, as the payload and the build made them.
+inline void ExpectTheDemosFiles(const fs::path& installed) {
+  EXPECT_EQ(ReadText(installed / "ReadMe.txt"), ReadText(kSource + "/payload/ReadMe.txt"));
+  EXPECT_EQ(ReadText(installed / "Licence.txt"), ReadText(kSource + "/payload/Licence.txt"));
+  EXPECT_TRUE(ReadText(installed / "Gravok II Demo") == ReadText(kGame));
+  EXPECT_EQ(fs::status(installed / "Gravok II Demo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  const std::string world = ReadText(installed / "Data" / "World.pak");
+  EXPECT_TRUE(P::Bytes(world.begin(), world.end()) == P::World());
+}
+
 inline std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;

@@ -151,12 +151,7 @@ class WindowInstall : public WindowProgram {
       for (const auto& entry : fs::recursive_directory_iterator(work_ / "Applications")) found += entry.path().string() + "\n";
       FAIL() << "nothing installed in " << installed << "; the offered folder holds:\n" << found << Output();
     }
-    EXPECT_EQ(ReadText(installed / "ReadMe.txt"), ReadText(kSource + "/payload/ReadMe.txt"));
-    EXPECT_EQ(ReadText(installed / "Licence.txt"), ReadText(kSource + "/payload/Licence.txt"));
-    EXPECT_TRUE(ReadText(installed / "Gravok II Demo") == ReadText(kGame));
-    EXPECT_EQ(fs::status(installed / "Gravok II Demo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-    const std::string world = ReadText(installed / "Data" / "World.pak");
-    EXPECT_TRUE(P::Bytes(world.begin(), world.end()) == P::World());
+    ExpectTheDemosFiles(installed);
   }
   // No file of the product anywhere under the offered folder, and no staged leftover.
   void ExpectNothingInstalled() {

@@ -156,12 +156,7 @@ TEST_F(WindowProgram, AClickThroughOfTheDemoInstallsIt) {
 
   const fs::path installed = work_ / "Applications" / "Gravok II Demo";
   ASSERT_TRUE(fs::exists(installed / "ReadMe.txt"));
-  EXPECT_EQ(ReadText(installed / "ReadMe.txt"), ReadText(kSource + "/payload/ReadMe.txt"));
-  EXPECT_EQ(ReadText(installed / "Licence.txt"), ReadText(kSource + "/payload/Licence.txt"));
-  EXPECT_TRUE(ReadText(installed / "Gravok II Demo") == ReadText(kGame));
-  EXPECT_EQ(fs::status(installed / "Gravok II Demo").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  const std::string world = ReadText(installed / "Data" / "World.pak");
-  EXPECT_TRUE(P::Bytes(world.begin(), world.end()) == P::World());
+  ExpectTheDemosFiles(installed);
   // Every other file as the headless run made it, but the log, which records its run, the
   // uninstall record, which names its folder, and the archive, whose header records when it was
   // written.

@@ -16,6 +16,18 @@ namespace {
 
 std::atomic<bool> committed{false};
 
+// An object that could not be made: an optional one is a warning that the run goes on without; any
+// other is the run's error. True when the run goes on.
+bool CollectMakeFailure(const ConflictManager::Object& object, InstallerStatus result,
+                        std::vector<InstallerStatus>& collected) {
+  if (object.optional) {
+    result.level = InstallerStatus::kWarning;
+    result.action = InstallerStatus::NoAction;
+  }
+  collected.push_back(result);
+  return object.optional;
+}
+
 // Exclusively: whatever appeared at the temporary name since it was chosen is not the install's,
 // so it is never truncated or adopted.
 InstallerStatus CreateEmptyFile(const std::string& path) {
@@ -127,14 +139,7 @@ bool ConflictManager::CreateObjects(uint32_t pass, std::vector<InstallerStatus>&
       if (result.level == InstallerStatus::kWarning) collected.push_back(result);
       continue;
     }
-    if (object.optional) {
-      result.level = InstallerStatus::kWarning;
-      result.action = InstallerStatus::NoAction;
-      collected.push_back(result);
-      continue;
-    }
-    collected.push_back(result);
-    return false;
+    if (!CollectMakeFailure(object, result, collected)) return false;
   }
   return true;
 }
@@ -154,14 +159,7 @@ bool ConflictManager::MakeFilesNoWriterMade(std::vector<InstallerStatus>& collec
     // Not made: neither the commit nor the rollback touches it.
     made.pending = false;
     entry.created = false;
-    if (object.optional) {
-      result.level = InstallerStatus::kWarning;
-      result.action = InstallerStatus::NoAction;
-      collected.push_back(result);
-      continue;
-    }
-    collected.push_back(result);
-    return false;
+    if (!CollectMakeFailure(object, result, collected)) return false;
   }
   return true;
 }
