@@ -90,14 +90,14 @@ class Event {
   bool WaitMs(uint32_t ms);
   void Destroy();
   uint32_t Identifier() const { return identifier; }
-  bool Valid() const { return valid.load(std::memory_order_acquire); }
+  bool Valid() const;
 
  private:
   bool WaitUntil(const struct timespec* deadline);  // monotonic; null waits for good
 
-  std::atomic<uint32_t> state{0};  // 0 nothing pending, 1 a signal pending, 2 destroyed
-  std::atomic<uint32_t> waiters{0};  // threads in the kernel's wait, or about to be
-  std::atomic<bool> valid{false};
+  // The one word a signal touches before its waiter may go (and free the event): nothing pending,
+  // a signal pending, nothing pending with a thread that may sleep on it, or destroyed.
+  std::atomic<uint32_t> state{3};
   uint32_t identifier = 0;
 };
 

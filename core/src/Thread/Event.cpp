@@ -12,18 +12,30 @@ namespace Corvanta::Lock {
 namespace {
 std::atomic<uint32_t> lastIdentifier{0};
 
-constexpr uint32_t kIdle = 0, kPending = 1, kDestroyed = 2;
+// kSleepers: a thread may be asleep on the word, so a signal must wake one. A thread that slept
+// leaves the mark when it takes a signal, since others may still sleep: at worst a later signal
+// makes one wake call that finds nobody.
+constexpr uint32_t kIdle = 0, kPending = 1, kSleepers = 2, kDestroyed = 3;
 
 // The futex word is the atomic's own 32 bits, private to the process.
 uint32_t* Word(std::atomic<uint32_t>* state) { return reinterpret_cast<uint32_t*>(state); }
 
-// Sleeps while the word holds kIdle, at most until the absolute monotonic deadline.
+// Sleeps while the word holds kSleepers, at most until the absolute monotonic deadline.
 long FutexWait(std::atomic<uint32_t>* state, const timespec* deadline) {
-  return syscall(SYS_futex, Word(state), FUTEX_WAIT_BITSET_PRIVATE, kIdle, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+  return syscall(SYS_futex, Word(state), FUTEX_WAIT_BITSET_PRIVATE, kSleepers, deadline, nullptr,
+                 FUTEX_BITSET_MATCH_ANY);
 }
 
+// Takes only the word's address: the kernel reads no memory of the event, which its waiter may
+// have freed by now.
 void FutexWake(std::atomic<uint32_t>* state, int count) {
   (void)syscall(SYS_futex, Word(state), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+// Takes a pending signal; a thread that slept leaves the sleepers' mark behind it.
+bool Take(std::atomic<uint32_t>& state, bool slept) {
+  uint32_t expected = kPending;
+  return state.compare_exchange_strong(expected, slept ? kSleepers : kIdle);
 }
 }  // namespace
 
@@ -31,37 +43,40 @@ Event::Event() { (void)Create(); }  // Valid() tells whether it was made
 
 Event::~Event() { Destroy(); }
 
+bool Event::Valid() const { return state.load(std::memory_order_acquire) != kDestroyed; }
+
 bool Event::Create() {
   if (Valid()) return true;
-  state.store(kIdle);
   identifier = lastIdentifier.fetch_add(1, std::memory_order_relaxed) + 1;
-  valid.store(true, std::memory_order_release);
+  state.store(kIdle, std::memory_order_release);
   return true;
 }
 
 void Event::Signal() {
-  if (!Valid()) return;
-  uint32_t expected = kIdle;
-  // Sequentially consistent with the waiter's count and the kernel's look at the word: either the
-  // waiter is counted here, or its wait finds the word no longer idle and does not sleep.
-  if (state.compare_exchange_strong(expected, kPending) && waiters.load() > 0) FutexWake(&state, 1);
+  uint32_t seen = state.load();
+  do {
+    if (seen == kPending || seen == kDestroyed) return;  // signals coalesce
+  } while (!state.compare_exchange_weak(seen, kPending));
+  // From here the waiter may take the signal and free the event: only the address goes on.
+  if (seen == kSleepers) FutexWake(&state, 1);
 }
 
 bool Event::WaitUntil(const timespec* deadline) {
+  bool slept = false;
   for (;;) {
-    uint32_t expected = kPending;
-    if (state.compare_exchange_strong(expected, kIdle)) return true;
-    if (expected == kDestroyed) return false;
-    waiters.fetch_add(1);
-    const long slept = FutexWait(&state, deadline);
-    const int error = errno;
-    waiters.fetch_sub(1);
-    // Woken, interrupted or the word already changed: look again; only a deadline ends the wait.
-    if (slept != 0 && error == ETIMEDOUT) {
-      expected = kPending;
-      return state.compare_exchange_strong(expected, kIdle);
+    uint32_t seen = state.load();
+    if (seen == kDestroyed) return false;
+    if (seen == kPending) {
+      if (Take(state, slept)) return true;
+      continue;
     }
-    if (slept != 0 && error != EAGAIN && error != EINTR) return false;
+    if (seen == kIdle && !state.compare_exchange_strong(seen, kSleepers)) continue;
+    const long result = FutexWait(&state, deadline);
+    const int error = errno;
+    slept = true;
+    // Woken, interrupted or the word already changed: look again; only a deadline ends the wait.
+    if (result != 0 && error == ETIMEDOUT) return Take(state, true);
+    if (result != 0 && error != EAGAIN && error != EINTR) return false;
   }
 }
 
@@ -69,10 +84,7 @@ bool Event::Wait() { return Valid() && WaitUntil(nullptr); }
 
 bool Event::WaitMs(uint32_t ms) {
   if (!Valid()) return false;
-  if (ms == 0) {
-    uint32_t expected = kPending;
-    return state.compare_exchange_strong(expected, kIdle);
-  }
+  if (ms == 0) return Take(state, false);
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += ms / 1000;
@@ -86,10 +98,7 @@ bool Event::WaitMs(uint32_t ms) {
 
 // A thread still waiting wakes with false instead of sleeping on a word that no one signals.
 void Event::Destroy() {
-  if (!Valid()) return;
-  valid.store(false, std::memory_order_release);
-  state.store(kDestroyed);
-  if (waiters.load() > 0) FutexWake(&state, INT_MAX);
+  if (state.exchange(kDestroyed) == kSleepers) FutexWake(&state, INT_MAX);
 }
 
 }  // namespace Corvanta::Lock

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 #include "Corvanta/Lock.h"
 #include "Corvanta/Thread.h"
@@ -129,6 +130,24 @@ TEST(Event, InterruptedWaitsKeepWaiting) {
     Thread::Join(thread);
     Thread::Release(thread);
     EXPECT_EQ(waiters.woken.load(), 1);
+  }
+}
+
+// A waiter may free its event as soon as it has the signal: the signal touches nothing of the
+// event after it has let the waiter go (the sanitizer builds see any later touch).
+TEST(Event, AWaiterMayFreeItsEventOnceSignalled) {
+  for (int round = 0; round < 2000; ++round) {
+    auto* event = new Event;
+    std::atomic<bool> waiting{false};
+    std::thread waiter([&] {
+      waiting.store(true);
+      EXPECT_TRUE(event->Wait());
+      delete event;
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    if (round % 2) std::this_thread::yield();  // now and then the waiter is asleep by the signal
+    event->Signal();
+    waiter.join();
   }
 }
 

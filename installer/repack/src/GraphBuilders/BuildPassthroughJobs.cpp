@@ -43,7 +43,7 @@ InstallerStatus BuildPassthroughJobs(const LookedUpInput& input0, uint32_t write
                               build.Last())))
     return build.Finish();
   const uint64_t bytes = GraphBytes(stored, size, decoding, output.target.UsesCompressor());
-  if (IsSmallEntry(output.target, stored, size))
+  if (IsSmallEntry(output.target, output.to, stored, size))
     build.SubmitInBatch(bytes);
   else
     build.SubmitGraph(bytes);

@@ -39,9 +39,10 @@ uint64_t GraphBytes(uint64_t stored, uint64_t decoded, bool decoding, bool compr
   return stored + (decoding ? decoded : 0) + (compressing ? decoded : 0);
 }
 
-bool IsSmallEntry(RepackTarget& target, uint64_t stored, uint64_t decoded) {
+bool IsSmallEntry(RepackTarget& target, const std::string& entryName, uint64_t stored, uint64_t decoded) {
+  // A second entry of the name could run before the first one's write is queued.
   return target.TakesConcurrentWrites() && !target.UsesCompressor() && stored <= kSmallEntrySize &&
-         decoded <= kSmallEntrySize;
+         decoded <= kSmallEntrySize && target.CountEntriesNamed(entryName) <= 1;
 }
 
 GraphBuild::GraphBuild() : graph_(Jobs::JobGraph::Create()), input_(new HSFileJobData) {}

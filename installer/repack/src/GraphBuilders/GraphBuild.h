@@ -89,7 +89,7 @@ uint64_t GraphBytes(uint64_t stored, uint64_t decoded, bool decoding, bool compr
 // write each, whose hand-offs between pools would cost more than the work.
 constexpr uint64_t kSmallEntrySize = 128u << 10;
 // Whether the input of this stored and decoded size goes into the target as a small entry: one
-// that takes concurrent writes (plain files) and does not compress.
-bool IsSmallEntry(RepackTarget& target, uint64_t stored, uint64_t decoded);
+// that takes concurrent writes (plain files) and does not compress, and the first of its name.
+bool IsSmallEntry(RepackTarget& target, const std::string& entryName, uint64_t stored, uint64_t decoded);
 
 }  // namespace Corvanta::Installer

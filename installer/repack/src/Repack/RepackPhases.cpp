@@ -94,6 +94,7 @@ InstallerStatus Repack::Execute() {
   if (!target) return AtLine(Unspecified("Repack::Execute"));
   const InstallerStatus begun = target->BeginEntry(to_.c_str());
   if (begun.level >= InstallerStatus::kError) return AtLine(begun);
+  target->NoteEntryBegun(to_);
   const RepackParams::Inputs inputs{names_, channels_, digests_, lookupHints_};
   const RepackParams::Output output{-1, 0, *target, to_, options_};
   RepackParams::Job job;

@@ -150,6 +150,14 @@ TEST_F(GraphBuilderTest, SmallEntriesIntoPlainFilesGoIntoTheirWritersBatch) {
     EXPECT_EQ(setup.Run("raw").level, InstallerStatus::kSuccess);
     EXPECT_EQ(recorder.shapes, std::vector<std::string>{c.shape});
   }
+  // A file that an earlier entry writes too keeps its graph: the batch could overtake that write.
+  files.NoteEntryBegun("Out\\entry.bin");
+  files.NoteEntryBegun("Other\\ENTRY.BIN");
+  RecordingSubmission recorder;
+  RepackSetup setup(files);
+  setup.names[0] = "plain.txt";
+  EXPECT_EQ(setup.Run("raw").level, InstallerStatus::kSuccess);
+  EXPECT_EQ(recorder.shapes, std::vector<std::string>{"read writ | 0>1@1"});
 }
 
 // The size that decides between the graph and the streaming job is the decoded size: an input

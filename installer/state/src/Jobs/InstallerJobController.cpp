@@ -72,11 +72,15 @@ bool InstallerJobController::SetQueueLimits(int32_t low, int32_t high) {
   return true;
 }
 
+// A writer's pending figure counts each entry its batches hold, not the batch that carries them.
 int32_t InstallerJobController::GetPendingCount() {
+  auto held = [this](int32_t writer) {
+    return batchCounts_[writer] ? batchCounts_[writer]->chains.load(std::memory_order_acquire) : 0;
+  };
   int32_t pending = std::max({JobController::GetPendingCount(readPool_), JobController::GetPendingCount(processingPool_),
-                              JobController::GetPendingCount(writePool_)});
+                              JobController::GetPendingCount(writePool_) + held(0)});
   for (int32_t writer = 1; writer < GetFileWriterCount(); ++writer)
-    pending = std::max(pending, JobController::GetPendingCount(2 + writer));
+    pending = std::max(pending, JobController::GetPendingCount(2 + writer) + held(writer));
   return pending;
 }
 

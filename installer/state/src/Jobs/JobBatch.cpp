@@ -6,7 +6,10 @@ JobBatch::JobBatch(uint32_t code, Jobs::WorkerPool* pool, Lock::RefPtr<BatchCoun
     : InstallerJob(0, 0, statusQueue), code_(code), pool_(pool), count_(std::move(count)) {}
 
 // A batch dropped by a cancel, or never handed over, no longer counts as queued.
-JobBatch::~JobBatch() { Unqueue(); }
+JobBatch::~JobBatch() {
+  Unqueue();
+  if (count_ && !chains_.empty()) count_->chains.fetch_sub(int32_t(chains_.size()), std::memory_order_acq_rel);
+}
 
 void JobBatch::MarkQueued() {
   if (!queued_.exchange(true, std::memory_order_acq_rel) && count_) count_->queued.fetch_add(1, std::memory_order_acq_rel);
@@ -45,6 +48,7 @@ bool JobBatch::Add(Jobs::JobGraph* graph) {
   }
   if (chain.size() != count || at >= 0) return false;  // a cycle, or jobs off the chain
   chains_.push_back(std::move(chain));
+  if (count_) count_->chains.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 
@@ -71,6 +75,7 @@ bool JobBatch::RunChain(std::vector<Link>& chain) {
 
 bool JobBatch::Execute() {
   bool all = true;
+  size_t ran = 0;
   for (std::vector<Link>& chain : chains_) {
     if (pool_ && pool_->IsCancelling()) {
       all = false;
@@ -78,7 +83,10 @@ bool JobBatch::Execute() {
     }
     if (!RunChain(chain)) all = false;
     chain.clear();
+    ++ran;
+    if (count_) count_->chains.fetch_sub(1, std::memory_order_acq_rel);
   }
+  if (count_ && ran < chains_.size()) count_->chains.fetch_sub(int32_t(chains_.size() - ran), std::memory_order_acq_rel);
   chains_.clear();
   // Counted out before the finish is noticed, so that the next gathered batch goes at once.
   Unqueue();

@@ -93,8 +93,10 @@ TEST_F(JobBatchTest, EntriesGatherWhileTheWriterIsBusyAndRunInOrder) {
   controller.HandOverBatches();
   EXPECT_EQ(controller.GetGatheredCount(), 0u);
   EXPECT_EQ(controller.GetPendingCount(controller.GetWritePool()), 1) << "the gathered chains are one job";
+  EXPECT_GE(controller.GetPendingCount(), 4) << "the queue limits count each entry the batches hold";
   gate.Open();
   EXPECT_EQ(engine.WaitForJobs(false).level, InstallerStatus::kSuccess);
+  EXPECT_EQ(controller.GetPendingCount(), 0);
   EXPECT_EQ(controller.GetGatheredCount(), 0u);
   EXPECT_EQ(ran, (std::vector<std::string>{"0.1", "0.2", "1.1", "1.2", "2.1", "3.1", "3.2"}));
   EXPECT_EQ(controller.GetBytesInFlight(), 0u);

@@ -86,6 +86,9 @@ class ByteAdmission : public Lock::RefCounted {
 class BatchCount : public Lock::RefCounted {
  public:
   std::atomic<int32_t> queued{0};
+  // The entries the writer's batches hold, gathered or queued, until each has run or is dropped:
+  // the queue limits count them as the jobs they stand for.
+  std::atomic<int32_t> chains{0};
 };
 
 class InstallerJobController : public Jobs::JobController {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Corvanta/Archive/SFile.h"
@@ -96,12 +97,20 @@ class RepackTarget {
   const ConflictResolution& GetConflictResolution() const { return resolution_; }
   UninstallInfo* GetUninstallInfo() const { return uninstall_; }
 
+  // The install thread, as an entry begins (a target that takes concurrent writes only): counts the
+  // entries so far whose file bears the name (its last part, case folded, as the writers are
+  // picked by it). An earlier entry's graph may not have queued its write yet when a later small
+  // entry of the file would run whole in a batch: only the first of its name may.
+  void NoteEntryBegun(const std::string& entryName);
+  uint32_t CountEntriesNamed(const std::string& entryName) const;
+
  protected:
   virtual ~RepackTarget() = default;  // through ReleaseTarget only
 
  private:
   ConflictResolution resolution_;
   UninstallInfo* uninstall_;
+  std::unordered_map<std::string, uint32_t> entriesNamed_;  // see NoteEntryBegun
 };
 
 }  // namespace Corvanta::Installer
